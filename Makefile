@@ -1,0 +1,40 @@
+# Thin wrapper over CMake. `make run` and `make test` each install what they
+# need first, so a fresh Debian 12 machine needs nothing else.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TESTBUILD := build/test
+
+.PHONY: all deps run test bench assets release clean
+
+all: release
+
+deps:
+	@scripts/deps.sh
+
+$(RELEASE)/build.ninja: | deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+$(TESTBUILD)/build.ninja: | deps
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON
+
+release: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance
+
+run: release
+	$(RELEASE)/src/skylance
+
+test: deps $(TESTBUILD)/build.ninja
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench
+	$(RELEASE)/bench/skylance_bench
+
+# Redraws every picture under assets/ and a contact sheet in build/.
+assets: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance_artgen
+	$(RELEASE)/tools/artgen/skylance_artgen assets build/contact_sheet.png
+
+clean:
+	rm -rf build

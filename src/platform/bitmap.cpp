@@ -1,0 +1,155 @@
+#include "platform/bitmap.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <utility>
+
+namespace plat {
+
+namespace {
+
+struct PngReader {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
+  auto* r = static_cast<PngReader*>(closure);
+  if (r->data.size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, r->data.data() + r->pos, length);
+  r->pos += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+TBitmap::TBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    throw PictureError("picture size must be positive, got " + std::to_string(width) + " x " +
+                       std::to_string(height));
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    throw PictureError("cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
+                       " picture");
+  }
+  Adopt(s);  // Cairo hands out zeroed, fully transparent pixels
+}
+
+TBitmap::TBitmap(cairo_surface_t* adopted) { Adopt(adopted); }
+
+void TBitmap::Adopt(cairo_surface_t* s) {
+  surface_ = s;
+  width_ = cairo_image_surface_get_width(s);
+  height_ = cairo_image_surface_get_height(s);
+  stride_ = cairo_image_surface_get_stride(s);
+  RecheckOpaque();
+}
+
+TBitmap::~TBitmap() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)),
+      opaque_(std::exchange(other.opaque_, false)) {}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this != &other) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = std::exchange(other.surface_, nullptr);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    stride_ = std::exchange(other.stride_, 0);
+    opaque_ = std::exchange(other.opaque_, false);
+  }
+  return *this;
+}
+
+TBitmap TBitmap::DecodePng(std::span<const std::uint8_t> png, const std::string& name) {
+  PngReader reader{png};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    std::string why = cairo_status_to_string(cairo_surface_status(s));
+    cairo_surface_destroy(s);
+    throw PictureError("picture \"" + name + "\" does not decode as PNG: " + why);
+  }
+  // Pictures without alpha decode as RGB24; the game blends everything as
+  // ARGB32, so convert once here rather than on every draw.
+  if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+    int w = cairo_image_surface_get_width(s);
+    int h = cairo_image_surface_get_height(s);
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    s = argb;
+  }
+  return TBitmap(s);
+}
+
+TAlphaColor TBitmap::Pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  std::uint32_t p = Row(y)[x];
+  std::uint32_t a = p >> 24;
+  if (a == 0) return 0;
+  if (a == 255) return p;
+  auto un = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
+  return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+}
+
+const std::uint32_t* TBitmap::Row(int y) const {
+  return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                                static_cast<std::ptrdiff_t>(y) * stride_);
+}
+
+std::uint32_t* TBitmap::Row(int y) {
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                          static_cast<std::ptrdiff_t>(y) * stride_);
+}
+
+void TBitmap::Clear(TAlphaColor color) {
+  cairo_surface_flush(surface_);
+  std::uint32_t a = color >> 24;
+  auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  std::uint32_t p = (a << 24) | (pre((color >> 16) & 0xFF) << 16) | (pre((color >> 8) & 0xFF) << 8) |
+                    pre(color & 0xFF);
+  for (int y = 0; y < height_; ++y) {
+    std::uint32_t* row = Row(y);
+    for (int x = 0; x < width_; ++x) row[x] = p;
+  }
+  cairo_surface_mark_dirty(surface_);
+  opaque_ = a == 255;
+}
+
+void TBitmap::SavePng(const std::string& path) const {
+  cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
+  if (st != CAIRO_STATUS_SUCCESS) {
+    throw PictureError("cannot write \"" + path + "\": " + cairo_status_to_string(st));
+  }
+}
+
+void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_); }
+
+void TBitmap::RecheckOpaque() {
+  opaque_ = false;
+  if (!surface_) return;
+  cairo_surface_flush(surface_);
+  for (int y = 0; y < height_; ++y) {
+    const std::uint32_t* row = Row(y);
+    for (int x = 0; x < width_; ++x) {
+      if ((row[x] >> 24) != 0xFF) return;
+    }
+  }
+  opaque_ = true;
+}
+
+}  // namespace plat

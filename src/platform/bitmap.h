@@ -1,0 +1,72 @@
+#pragma once
+// A 32-bit ARGB picture with alpha. Pixels live in a Cairo image surface
+// (premultiplied, native-endian 0xAARRGGBB words), so the window, the headless
+// runs and the tests all see the very same pixels.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "platform/geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace plat {
+
+// A picture that cannot be decoded or written. Carries the picture's name.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TBitmap {
+ public:
+  TBitmap() = default;
+  // A fully transparent picture; width and height must be positive.
+  TBitmap(int width, int height);
+  ~TBitmap();
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  // Decodes a PNG held in memory; `name` only labels the error.
+  static TBitmap DecodePng(std::span<const std::uint8_t> png, const std::string& name);
+
+  bool Empty() const { return surface_ == nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // True when every pixel has alpha 255; lets copies of it skip blending.
+  bool Opaque() const { return opaque_; }
+
+  // Straight (not premultiplied) 0xAARRGGBB of one pixel; 0 outside.
+  TAlphaColor Pixel(int x, int y) const;
+  // Premultiplied words, row by row, `Stride()` bytes apart.
+  const std::uint32_t* Row(int y) const;
+  std::uint32_t* Row(int y);
+  int Stride() const { return stride_; }
+
+  void Clear(TAlphaColor color);
+  // Writes the picture as PNG; throws PictureError naming the path on failure.
+  void SavePng(const std::string& path) const;
+
+  // For the platform layer only: the Cairo surface behind the picture. Callers
+  // that write pixels through Row() must call MarkDirty() afterwards.
+  cairo_surface_t* Surface() const { return surface_; }
+  void MarkDirty();
+  void RecheckOpaque();
+
+ private:
+  friend class TCanvas;  // keeps opaque_ current as it draws
+  explicit TBitmap(cairo_surface_t* adopted);
+  void Adopt(cairo_surface_t* s);
+
+  cairo_surface_t* surface_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int stride_ = 0;
+  bool opaque_ = false;
+};
+
+}  // namespace plat

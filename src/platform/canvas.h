@@ -1,0 +1,40 @@
+#pragma once
+// Drawing onto a TBitmap. A TCanvas is one scene: it begins when the canvas is
+// made and ends, with every stroke flushed into the picture, when it goes.
+#include "platform/bitmap.h"
+#include "platform/geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace plat {
+
+class TTextLayout;
+
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& target);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TBitmap& Target() { return target_; }
+
+  // Solid fill; fractional edges cover their pixels partly.
+  void FillRect(const TRectF& r, TAlphaColor color, float opacity);
+  // A rectangle's outline, centred on its edges.
+  void DrawRectOutline(const TRectF& r, TAlphaColor color, float thickness, float opacity);
+  // Draws `src` rectangle of `picture` stretched over `dst`, blended at
+  // `opacity`. `highSpeed` samples the nearest pixel, otherwise linearly.
+  // An empty source or destination draws nothing.
+  void DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
+                  bool highSpeed);
+  void DrawText(const TTextLayout& layout);
+
+ private:
+  bool TryCopyRows(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity);
+
+  TBitmap& target_;
+  cairo_t* cr_;
+};
+
+}  // namespace plat

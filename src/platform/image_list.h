@@ -1,0 +1,59 @@
+#pragma once
+// A named list of frames cut from source pictures, drawn one frame at a time
+// into a rectangle. Each frame is rendered once per target size and kept: the
+// explosion, for one, is drawn at 16, 32, 64 and 96 pixels every frame.
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/geometry.h"
+
+namespace plat {
+
+class TCanvas;
+
+class TCustomImageList {
+ public:
+  explicit TCustomImageList(std::string name) : name_(std::move(name)) {}
+  TCustomImageList(const TCustomImageList&) = delete;
+  TCustomImageList& operator=(const TCustomImageList&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // Adds a source picture under its name; a later source of the same name
+  // replaces nothing and is an error.
+  void AddSource(const std::string& sourceName, TBitmap picture);
+  // Appends a frame cut from the named source; the rectangle must lie inside it.
+  void AddFrame(const std::string& sourceName, const TRectF& sourceRect);
+
+  int Count() const { return static_cast<int>(frames_.size()); }
+  const TBitmap& Source(const std::string& sourceName) const;
+
+  // Draws frame `index` scaled uniformly to fit `rect`, centred in it, its
+  // top-left snapped to whole pixels (halves upward), blended at `opacity`.
+  // Draws nothing and returns false for an index outside the list or a
+  // rectangle that rounds to no pixels.
+  bool Draw(TCanvas& canvas, const TRectF& rect, int index, float opacity);
+
+  // The frame as rendered for a target of `width` x `height` pixels: the
+  // frame scaled uniformly and centred, transparent around it.
+  const TBitmap& Rendered(int index, int width, int height);
+
+  // Renders a frame without touching the cache (for measuring what it saves).
+  TBitmap RenderUncached(int index, int width, int height) const;
+
+ private:
+  struct Frame {
+    const TBitmap* source;
+    TRectF rect;
+  };
+  std::string name_;
+  std::map<std::string, std::unique_ptr<TBitmap>> sources_;
+  std::vector<Frame> frames_;
+  std::map<std::tuple<int, int, int>, TBitmap> cache_;  // (index, width, height)
+};
+
+}  // namespace plat

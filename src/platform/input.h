@@ -1,0 +1,34 @@
+#pragma once
+// What the player holds during one idle pass: the keys the game reads and one
+// read of joystick 0. The shell is handed one snapshot per pass, from SDL in
+// the window and from an input script in headless runs and tests.
+#include <cstdint>
+
+namespace plat {
+
+enum class Key : std::uint8_t { Up, Down, Left, Right, Numpad8, Numpad2, Numpad4, Numpad6, Space, Return };
+inline constexpr int kKeyCount = 10;
+
+// One joystick read: axes 0..65535 (centre 32768), button n is bit 1 << n.
+struct TJoyInfo {
+  std::uint32_t wXpos = 0;
+  std::uint32_t wYpos = 0;
+  std::uint32_t wZpos = 0;
+  std::uint32_t wButtons = 0;
+  bool operator==(const TJoyInfo&) const = default;
+};
+
+struct InputSnapshot {
+  std::uint16_t keys = 0;  // bit (1 << Key) per held key
+  bool joyOk = false;      // whether this pass's read of joystick 0 succeeded
+  TJoyInfo joy;            // the read; meaningful only when joyOk
+
+  bool Held(Key k) const { return (keys >> static_cast<int>(k)) & 1u; }
+  void Set(Key k, bool held) {
+    const auto bit = static_cast<std::uint16_t>(1u << static_cast<int>(k));
+    keys = static_cast<std::uint16_t>(held ? (keys | bit) : (keys & ~bit));
+  }
+  bool operator==(const InputSnapshot&) const = default;
+};
+
+}  // namespace plat

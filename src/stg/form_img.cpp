@@ -1,0 +1,70 @@
+#include "stg/form_img.h"
+
+#include <string>
+
+#include "platform/embedded.h"
+
+namespace stg {
+
+namespace {
+
+// Source pictures are carried under a file name; "Item 1" cannot be one.
+std::string FileStem(const std::string& source) { return source == "Item 1" ? "item_1" : source; }
+
+TBitmap Decode(const std::string& source, int width, int height) {
+  auto bytes = plat::EmbeddedAsset(FileStem(source));
+  if (bytes.empty()) throw plat::PictureError("picture \"" + source + "\" is not carried in the program");
+  TBitmap pic = TBitmap::DecodePng(bytes, source);
+  if (pic.Width() != width || pic.Height() != height) {
+    throw plat::PictureError("picture \"" + source + "\" is " + std::to_string(pic.Width()) + " x " +
+                             std::to_string(pic.Height()) + ", expected " + std::to_string(width) + " x " +
+                             std::to_string(height));
+  }
+  return pic;
+}
+
+void AddWhole(TCustomImageList& list, const std::string& source, int width, int height) {
+  list.AddSource(source, Decode(source, width, height));
+  list.AddFrame(source, {0, 0, static_cast<float>(width), static_cast<float>(height)});
+}
+
+}  // namespace
+
+TFormImg::TFormImg()
+    : img_title(Decode("img_title", 640, 640)),
+      im_back(Decode("im_back", 640, 1280)),
+      im_cloud(Decode("im_cloud", 640, 1280)) {
+  img_bakufu.AddSource("baku1", Decode("baku1", 640, 128));
+  for (int i = 0; i < 20; ++i) {
+    const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
+    img_bakufu.AddFrame("baku1", {x, y, x + 64, y + 64});
+  }
+
+  // The frames of this list do not follow the order of its sources.
+  img_tama.AddSource("tama2hon", Decode("tama2hon", 16, 16));
+  img_tama.AddSource("tama_red2", Decode("tama_red2", 16, 17));
+  img_tama.AddSource("tama_2hon_blue_ue", Decode("tama_2hon_blue_ue", 16, 16));
+  img_tama.AddFrame("tama_red2", {0, 0, 16, 17});
+  img_tama.AddFrame("tama_2hon_blue_ue", {0, 0, 16, 16});
+  img_tama.AddFrame("tama2hon", {0, 0, 16, 16});
+
+  AddWhole(img_jiki, "jiki2", 64, 64);
+  AddWhole(img_tamat, "tama_1hon_red", 16, 16);
+  AddWhole(img_teki1, "Item 1", 64, 64);
+  AddWhole(img_teki2, "teki2", 64, 64);
+  // The two lists hold each other's namesake: img_teki4 shows the green
+  // beetle drawn as "teki3", img_teki3 the broad white craft drawn as "teki4".
+  AddWhole(img_teki4, "teki3", 64, 64);
+  AddWhole(img_teki3, "teki4", 64, 64);
+  AddWhole(img_teki5, "teki5", 96, 128);
+  AddWhole(img_tamat2, "tama_2hon_red", 16, 16);
+  AddWhole(img_tamat3, "bullet", 16, 16);
+  AddWhole(Img_Pow, "pow", 64, 32);
+}
+
+TFormImg& FormImg() {
+  static TFormImg holder;
+  return holder;
+}
+
+}  // namespace stg

@@ -1,0 +1,43 @@
+#pragma once
+// TFormImg: the holder of every picture and image list of the game. Made once,
+// at start, from the pictures carried inside the program; nothing changes it
+// afterwards. Actors only refer to its lists; they never own them.
+#include "platform/bitmap.h"
+#include "platform/image_list.h"
+
+namespace stg {
+
+using plat::TBitmap;
+using plat::TCustomImageList;
+
+class TFormImg {
+ public:
+  // Decodes every embedded picture. A picture that is missing or does not
+  // decode means a broken build: throws plat::PictureError naming it.
+  TFormImg();
+  TFormImg(const TFormImg&) = delete;
+  TFormImg& operator=(const TFormImg&) = delete;
+
+  TBitmap img_title;  // 640 x 640, opaque
+  TBitmap im_back;    // 640 x 1280, opaque, tiles top to bottom
+  TBitmap im_cloud;   // 640 x 1280, mostly translucent, tiles top to bottom
+
+  TCustomImageList img_bakufu{"img_bakufu"};  // the explosion, 20 frames
+  TCustomImageList img_tama{"img_tama"};      // player bullet
+  TCustomImageList img_jiki{"img_jiki"};      // player ship
+  TCustomImageList img_tamat{"img_tamat"};    // enemy bullet TBullett
+  TCustomImageList img_teki1{"img_teki1"};
+  TCustomImageList img_teki2{"img_teki2"};
+  TCustomImageList img_teki4{"img_teki4"};    // holds the source "teki3"
+  TCustomImageList img_teki3{"img_teki3"};    // holds the source "teki4"
+  TCustomImageList img_teki5{"img_teki5"};
+  TCustomImageList img_tamat2{"img_tamat2"};  // enemy bullet TBullett2
+  TCustomImageList img_tamat3{"img_tamat3"};  // enemy bullet TBullett3
+  TCustomImageList Img_Pow{"Img_Pow"};        // power-up item
+};
+
+// The one holder, decoded on first use. The shell calls it at start so that a
+// broken picture stops the program before a window opens.
+TFormImg& FormImg();
+
+}  // namespace stg

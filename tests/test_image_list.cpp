@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "platform/canvas.h"
+#include "platform/image_list.h"
+#include "stg/form_img.h"
+
+namespace {
+
+using plat::TBitmap;
+using plat::TCanvas;
+using plat::TCustomImageList;
+using plat::TRectF;
+
+// A sheet of 20 opaque 64 x 64 frames, frame i filled with red level 10 + i.
+TBitmap NumberedSheet() {
+  TBitmap sheet(640, 128);
+  TCanvas c(sheet);
+  for (int i = 0; i < 20; ++i) {
+    const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
+    c.FillRect({x, y, x + 64, y + 64}, 0xFF000000u | static_cast<std::uint32_t>(10 + i) << 16, 1.0f);
+  }
+  return sheet;
+}
+
+struct Fixture : ::testing::Test {
+  TCustomImageList list{"sheet"};
+  TBitmap canvasPic{200, 200};
+  Fixture() {
+    list.AddSource("sheet", NumberedSheet());
+    for (int i = 0; i < 20; ++i) {
+      const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
+      list.AddFrame("sheet", {x, y, x + 64, y + 64});
+    }
+  }
+  // Bounding box of the pixels that are not fully transparent.
+  TRectF Drawn() const {
+    int l = 1 << 30, t = 1 << 30, r = -1, b = -1;
+    for (int y = 0; y < canvasPic.Height(); ++y)
+      for (int x = 0; x < canvasPic.Width(); ++x)
+        if (canvasPic.Pixel(x, y) >> 24) {
+          l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+        }
+    if (r < 0) return {};
+    return {static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b)};
+  }
+};
+
+using ImageListDraw = Fixture;
+
+TEST_F(ImageListDraw, IndexOutsideTheListOrEmptyTargetDrawsNothing) {
+  struct Case {
+    int index;
+    TRectF rect;
+    bool drawn;
+  } cases[] = {
+      {-1, {0, 0, 64, 64}, false},  {20, {0, 0, 64, 64}, false}, {19, {0, 0, 64, 64}, true},
+      {0, {0, 0, 0.4f, 64}, false}, {0, {0, 0, 64, -3}, false},  {0, {0, 0, 0.5f, 0.5f}, true},
+  };
+  for (const Case& c : cases) {
+    canvasPic.Clear(0);
+    {
+      TCanvas cv(canvasPic);
+      EXPECT_EQ(list.Draw(cv, c.rect, c.index, 1.0f), c.drawn) << "index " << c.index;
+    }
+    EXPECT_EQ(Drawn().Width() > 0, c.drawn) << "index " << c.index;
+  }
+}
+
+TEST_F(ImageListDraw, DrawsTheFrameAskedFor) {
+  TCanvas cv(canvasPic);
+  list.Draw(cv, {0, 0, 64, 64}, 13, 1.0f);
+  EXPECT_EQ(canvasPic.Pixel(32, 32), 0xFF000000u | (10u + 13u) << 16);
+}
+
+TEST_F(ImageListDraw, SnapsTheCornerToWholePixelsHalvesUpward) {
+  struct Case {
+    float x;
+    float expectLeft;
+  } cases[] = {{10.5f, 11}, {10.4f, 10}, {10.6f, 11}, {-0.5f, 0}, {11.49f, 11}};
+  for (const Case& c : cases) {
+    canvasPic.Clear(0);
+    {
+      TCanvas cv(canvasPic);
+      list.Draw(cv, {c.x, 20, c.x + 64, 84}, 0, 1.0f);
+    }
+    EXPECT_EQ(Drawn(), (TRectF{c.expectLeft, 20, c.expectLeft + 64, 84})) << "x = " << c.x;
+  }
+}
+
+TEST_F(ImageListDraw, KeepsProportionsAndCentresInWiderRectangle) {
+  // A square frame in a 96 x 128 rectangle is drawn 96 x 96, centred.
+  {
+    TCanvas cv(canvasPic);
+    list.Draw(cv, {10, 10, 106, 138}, 0, 1.0f);
+  }
+  EXPECT_EQ(Drawn(), (TRectF{10, 26, 106, 122}));
+  canvasPic.Clear(0);
+  // And in a 64 x 32 rectangle it is drawn 32 x 32.
+  {
+    TCanvas cv(canvasPic);
+    list.Draw(cv, {10, 10, 74, 42}, 0, 1.0f);
+  }
+  EXPECT_EQ(Drawn(), (TRectF{26, 10, 58, 42}));
+}
+
+TEST(ImageListOddFrame, SixteenBySeventeenInSixteenSquareIsFifteenWideAgainstTheLeftEdge) {
+  TCustomImageList list("tall");
+  TBitmap src(16, 17);
+  src.Clear(0xFFFF0000);
+  list.AddSource("tall", std::move(src));
+  list.AddFrame("tall", {0, 0, 16, 17});
+  const TBitmap& r = list.Rendered(0, 16, 16);
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(r.Pixel(0, y) >> 24, 0xFFu) << y;
+    EXPECT_EQ(r.Pixel(14, y) >> 24, 0xFFu) << y;
+    EXPECT_EQ(r.Pixel(15, y) >> 24, 0u) << y;
+  }
+}
+
+TEST_F(ImageListDraw, OpacityScalesTheFramesOwnAlpha) {
+  TCanvas cv(canvasPic);
+  list.Draw(cv, {0, 0, 64, 64}, 0, 0.6f);
+  const std::uint32_t a = canvasPic.Pixel(32, 32) >> 24;
+  EXPECT_NEAR(a, 153, 1);
+}
+
+TEST_F(ImageListDraw, RendersEachSizeOnce) {
+  const TBitmap* first = &list.Rendered(3, 16, 16);
+  EXPECT_EQ(&list.Rendered(3, 16, 16), first);
+  EXPECT_NE(&list.Rendered(3, 32, 32), first);
+}
+
+TEST(ImageListErrors, FrameOutsideItsSourceIsRejected) {
+  TCustomImageList list("l");
+  list.AddSource("s", TBitmap(16, 16));
+  EXPECT_THROW(list.AddFrame("s", {0, 0, 17, 16}), plat::PictureError);
+  EXPECT_THROW(list.AddFrame("nope", {0, 0, 16, 16}), plat::PictureError);
+  EXPECT_THROW(list.AddSource("s", TBitmap(1, 1)), plat::PictureError);
+}
+
+// The pictures carried in the program.
+TEST(GameAssets, EveryListHasItsFramesAndSizes) {
+  stg::TFormImg& img = stg::FormImg();
+  EXPECT_EQ(img.img_bakufu.Count(), 20);
+  EXPECT_EQ(img.img_tama.Count(), 3);
+  for (TCustomImageList* l : {&img.img_jiki, &img.img_tamat, &img.img_teki1, &img.img_teki2, &img.img_teki3,
+                              &img.img_teki4, &img.img_teki5, &img.img_tamat2, &img.img_tamat3, &img.Img_Pow}) {
+    EXPECT_EQ(l->Count(), 1) << l->Name();
+  }
+  EXPECT_TRUE(img.img_title.Opaque());
+  EXPECT_TRUE(img.im_back.Opaque());
+  EXPECT_FALSE(img.im_cloud.Opaque());
+}
+
+TEST(GameAssets, TekiListsHoldEachOthersNamesake) {
+  stg::TFormImg& img = stg::FormImg();
+  // img_teki3 draws the picture stored as "teki4", and the other way round.
+  EXPECT_NO_THROW(img.img_teki3.Source("teki4"));
+  EXPECT_THROW(img.img_teki3.Source("teki3"), plat::PictureError);
+  EXPECT_THROW(img.img_teki4.Source("teki4"), plat::PictureError);
+  EXPECT_NO_THROW(img.img_teki4.Source("teki3"));
+}
+
+TEST(GameAssets, TamaFrameZeroIsTheTallRedShot) {
+  stg::TFormImg& img = stg::FormImg();
+  // Frame 0 comes from the 16 x 17 source; rendered at its own size it spans
+  // all 17 rows of that source.
+  const TBitmap& own = img.img_tama.Rendered(0, 16, 17);
+  const TBitmap& src = img.img_tama.Source("tama_red2");
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(own.Pixel(x, y), src.Pixel(x, y)) << x << "," << y;
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/text_layout.h"
+
+namespace {
+
+using plat::TBitmap;
+using plat::TCanvas;
+using plat::TTextAlign;
+using plat::TTextLayout;
+
+std::uint32_t Red(std::uint32_t argb) { return (argb >> 16) & 0xFF; }
+std::uint32_t Alpha(std::uint32_t argb) { return argb >> 24; }
+
+TEST(Canvas, FillHonoursOpacityAndFractionalEdges) {
+  TBitmap pic(20, 20);
+  {
+    TCanvas c(pic);
+    c.FillRect({0, 0, 20, 20}, 0xFF000000, 1.0f);
+    c.FillRect({2, 2, 10.5f, 10}, 0xFFFF0000, 0.5f);
+  }
+  EXPECT_NEAR(Red(pic.Pixel(5, 5)), 128, 1);
+  EXPECT_NEAR(Red(pic.Pixel(10, 5)), 64, 1);  // half covered
+  EXPECT_EQ(Red(pic.Pixel(11, 5)), 0u);
+  EXPECT_EQ(Alpha(pic.Pixel(11, 5)), 255u);
+  EXPECT_TRUE(pic.Opaque());
+}
+
+// A picture whose rows are red 0, 10, 20, ... lets a test read which source
+// row landed where.
+TBitmap Ramp(int w, int h) {
+  TBitmap p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(10 * y) << 16;
+  p.MarkDirty();
+  p.RecheckOpaque();
+  return p;
+}
+
+TEST(Canvas, DrawBitmapCopiesAndStretchesRows) {
+  TBitmap src = Ramp(8, 20);
+  TBitmap dst(8, 20);
+  {
+    TCanvas c(dst);
+    c.FillRect({0, 0, 8, 20}, 0xFF000000, 1.0f);
+    // Rows 5..9 one to one at 0..4 (a whole-pixel copy).
+    c.DrawBitmap(src, {0, 5, 8, 10}, {0, 0, 8, 5}, 1.0f, true);
+    // Rows 10..11 stretched twice as tall with nearest sampling over 10..13.
+    c.DrawBitmap(src, {0, 10, 8, 12}, {0, 10, 8, 14}, 1.0f, true);
+  }
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(Red(dst.Pixel(3, y)), 10u * (y + 5)) << y;
+  EXPECT_EQ(Red(dst.Pixel(3, 10)), 100u);
+  EXPECT_EQ(Red(dst.Pixel(3, 11)), 100u);
+  EXPECT_EQ(Red(dst.Pixel(3, 12)), 110u);
+  EXPECT_EQ(Red(dst.Pixel(3, 13)), 110u);
+  EXPECT_EQ(Red(dst.Pixel(3, 14)), 0u);
+}
+
+TEST(Canvas, LinearSamplingBlendsHalfPixelPositions) {
+  TBitmap src = Ramp(8, 20);
+  TBitmap dst(8, 8);
+  {
+    TCanvas c(dst);
+    c.FillRect({0, 0, 8, 8}, 0xFF000000, 1.0f);
+    c.DrawBitmap(src, {0, 4.5f, 8, 8.5f}, {0, 0, 8, 4}, 1.0f, false);
+  }
+  // Destination row 0 samples source row 5 at half a pixel: between 40 and 50.
+  EXPECT_NEAR(Red(dst.Pixel(3, 0)), 45, 1);
+  EXPECT_NEAR(Red(dst.Pixel(3, 2)), 65, 1);
+}
+
+TEST(Canvas, EmptyRectanglesDrawNothing) {
+  TBitmap src = Ramp(8, 8);
+  TBitmap dst(8, 8);
+  TCanvas c(dst);
+  c.DrawBitmap(src, {0, 0, 8, 0}, {0, 0, 8, 8}, 1.0f, false);
+  c.DrawBitmap(src, {0, 0, 8, 8}, {0, 3, 8, 3}, 1.0f, false);
+  c.FillRect({0, 0, 0, 8}, 0xFFFFFFFF, 1.0f);
+  EXPECT_EQ(dst.Pixel(3, 3), 0u);
+}
+
+TEST(TextLayout, GothicFamilyResolvesToIpaGothicAndDefaultIsDejaVu) {
+  EXPECT_EQ(TTextLayout::ResolveFamily("\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF"),
+            "IPAGothic");
+  EXPECT_EQ(TTextLayout().FontFamily, "DejaVu Sans");
+  EXPECT_EQ(TTextLayout::ResolveFamily("DejaVu Sans"), "DejaVu Sans");
+}
+
+TEST(TextLayout, MissingFamilyWarnsOnceThenDrawsWithTheNearest) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(TTextLayout::ResolveFamily("No Such Face 42"), "No Such Face 42");
+  TTextLayout t;
+  t.FontFamily = "No Such Face 42";
+  t.FontSize = 20;
+  t.Text = "abc";
+  EXPECT_GT(t.TextSize().X, 10.0f);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("No Such Face 42"), std::string::npos);
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // exactly one line
+}
+
+TEST(TextLayout, TrailingAlignmentEndsTextAtTheBoxRightEdge) {
+  TBitmap pic(200, 40);
+  TTextLayout t;
+  t.TopLeft = {0, 0};
+  t.MaxSize = {160, 20};
+  t.FontFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+  t.FontSize = 20;
+  t.Color = 0xFF00FFFF;
+  t.HorizontalAlign = TTextAlign::Trailing;
+  t.VerticalAlign = TTextAlign::Center;
+  t.Text = "Score         0";
+  {
+    TCanvas c(pic);
+    c.DrawText(t);
+  }
+  int right = -1, left = 1000;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (Alpha(pic.Pixel(x, y)) > 64) right = std::max(right, x), left = std::min(left, x);
+  EXPECT_GT(right, 148);
+  EXPECT_LT(right, 160);
+  // Half-width glyphs: 15 characters of 10 pixels end at 160, start near 10.
+  EXPECT_GE(left, 5);
+  EXPECT_LT(left, 20);
+}
+
+}  // namespace
