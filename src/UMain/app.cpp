@@ -1,0 +1,235 @@
+#include "UMain/app.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/input_script.h"
+#include "UMain/trace.h"
+#include "platform/sdl_window.h"
+#include "stg/form_img.h"
+
+namespace umain {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: skylance                      play in a window\n"
+    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
+    "                           [--screenshot N:FILE.png]...\n"
+    "\n"
+    "  --headless            run without a window on a clock that advances 20 ms per pass\n"
+    "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input)\n"
+    "  --frames N            stop after N passes (default: when the input ends)\n"
+    "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
+    "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "  --help                show this text\n";
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> input;
+  std::optional<long long> frames;
+  std::optional<std::string> trace;
+  std::multimap<long long, std::string> screenshots;  // pass -> file
+};
+
+// A failure that ends the run with a one-line message and a status.
+struct RunError {
+  int status;
+  std::string message;
+};
+
+std::optional<long long> WholeNumber(const std::string& s) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  auto bad = [](const std::string& why) { return RunError{2, why + "\n" + kUsage}; };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw bad("option " + a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help") {
+      throw RunError{0, kUsage};
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--input") {
+      o.input = value();
+    } else if (a == "--frames") {
+      const std::string v = value();
+      o.frames = WholeNumber(v);
+      if (!o.frames) throw bad("bad value for --frames: \"" + v + "\"");
+    } else if (a == "--trace") {
+      o.trace = value();
+    } else if (a == "--screenshot") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
+      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: \"" + v + "\" (want N:FILE.png)");
+      o.screenshots.emplace(*n, v.substr(colon + 1));
+    } else {
+      throw bad("unknown option \"" + a + "\"");
+    }
+  }
+  if (!o.headless && o.input) throw bad("--input needs --headless");
+  if (!o.headless && o.frames) throw bad("--frames needs --headless");
+  return o;
+}
+
+// Files and streams the run reads and writes, opened before anything runs.
+struct Io {
+  std::ifstream inputFile;
+  std::ofstream traceFile;
+  std::unique_ptr<InputScript> script;
+  std::unique_ptr<TraceWriter> trace;
+};
+
+void OpenIo(const Options& o, Io& io) {
+  if (o.input) {
+    std::istream* in = &std::cin;
+    std::string name = "-";
+    if (*o.input != "-") {
+      io.inputFile.open(*o.input);
+      if (!io.inputFile) throw RunError{1, "cannot read " + *o.input + ": " + std::strerror(errno)};
+      in = &io.inputFile;
+      name = *o.input;
+    }
+    io.script = std::make_unique<InputScript>(*in, name);
+    // A file is checked whole before the first pass; standard input is read
+    // as the passes need it.
+    if (*o.input != "-") {
+      try {
+        io.script->ValidateAll();
+      } catch (const InputScriptError& e) {
+        throw RunError{2, e.what()};
+      }
+    }
+  }
+  if (o.trace) {
+    std::ostream* out = &std::cout;
+    if (*o.trace != "-") {
+      io.traceFile.open(*o.trace);
+      if (!io.traceFile) throw RunError{1, "cannot write " + *o.trace + ": " + std::strerror(errno)};
+      out = &io.traceFile;
+    }
+    io.trace = std::make_unique<TraceWriter>(*out);
+  }
+}
+
+void SaveShots(const Options& o, long long pass, const TForm1& form) {
+  auto [from, to] = o.screenshots.equal_range(pass);
+  for (auto it = from; it != to; ++it) {
+    try {
+      form.Picture().SavePng(it->second);
+    } catch (const plat::PictureError& e) {
+      throw RunError{1, e.what()};
+    }
+  }
+}
+
+void Hook(TForm1& form, Io& io) {
+  if (io.trace) {
+    form.AfterFrame = [&form, t = io.trace.get()](const stg::TEngine& e) { t->CaptureFrame(form, e); };
+  }
+}
+
+int RunHeadless(const Options& o, Io& io) {
+  std::int64_t now = 0;
+  TForm1 form(now);
+  Hook(form, io);
+  form.TimerOnCreateTimer();
+  SaveShots(o, 0, form);
+  for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
+    plat::InputSnapshot in;
+    if (io.script) {
+      std::optional<plat::InputSnapshot> next;
+      try {
+        next = io.script->Next();
+      } catch (const InputScriptError& e) {
+        throw RunError{2, e.what()};
+      }
+      if (next) {
+        in = *next;
+      } else if (!o.frames) {
+        break;
+      }
+    } else if (!o.frames) {
+      break;
+    }
+    now += kFrameIntervalMs;
+    const PassResult r = form.idle(now, in);
+    if (io.trace) io.trace->WritePass(pass, r);
+    SaveShots(o, pass, form);
+  }
+  return 0;
+}
+
+int RunWindow(const Options& o, Io& io) {
+  plat::SdlWindow window("Skylance", 800, 640, 640);
+  TForm1 form(plat::SdlWindow::NowMs());
+  Hook(form, io);
+  bool titlePending = true;  // the one-shot title timer
+  long long pass = 0;
+  while (window.ProcessMessages()) {
+    if (titlePending) {
+      titlePending = false;
+      form.TimerOnCreateTimer();
+      SaveShots(o, 0, form);
+      window.Present(form.Picture());
+    }
+    const PassResult r = form.idle(plat::SdlWindow::NowMs(), window.Input());
+    if (r.done) {
+      ++pass;
+      if (io.trace) io.trace->WritePass(pass, r);
+      SaveShots(o, pass, form);
+    }
+    if (r.pictureChanged || window.NeedsRepaint()) window.Present(form.Picture());
+    // Sleep until the next pass is due instead of spinning; any event (a key,
+    // a resize, closing) wakes the loop early. On the title this checks the
+    // start inputs every 20 ms, so a joystick button alone starts a game.
+    const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
+    if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  try {
+    const Options o = ParseOptions(argc, argv);
+    Io io;
+    OpenIo(o, io);
+    // Every picture is decoded now, before a window opens: a broken picture
+    // is a broken installation and stops here with one message.
+    stg::FormImg();
+    return o.headless ? RunHeadless(o, io) : RunWindow(o, io);
+  } catch (const RunError& e) {
+    if (e.status == 0) {
+      std::fputs(e.message.c_str(), stdout);
+    } else {
+      std::fprintf(stderr, "skylance: %s\n", e.message.c_str());
+    }
+    return e.status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skylance: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace umain

@@ -1,0 +1,81 @@
+#pragma once
+// TForm1: the application shell. Owns the 640 x 640 window picture and the
+// running game; its idle pass is the frame clock: it checks the start inputs
+// while the title is shown, and during a game steers the ship from this pass's
+// input and runs the engine's four frame operations every 20 ms.
+//
+// The shell never reads a clock or a device itself: each pass is handed the
+// time and one input snapshot, so tests and headless runs can drive it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/bitmap.h"
+#include "platform/input.h"
+#include "stg.engine/engine.h"
+
+namespace umain {
+
+using plat::InputSnapshot;
+using plat::TBitmap;
+using plat::TJoyInfo;
+
+inline constexpr int kFrameIntervalMs = 20;
+// Joystick axis thresholds: 0.3 and 0.7 of the 0..65535 range.
+inline constexpr double kJoyLow = 19660.5;
+inline constexpr double kJoyHigh = 45874.5;
+// Joystick button bits.
+inline constexpr std::uint32_t kButton1 = 0x0001;
+inline constexpr std::uint32_t kButton4 = 0x0008;
+inline constexpr std::uint32_t kButton9 = 0x0100;
+
+// What one idle pass did.
+struct PassResult {
+  bool done = true;            // false: the clock test failed, call again soon
+  bool started = false;        // this pass created a game
+  bool frame = false;          // this pass ran a frame of the game
+  bool gameOver = false;       // this pass's frame ended the game
+  bool pictureChanged = false; // the window picture was drawn
+};
+
+class TForm1 {
+ public:
+  // Prepares the window picture (opaque black) and the clock; the title is
+  // drawn by TimerOnCreateTimer once the pictures exist.
+  explicit TForm1(std::int64_t nowMs);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Draws the title picture into the window picture.
+  void TimerOnCreateTimer();
+  // One idle pass at time `nowMs` with the input held during it.
+  PassResult idle(std::int64_t nowMs, const InputSnapshot& input);
+
+  const TBitmap& Picture() const { return img_; }
+  stg::TEngine* engine() const { return engine_.get(); }
+  std::int64_t tick() const { return tick_; }
+  const TJoyInfo& JoyInfo() const { return JoyInfo_; }
+  // Frames run in the current game, counted from 1.
+  int GameFrame() const { return gameFrame_; }
+
+  // Called after each frame's four operations, before a finished game is
+  // released: the one moment the state after the last frame can be seen.
+  std::function<void(const stg::TEngine&)> AfterFrame;
+
+ private:
+  // Reads joystick 0 from the snapshot into JoyInfo; true on success. A failed
+  // read forgets the buttons, so a button held when the joystick went away
+  // cannot go on firing or starting games.
+  bool ReadJoystick(const InputSnapshot& input);
+  void Steer(stg::TJiki& ship, const InputSnapshot& input, bool joyOk);
+
+  TJoyInfo JoyInfo_;
+  std::unique_ptr<stg::TEngine> engine_;
+  std::int64_t tick_ = 0;
+  int gameFrame_ = 0;
+  bool timerEnabled_ = true;
+  TBitmap img_;
+};
+
+}  // namespace umain

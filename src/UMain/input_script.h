@@ -1,0 +1,57 @@
+#pragma once
+// Input scripts for headless runs: the inputs held during each idle pass, one
+// line per pass, pass 1 first.
+//
+//   keys      up down left right kp8 kp2 kp4 kp6 space return
+//   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B
+//             (decimal or 0x hex); without it the read fails
+//   N*        as the first token: the line holds for N passes (N >= 1)
+//   an empty line is one pass with nothing held; a line starting with # is a
+//   comment and no pass.
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace umain {
+
+// A line that is not in the form above. what() reads "NAME:LINE: ...".
+class InputScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptLine {
+  plat::InputSnapshot input;
+  long long repeat = 1;
+};
+
+// Parses one line. Returns nothing for a comment. Throws InputScriptError
+// naming `source` and `lineNo` and the offending token.
+std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::string& source, long long lineNo);
+
+// Hands out one snapshot per pass, reading lines only as they are needed (so a
+// program on the other end of a pipe can choose each next pass's input).
+class InputScript {
+ public:
+  InputScript(std::istream& in, std::string source) : in_(in), source_(std::move(source)) {}
+  // The next pass's input; nothing once the script has ended.
+  std::optional<plat::InputSnapshot> Next();
+  // Reads every remaining line now, so a bad line is found before anything runs.
+  void ValidateAll();
+
+ private:
+  std::istream& in_;
+  std::string source_;
+  long long lineNo_ = 0;
+  plat::InputSnapshot current_;
+  long long left_ = 0;  // passes still to give out from current_
+  std::vector<ScriptLine> buffered_;  // lines read ahead by ValidateAll
+  std::size_t bufferedPos_ = 0;
+  bool validated_ = false;
+};
+
+}  // namespace umain

@@ -1,0 +1,91 @@
+#include "UMain/trace.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace umain {
+
+namespace {
+
+template <class T>
+std::string Shortest(T v) {
+  if (!std::isfinite(v)) return "null";  // JSON has no infinities
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string ShortestNumber(float v) { return Shortest(v); }
+std::string ShortestNumber(double v) { return Shortest(v); }
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char ch : s) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (ch < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+          out += buf;
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void TraceWriter::CaptureFrame(const TForm1& form, const stg::TEngine& e) {
+  std::string b;
+  b += "\"frame\":" + std::to_string(form.GameFrame());
+  b += ",\"score\":" + std::to_string(e.Score());
+  b += ",\"message\":" + JsonString(e.PrintString());
+  b += ",\"line\":" + std::to_string(e.SCount());
+  b += ",\"sprites\":[";
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& s = e.getChild(i);
+    if (i) b += ',';
+    b += "{\"class\":\"";
+    b += s.ClassName();
+    b += "\",\"name\":" + JsonString(s.name());
+    b += ",\"kind\":" + std::to_string(s.kind());
+    b += ",\"z\":" + std::to_string(s.z());
+    b += ",\"x\":" + ShortestNumber(s.point().X);
+    b += ",\"y\":" + ShortestNumber(s.point().Y);
+    b += ",\"hp\":" + ShortestNumber(s.hp());
+    b += ",\"dead\":" + std::to_string(s.dead());
+    if (auto* ship = dynamic_cast<const stg::TJiki*>(&s)) {
+      b += ",\"shot\":" + std::to_string(ship->Shot());
+      b += ",\"shotLevel\":" + std::to_string(ship->ShotLevel());
+    }
+    b += '}';
+  }
+  b += ']';
+  frameBody_ = std::move(b);
+}
+
+void TraceWriter::WritePass(long long pass, const PassResult& r) {
+  std::string line = "{\"pass\":" + std::to_string(pass);
+  if (r.frame) {
+    line += ",\"state\":\"playing\"," + frameBody_;
+    if (r.gameOver) line += ",\"event\":\"gameover\"";
+  } else {
+    // Only a pass on the title runs no frame; the one that starts a game
+    // still counts as the title's.
+    line += ",\"state\":\"title\"";
+    if (r.started) line += ",\"event\":\"start\"";
+  }
+  line += "}\n";
+  out_ << line;
+  out_.flush();
+}
+
+}  // namespace umain

@@ -1,0 +1,30 @@
+#pragma once
+// The trace: one JSON object per idle pass that ran, one line each, flushed as
+// it is written. Tools and tests read it; its shape is a contract.
+#include <ostream>
+#include <string>
+
+#include "UMain/form1.h"
+
+namespace umain {
+
+class TraceWriter {
+ public:
+  explicit TraceWriter(std::ostream& out) : out_(out) {}
+  // Hook this onto TForm1::AfterFrame: it records the game after the frame.
+  void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
+  // Writes the line of pass `pass` (from 1) given what the pass did.
+  void WritePass(long long pass, const PassResult& r);
+
+ private:
+  std::ostream& out_;
+  std::string frameBody_;  // the playing object's fields after the last frame
+};
+
+// Shortest decimal text that reads back to the same float / double.
+std::string ShortestNumber(float v);
+std::string ShortestNumber(double v);
+// A JSON string literal, quotes included.
+std::string JsonString(const std::string& s);
+
+}  // namespace umain

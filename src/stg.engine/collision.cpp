@@ -1,0 +1,8 @@
+// Collision resolution and scoring.
+#include "stg.engine/engine.h"
+
+namespace stg {
+
+void TEngine::CalcCollision() {}
+
+}  // namespace stg

@@ -1,0 +1,51 @@
+#pragma once
+// TImgSprite: an actor drawn from image lists. Adds the living area, the look
+// and explosion lists, a per-frame displacement, the hit-flash opacity and the
+// score the actor is worth.
+#include "platform/canvas.h"
+#include "platform/image_list.h"
+#include "stg/sprite.h"
+
+namespace stg {
+
+using plat::TCanvas;
+using plat::TCustomImageList;
+
+// Debug switch: actors outline their hit boxes after drawing. Off in play.
+inline bool ShowHitBoxes = false;
+
+class TImgSprite : public TSprite {
+ public:
+  // Draws the actor onto the scene open on `canvas` (the engine's playfield).
+  virtual void Draw(TCanvas& canvas);
+  const char* ClassName() const override { return "TImgSprite"; }
+
+  TCustomImageList* Img() const { return FImg; }
+  void setImg(TCustomImageList* l) { FImg = l; }
+  TCustomImageList* ImgD() const { return FImgD; }
+  void setImgD(TCustomImageList* l) { FImgD = l; }
+  float Hitting() const { return FHitting; }
+  void setHitting(float h) { FHitting = h; }
+  int Score() const { return FScore; }
+  TPointF& getMoveP() { return FMoveP; }
+  TPointF& MoveP() { return FMoveP; }
+  const TRectF& drect() const { return Fdrect; }
+
+ protected:
+  TImgSprite(TSprite* parent, int z);
+  // Whether `p` lies inside the living area; its edges count as inside.
+  bool InLivingArea(TPointF p) const {
+    return !(p.X < Fdrect.Left || p.X > Fdrect.Right || p.Y < Fdrect.Top || p.Y > Fdrect.Bottom);
+  }
+  // The hit-box overlay of ShowHitBoxes.
+  void OutlineHitBox(TCanvas& canvas) const;
+
+  TRectF Fdrect{-100, -300, 740, 704};  // living area, playfield pixels
+  TCustomImageList* FImg = nullptr;     // look; frame 0 drawn while alive
+  TCustomImageList* FImgD;              // explosion animation
+  TPointF FMoveP;                       // displacement per frame (bullets)
+  float FHitting = 1.0f;                // opacity of this frame's draw; 0.6 when hit
+  int FScore = 0;                       // added to the game's score when destroyed
+};
+
+}  // namespace stg
