@@ -18,10 +18,11 @@ using plat::TTextLayout;
 
 constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ ゴシック
 
-// One scrolling layer. `line` is the picture row at the playfield's bottom
-// edge; the picture wraps, row 1279 being followed by row 0. The right and
-// bottom edges stop at 639, so the last column and row stay black.
-void ScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap, float step) {
+}  // namespace
+
+// The right and bottom edges stop at 639, so the last column and row stay
+// black. All values are multiples of 0.5 and exact in single precision.
+void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap, float step) {
   const float L = line;
   float top = L - 639.0f;
   if (top < 0) top = 0;
@@ -32,6 +33,8 @@ void ScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap, flo
   line = line - step;
   if (line < 0) line = 1279.0f;
 }
+
+namespace {
 
 bool Blank(const std::string& s) {
   for (unsigned char ch : s) {
@@ -52,8 +55,8 @@ void TEngine::DoDraw(TBitmap& bmp) {
   {
     TCanvas c(FTmpBmp);
     c.FillRect({0, 0, static_cast<float>(FTmpBmp.Width()), static_cast<float>(FTmpBmp.Height())}, 0xFF000000, 1.0f);
-    ScrollLayer(c, img.im_back, FBackLine, 0.5f, 0.5f);
-    ScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, 2.0f);
+    DrawScrollLayer(c, img.im_back, FBackLine, 0.5f, 0.5f);
+    DrawScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, 2.0f);
 
     const int n = count();
     for (int i = n - 1; i >= 0; --i) {

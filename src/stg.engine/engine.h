@@ -20,6 +20,12 @@ using plat::TBitmap;
 // digits of a longer score).
 std::string ScoreText(std::int32_t score);
 
+// Draws one scrolling layer of a 640 x 1280 picture that wraps top to bottom
+// (row 1279 is followed by row 0); `line` is the picture row at the
+// playfield's bottom edge and moves up by `step`, wrapping to 1279. `overlap`
+// stretches the upper wrap piece down over the lower one.
+void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float& line, float overlap, float step);
+
 class TEngine : public TSprite {
  public:
   TEngine();

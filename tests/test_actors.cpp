@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "stg.engine/engine.h"
+#include "stg/bullet.h"
+#include "stg/jiki.h"
+
+namespace {
+
+using stg::TBullet;
+using stg::TBullett;
+using stg::TEngine;
+using stg::TJiki;
+using stg::TPointF;
+using stg::TSprite;
+
+struct VolleyCase {
+  int level;
+  std::vector<TPointF> offsets;  // newest bullet first, as the list holds them
+  std::vector<float> drifts;
+};
+
+TEST(Ship, VolleyShapesByShotLevel) {
+  const VolleyCase cases[] = {
+      {0, {{24, 0}}, {0}},
+      {1, {{36, 0}, {12, 0}}, {0, 0}},
+      {2, {{48, 12}, {24, 0}, {0, 12}}, {0, 0, 0}},
+      {3, {{48, 12}, {24, 0}, {0, 12}}, {1, 0, -1}},
+      {4, {{48, 12}, {36, 0}, {12, 0}, {0, 12}}, {1, 0, 0, -1}},
+      {5, {{48, 12}, {36, 0}, {12, 0}, {0, 12}}, {2, 0, 0, -2}},
+      {6, {{48, 12}, {40, 6}, {24, 0}, {8, 6}, {0, 12}}, {2, 1, 0, -1, -2}},
+      {100, {{48, 12}, {40, 6}, {24, 0}, {8, 6}, {0, 12}}, {2, 1, 0, -1, -2}},
+      {-1, {{48, 12}, {40, 6}, {24, 0}, {8, 6}, {0, 12}}, {2, 1, 0, -1, -2}},
+  };
+  for (const VolleyCase& c : cases) {
+    TEngine e;
+    TJiki& ship = *e.jiki();
+    ship.setShotLevel(c.level);
+    ship.setShot(1);
+    ship.Move(1);
+    ASSERT_EQ(e.count(), static_cast<int>(c.offsets.size()) + 1) << "level " << c.level;
+    for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+      auto& b = static_cast<TBullet&>(e.getChild(static_cast<int>(i)));
+      EXPECT_EQ(b.point(), (TPointF{288 + c.offsets[i].X, 480 + c.offsets[i].Y})) << "level " << c.level << " #" << i;
+      EXPECT_EQ(b.MoveP(), (TPointF{c.drifts[i], -8})) << "level " << c.level << " #" << i;
+      EXPECT_EQ(b.z(), 5);
+    }
+  }
+}
+
+TEST(Ship, FiresOnFirstHeldFrameThenEveryEighth) {
+  TEngine e;
+  TJiki& ship = *e.jiki();
+  std::vector<int> volleys;
+  for (int frame = 1; frame <= 20; ++frame) {
+    ship.setShot(frame == 12 ? 0 : ship.Shot() + 1);  // released once, in frame 12
+    const int before = e.count();
+    e.DoMove();
+    if (e.count() > before) volleys.push_back(frame);
+  }
+  EXPECT_EQ(volleys, (std::vector<int>{1, 9, 13}));
+}
+
+TEST(Ship, MovesAndClampsToItsBounds) {
+  struct Case {
+    TPointF from;
+    double dx, dy;
+    TPointF to;
+  } cases[] = {
+      {{-2, 100}, -4, 0, {-4, 100}},   {{577, 100}, 4, 0, {579, 100}}, {{100, 2}, 0, -4, {100, 0}},
+      {{100, 573}, 0, 4, {100, 575}},  {{100, 100}, 4, 4, {104, 104}}, {{0.5f, 10}, -4, 0, {-3.5f, 10}},
+  };
+  for (const auto& c : cases) {
+    TEngine e;
+    TJiki& ship = *e.jiki();
+    ship.point() = c.from;
+    ship.setDirectionX(c.dx);
+    ship.setDirectionY(c.dy);
+    ship.Move(1);
+    EXPECT_EQ(ship.point(), c.to);
+  }
+}
+
+TEST(Ship, ExplodingShipNeitherMovesNorFires) {
+  TEngine e;
+  TJiki& ship = *e.jiki();
+  ship.setDead(1);
+  ship.setDirectionX(4);
+  ship.setShot(1);
+  ship.Move(1);
+  EXPECT_EQ(ship.point(), (TPointF{288, 480}));
+  EXPECT_EQ(e.count(), 1);
+}
+
+TEST(Bullets, NamesKindsAndSteps) {
+  TEngine e;
+  auto& p = TSprite::Create<TBullet>(e, 5);
+  auto& t1 = TSprite::Create<TBullett>(e, 5);
+  auto& t2 = TSprite::Create<stg::TBullett2>(e, 5);
+  auto& t3 = TSprite::Create<stg::TBullett3>(e, 5);
+  EXPECT_EQ(p.name(), "Bullet");
+  EXPECT_EQ(p.kind(), 1);
+  for (TBullet* b : {static_cast<TBullet*>(&t1), static_cast<TBullet*>(&t2), static_cast<TBullet*>(&t3)}) {
+    EXPECT_EQ(b->name(), "Bullett");
+    EXPECT_EQ(b->kind(), 3);
+    EXPECT_EQ(b->MoveP(), (TPointF{0, -8}));
+    EXPECT_EQ(b->rc(), (stg::TRectF{3, 3, 13, 13}));
+  }
+}
+
+TEST(Bullets, LivingAreaEdgesAreInside) {
+  struct Case {
+    TPointF at, step;
+    int movesAlive;  // moves it survives before the one that frees it
+  } cases[] = {
+      {{100, -292}, {0, -8}, 1},  // reaches exactly -300, freed at -308
+      {{732, 100}, {8, 0}, 1},    // exactly 740 stays
+      {{100, 700}, {0, 4}, 1},    // exactly 704 stays
+      {{-96, 100}, {-4, 0}, 1},   // exactly -100 stays
+      {{100, 400}, {0, -8}, 87},  // from 400 up to -296, then -304
+  };
+  for (const auto& c : cases) {
+    TEngine e;
+    auto& b = TSprite::Create<TBullett>(e, 5);
+    b.point() = c.at;
+    b.MoveP() = c.step;
+    for (int i = 0; i < c.movesAlive; ++i) {
+      e.DoMove();
+      ASSERT_EQ(e.count(), 2) << "freed early, move " << i + 1;
+    }
+    e.DoMove();
+    EXPECT_EQ(e.count(), 1);
+  }
+}
+
+TEST(Bullets, HitBulletExplodesInPlaceForNineteenFramesThenGoes) {
+  TEngine e;
+  auto& b = TSprite::Create<TBullet>(e, 5);
+  b.point() = {100, 400};
+  // Hit in frame k (after its move): frames k..k+18 draw images 0..18.
+  b.setDead(1);
+  plat::TBitmap window(640, 640);
+  for (int f = 0; f < 19; ++f) {
+    if (f > 0) e.DoMove();
+    ASSERT_EQ(e.count(), 2) << f;
+    EXPECT_EQ(b.point(), (TPointF{100, 400}));
+    EXPECT_EQ(b.DeadFrame(), f);
+    e.DoDraw(window);
+  }
+  e.DoMove();  // frame k + 19
+  EXPECT_EQ(e.count(), 1);
+}
+
+TEST(EngineWalk, SpriteFreeingItselfAndBulletsBornDuringTheWalk) {
+  // The ship behind three older bullets fires a volley of two: the two
+  // bullets just in front of it skip this frame's move; both new ones move.
+  TEngine e;
+  TJiki& ship = *e.jiki();
+  for (int i = 0; i < 3; ++i) {
+    auto& b = TSprite::Create<TBullet>(e, 5);
+    b.point() = {static_cast<float>(10 * i), 300};
+  }
+  // List: b2, b1, b0, ship. The ship at index 3 moves first and its two
+  // bullets push everything back: b0 and b1 slide past the walk unmoved,
+  // while b2 and both new bullets are still ahead of it.
+  ship.setShotLevel(1);
+  ship.setShot(1);
+  e.DoMove();
+  ASSERT_EQ(e.count(), 6);
+  const float ys[] = {472, 472, 292, 300, 300};  // new2, new1, b2, b1, b0
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e.getChild(i).point().Y, ys[i]) << i;
+  EXPECT_EQ(&e.getChild(5), &ship);
+}
+
+TEST(EngineWalk, ShipAtTheHeadFiresAndItsBulletsWaitAFrame) {
+  TEngine e;
+  e.jiki()->setShot(1);
+  e.DoMove();
+  ASSERT_EQ(e.count(), 2);
+  EXPECT_EQ(e.getChild(0).point(), (TPointF{312, 480}));
+}
+
+TEST(EngineWalk, EveryChildFreeingItselfEmptiesTheList) {
+  TEngine e;
+  for (int i = 0; i < 5; ++i) {
+    auto& b = TSprite::Create<TBullett>(e, 5);
+    b.point() = {100, 704};
+    b.MoveP() = {0, 1};
+  }
+  e.DoMove();
+  EXPECT_EQ(e.count(), 1);  // only the ship, which never frees itself
+}
+
+TEST(EngineFind, FindsByExactNameNearestTheHead) {
+  TEngine e;
+  EXPECT_EQ(e.find("jiki"), e.jiki());
+  EXPECT_EQ(e.find("Jiki"), nullptr);
+  EXPECT_EQ(e.find(" jiki"), nullptr);
+  EXPECT_EQ(e.find(""), nullptr);
+  auto& older = TSprite::Create<TBullett>(e, 5);
+  auto& newer = TSprite::Create<TBullett>(e, 5);
+  (void)older;
+  EXPECT_EQ(e.find("Bullett"), &newer);
+}
+
+}  // namespace

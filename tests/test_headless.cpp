@@ -1,0 +1,199 @@
+// The headless interface end to end: the built program, its options, input
+// scripts, trace and screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Headless : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("skylance_headless_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  }
+
+  // Runs the program with `args` (a shell-quoted string) and optional stdin.
+  Outcome Exec(const std::string& args, const std::string& stdinText = "") {
+    const fs::path in = Write("stdin.txt", stdinText);
+    std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN + "' " +
+                      args + " < '" + in.string() + "' > '" + (dir / "out.txt").string() + "' 2> '" +
+                      (dir / "err.txt").string() + "'";
+    Outcome r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(dir / "out.txt");
+    r.err = Slurp(dir / "err.txt");
+    return r;
+  }
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+TEST_F(Headless, ScriptDrivesAGameAndTheTraceFollowsIt) {
+  const fs::path script = Write("in.txt",
+                                "# wait on the title, then start\n"
+                                "\n"
+                                "space\n"
+                                "3*\n"
+                                "2* left space\n"
+                                "joy=0,32768,0\n");
+  const Outcome r = Exec("--headless --input '" + script.string() + "' --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[0], R"({"pass":1,"state":"title"})");
+  EXPECT_EQ(lines[1], R"({"pass":2,"state":"title","event":"start"})");
+  EXPECT_TRUE(Has(lines[2], R"({"pass":3,"state":"playing","frame":1,"score":0,"message":)")) << lines[2];
+  EXPECT_TRUE(Has(lines[2], R"({"class":"TJiki","name":"jiki","kind":0,"z":3,"x":288,"y":480,"hp":10,"dead":0,"shot":0,"shotLevel":0})"))
+      << lines[2];
+  // Two frames left with fire held: one volley, and the ship 8 pixels left.
+  EXPECT_TRUE(Has(lines[5], R"("class":"TBullet","name":"Bullet","kind":1,"z":5,"x":308,"y":480)")) << lines[5];
+  EXPECT_TRUE(Has(lines[6], R"("x":280,"y":480,"hp":10,"dead":0,"shot":2)")) << lines[6];
+  // The joystick pushed left steers too.
+  EXPECT_TRUE(Has(lines[7], R"("x":276,"y":480)")) << lines[7];
+}
+
+TEST_F(Headless, FramesRunPastTheInputWithNothingHeld) {
+  const Outcome r = Exec("--headless --frames 4 --trace -", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 4u);
+  const Outcome r2 = Exec("--headless --input - --frames 3 --trace -", "return\n");
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  const auto lines = Lines(r2.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(Has(lines[2], R"("frame":2)"));
+}
+
+TEST_F(Headless, ScreenshotsOfTitleAndPlay) {
+  const fs::path t0 = dir / "t0.png", t3 = dir / "t3.png";
+  const Outcome r = Exec("--headless --input - --screenshot 0:'" + t0.string() + "' --screenshot 3:'" + t3.string() + "'",
+                     "space\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string a = Slurp(t0), b = Slurp(t3);
+  const plat::TBitmap title =
+      plat::TBitmap::DecodePng({reinterpret_cast<const std::uint8_t*>(a.data()), a.size()}, "title");
+  const plat::TBitmap play =
+      plat::TBitmap::DecodePng({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()}, "play");
+  ASSERT_EQ(title.Width(), 640);
+  ASSERT_EQ(play.Height(), 640);
+  // Black last row and column in both; the hit-point bar only in play.
+  EXPECT_EQ(title.Pixel(639, 320), 0xFF000000u);
+  EXPECT_EQ(play.Pixel(320, 639), 0xFF000000u);
+  const std::uint32_t bar = play.Pixel(500, 10);
+  EXPECT_GE((bar >> 8) & 0xFF, 170u);
+  EXPECT_GE(bar & 0xFF, 170u);
+}
+
+TEST_F(Headless, BadInputLinesStopBeforeAnythingRuns) {
+  struct Case {
+    const char* line;
+    const char* token;
+  } cases[] = {
+      {"jump", "jump"},         {"space 0*", "0*"},       {"0* space", "0*"},
+      {"joy=1,2", "joy=1,2"},   {"joy=70000,0,0", "joy=70000,0,0"}, {"joy=1,2,zz", "joy=1,2,zz"},
+      {"joy=-1,0,0", "joy=-1,0,0"}, {"SPACE", "SPACE"},
+  };
+  for (const Case& c : cases) {
+    const fs::path script = Write("bad.txt", std::string("space\n# fine so far\n") + c.line + "\n");
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = Exec("--headless --input '" + script.string() + "' --trace '" + trace.string() + "'");
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_TRUE(Has(r.err, script.string() + ":3: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, c.token)) << r.err;
+    EXPECT_FALSE(fs::exists(trace) && fs::file_size(trace) > 0) << c.line << ": nothing may run";
+  }
+}
+
+TEST_F(Headless, BadLineOnStandardInputStopsTheRunThere) {
+  const Outcome r = Exec("--headless --input - --trace -", "space\n\nbogus\n\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Lines(r.out).size(), 2u);
+  EXPECT_TRUE(Has(r.err, "-:3: ")) << r.err;
+}
+
+TEST_F(Headless, HexButtonsAndRepeatCounts) {
+  const Outcome r = Exec("--headless --input - --trace -", "joy=32768,32768,0x8\n2* joy=32768,32768,0X0008\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(Has(lines[0], R"("event":"start")"));
+  EXPECT_TRUE(Has(lines[1], R"("shot":1)")) << lines[1];
+  EXPECT_TRUE(Has(lines[2], R"("shot":2)")) << lines[2];
+}
+
+TEST_F(Headless, CommandLineErrors) {
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--headless --bogus", 2, "usage"},
+      {"--headless --frames", 2, "usage"},
+      {"--headless --frames -3", 2, "usage"},
+      {"--headless --frames 1x", 2, "usage"},
+      {"--headless --screenshot 5", 2, "usage"},
+      {"--headless --input /nonexistent/in.txt", 1, "/nonexistent/in.txt"},
+      {"--headless --frames 1 --trace /nonexistent/dir/t.jsonl", 1, "/nonexistent/dir/t.jsonl"},
+      {"--headless --frames 0 --screenshot 0:/nonexistent/dir/s.png", 1, "/nonexistent/dir/s.png"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Exec(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << c.args << "\n" << r.err;
+  }
+  const Outcome help = Exec("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Has(help.out, "--headless"));
+}
+
+TEST_F(Headless, SameInputGivesTheSameTraceTwice) {
+  std::string script = "space\n";
+  for (int i = 0; i < 60; ++i) script += (i % 3 ? "40* space left\n" : "40* up right space\n");
+  const fs::path in = Write("long.txt", script);
+  const Outcome a = Exec("--headless --input '" + in.string() + "' --trace -");
+  const Outcome b = Exec("--headless --input '" + in.string() + "' --trace -");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(Lines(a.out).size(), 2401u);
+  EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace

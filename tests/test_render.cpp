@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "platform/canvas.h"
+#include "stg.engine/engine.h"
+
+namespace {
+
+using plat::TBitmap;
+using plat::TCanvas;
+using stg::TEngine;
+
+// A 640 x 1280 layer whose row r is coloured by r: red r mod 256, green
+// r div 256, so a rendered pixel tells which picture row landed there.
+const TBitmap& RowCodedLayer() {
+  static TBitmap pic = [] {
+    TBitmap p(640, 1280);
+    for (int y = 0; y < 1280; ++y)
+      for (int x = 0; x < 640; ++x)
+        p.Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y % 256) << 16 | static_cast<std::uint32_t>(y / 256) << 8;
+    p.MarkDirty();
+    p.RecheckOpaque();
+    return p;
+  }();
+  return pic;
+}
+
+int RowAt(const TBitmap& frame, int y) {
+  const std::uint32_t p = frame.Pixel(320, y);
+  return static_cast<int>(((p >> 8) & 0xFF) * 256 + ((p >> 16) & 0xFF));
+}
+
+TBitmap Layer(float line, float overlap, float step, float* after = nullptr) {
+  TBitmap frame(640, 640);
+  TCanvas c(frame);
+  c.FillRect({0, 0, 640, 640}, 0xFF000000, 1.0f);
+  stg::DrawScrollLayer(c, RowCodedLayer(), line, overlap, step);
+  if (after) *after = line;
+  return frame;
+}
+
+TEST(ScrollLayer, WholeWindowAtOrAbove639) {
+  float after = 0;
+  TBitmap f = Layer(639, 0.5f, 0.5f, &after);
+  EXPECT_EQ(RowAt(f, 0), 0);
+  EXPECT_EQ(RowAt(f, 638), 638);
+  EXPECT_EQ(after, 638.5f);
+  f = Layer(1279, 0.5f, 0.5f);
+  EXPECT_EQ(RowAt(f, 0), 640);
+  EXPECT_EQ(RowAt(f, 638), 1278);
+}
+
+TEST(ScrollLayer, FirstFrameShowsTheLowerHalfOfThePicture) {
+  float after = 0;
+  TBitmap f = Layer(0, 0.5f, 0.5f, &after);
+  EXPECT_EQ(RowAt(f, 0), 640);
+  EXPECT_EQ(RowAt(f, 400), 1040);
+  EXPECT_EQ(RowAt(f, 638), 1278);
+  EXPECT_EQ(after, 1279.0f);
+}
+
+TEST(ScrollLayer, CloudWrapPiecesMeetExactly) {
+  // Cloud position 637: picture rows 0..637 at the bottom from playfield row
+  // 2, rows 1277..1278 on top.
+  float after = 0;
+  TBitmap f = Layer(637, 0, 2, &after);
+  EXPECT_EQ(RowAt(f, 0), 1277);
+  EXPECT_EQ(RowAt(f, 1), 1278);
+  EXPECT_EQ(RowAt(f, 2), 0);
+  EXPECT_EQ(RowAt(f, 300), 298);
+  EXPECT_EQ(after, 635.0f);
+  Layer(1, 0, 2, &after);
+  EXPECT_EQ(after, 1279.0f);  // 1 - 2 is below 0
+}
+
+TEST(ScrollLayer, LastColumnAndRowStayBlack) {
+  // (At position 0 the backdrop's stretched upper piece reaches half a pixel
+  // into row 639 of the playfield; the window picture never gets that row.)
+  for (float line : {0.5f, 300.5f, 639.0f, 1000.0f}) {
+    TBitmap f = Layer(line, 0.5f, 0.5f);
+    for (int i = 0; i < 640; i += 13) {
+      EXPECT_EQ(f.Pixel(639, i), 0xFF000000u) << line;
+      EXPECT_EQ(f.Pixel(i, 639), 0xFF000000u) << line;
+    }
+  }
+}
+
+TEST(ScrollLayer, BackdropPositionSequenceWrapsAfterZero) {
+  float line = 1.0f;
+  TBitmap frame(640, 640);
+  TCanvas c(frame);
+  const float expect[] = {0.5f, 0.0f, 1279.0f, 1278.5f};
+  for (float e : expect) {
+    stg::DrawScrollLayer(c, RowCodedLayer(), line, 0.5f, 0.5f);
+    EXPECT_EQ(line, e);
+  }
+}
+
+struct Frame {
+  TEngine engine;
+  TBitmap window{640, 640};
+  void Draw() { engine.DoDraw(window); }
+};
+
+std::uint32_t Channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+TEST(FrameDrawing, HitFlashDrawsTheShipAtSixtyPercent) {
+  Frame shown, hidden, flashed;
+  hidden.engine.jiki()->point() = {288, -200};
+  flashed.engine.jiki()->setHitting(0.6f);
+  shown.Draw();
+  hidden.Draw();
+  flashed.Draw();
+  // Pick a pixel where the ship is opaque and differs from the background.
+  int best = -1, bx = 0, by = 0;
+  for (int y = 480; y < 544; ++y)
+    for (int x = 288; x < 352; ++x) {
+      const std::uint32_t s = shown.window.Pixel(x, y), b = hidden.window.Pixel(x, y);
+      const int d = std::abs(static_cast<int>(Channel(s, 16)) - static_cast<int>(Channel(b, 16))) +
+                    std::abs(static_cast<int>(Channel(s, 8)) - static_cast<int>(Channel(b, 8)));
+      if (d > best) best = d, bx = x, by = y;
+    }
+  ASSERT_GT(best, 60) << "the ship should stand out somewhere";
+  for (int shift : {16, 8, 0}) {
+    const double s = Channel(shown.window.Pixel(bx, by), shift);
+    const double b = Channel(hidden.window.Pixel(bx, by), shift);
+    EXPECT_NEAR(Channel(flashed.window.Pixel(bx, by), shift), 0.6 * s + 0.4 * b, 2.0);
+  }
+  // The flash lasts one frame.
+  EXPECT_EQ(flashed.engine.jiki()->Hitting(), 1.0f);
+}
+
+TEST(FrameDrawing, ScoreLineAndHitPointBar) {
+  Frame f;
+  f.engine.setScore(123456789);
+  f.Draw();
+  // The bar: 20 pixels per hit point from x 435, rows 5..14, cyan at 0.7.
+  for (int x : {436, 500, 634}) {
+    const std::uint32_t p = f.window.Pixel(x, 10);
+    EXPECT_GE(Channel(p, 8), 170u) << x;
+    EXPECT_GE(Channel(p, 0), 170u) << x;
+  }
+  const std::uint32_t past = f.window.Pixel(636, 10);
+  EXPECT_FALSE(Channel(past, 8) >= 170 && Channel(past, 0) >= 170 && Channel(past, 16) < 80);
+  // The score text lies in the 160 x 20 box at the top-left, right-aligned.
+  int cyanRight = -1, cyanLeft = 1000;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const std::uint32_t p = f.window.Pixel(x, y);
+      if (Channel(p, 8) > 200 && Channel(p, 0) > 200 && Channel(p, 16) < 90) {
+        cyanRight = std::max(cyanRight, x);
+        cyanLeft = std::min(cyanLeft, x);
+      }
+    }
+  EXPECT_GT(cyanRight, 140);
+  EXPECT_LT(cyanRight, 160);
+  EXPECT_LT(cyanLeft, 20);
+}
+
+TEST(FrameDrawing, ScoreTextKeepsTheLastNineDigits) {
+  EXPECT_EQ(stg::ScoreText(0), "Score         0");
+  EXPECT_EQ(stg::ScoreText(123456789), "Score 123456789");
+  EXPECT_EQ(stg::ScoreText(1234567890), "Score 234567890");
+}
+
+TEST(FrameDrawing, WindowPictureKeepsItsLastRowAndColumn) {
+  Frame f;
+  f.window.Clear(0xFF102030);
+  for (int i = 0; i < 3; ++i) f.Draw();
+  EXPECT_EQ(f.window.Pixel(639, 100), 0xFF102030u);
+  EXPECT_EQ(f.window.Pixel(100, 639), 0xFF102030u);
+  EXPECT_NE(f.window.Pixel(638, 638), 0xFF102030u);
+  EXPECT_EQ(f.engine.BackLine(), 1278.0f);
+  EXPECT_EQ(f.engine.CloudLine(), 1275.0f);
+}
+
+}  // namespace
