@@ -1,8 +1,90 @@
-// Collision resolution and scoring.
+// Collision resolution and scoring: which pairs of sprites hit each other
+// this frame, the hit flash, the hit-point exchange, items collected.
+#include <cstdint>
+#include <limits>
+
 #include "stg.engine/engine.h"
 
 namespace stg {
 
-void TEngine::CalcCollision() {}
+namespace {
+
+// The three pairings that are tested, in either order: ship and enemy bullet,
+// player bullet and enemy, ship and power-up item.
+bool Tested(int a, int b) {
+  auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+  return pair(0, 3) || pair(1, 2) || pair(0, 4);
+}
+
+void Flash(TImgSprite& s) {
+  if (s.kind() == 0 || s.kind() == 2) s.setHitting(0.6f);
+}
+
+}  // namespace
+
+// The score stops at the largest 32-bit value instead of overflowing.
+void TEngine::AddScore(std::int32_t points) {
+  const std::int64_t sum = std::int64_t{FScore} + points;
+  if (sum > std::numeric_limits<std::int32_t>::max()) {
+    FScore = std::numeric_limits<std::int32_t>::max();
+  } else if (sum < std::numeric_limits<std::int32_t>::min()) {
+    FScore = std::numeric_limits<std::int32_t>::min();
+  } else {
+    FScore = static_cast<std::int32_t>(sum);
+  }
+}
+
+// Every unordered pair once, outer index from the last child down, inner from
+// just below it down to the head. The outer sprite is the one of lower (or
+// equal) depth: the item against the ship, the enemy against player bullets,
+// the ship against enemy bullets, each oldest first. Nothing here creates or
+// frees a sprite, so the list holds still during the walk.
+void TEngine::CalcCollision() {
+  const int n = count();
+  for (int i = n - 1; i >= 1; --i) {
+    auto* a = dynamic_cast<TImgSprite*>(&getChild(i));
+    if (!a || a->dead() != 0) continue;
+    for (int j = i - 1; j >= 0; --j) {
+      if (a->dead() != 0) break;  // an earlier pair of this walk destroyed it
+      auto* b = dynamic_cast<TImgSprite*>(&getChild(j));
+      if (!b || b->dead() != 0) continue;
+      if (!Tested(a->kind(), b->kind())) continue;
+      if (!a->collisioned(*b)) continue;
+      Resolve(*a, *b);
+    }
+  }
+}
+
+void TEngine::Resolve(TImgSprite& a, TImgSprite& b) {
+  Flash(a);
+  Flash(b);
+  if (a.kind() == 4 || b.kind() == 4) {
+    TImgSprite& item = a.kind() == 4 ? a : b;
+    TImgSprite& ship = a.kind() == 4 ? b : a;
+    item.setDead(1);
+    if (auto* jiki = dynamic_cast<TJiki*>(&ship)) jiki->setShotLevel(jiki->ShotLevel() + 1);
+    return;
+  }
+  // The weaker is destroyed and the stronger loses what the weaker had; equal
+  // strengths destroy each other. Exact comparison of the doubles.
+  if (b.hp() == a.hp()) {
+    a.setHp(0);
+    b.setHp(0);
+    a.setDead(1);
+    b.setDead(1);
+    AddScore(a.Score());
+    AddScore(b.Score());
+  } else if (b.hp() > a.hp()) {
+    b.setHp(b.hp() - a.hp());
+    a.setHp(0);
+    a.setDead(1);
+    AddScore(a.Score());
+  } else {
+    a.setHp(a.hp() - b.hp());
+    b.setHp(0);
+    b.setDead(1);
+    AddScore(b.Score());
+  }
+}
 
 }  // namespace stg

@@ -4,6 +4,7 @@ namespace stg {
 
 TEngine::TEngine() : TSprite(nullptr, 0), FTmpBmp(640, 640) {
   Fjiki = &TSprite::Create<TJiki>(*this, 3);
+  BuildStages();
 }
 
 TEngine::~TEngine() = default;

@@ -32,8 +32,13 @@ class TEngine : public TSprite {
   ~TEngine() override;
   const char* ClassName() const override { return "TEngine"; }
 
-  // Runs the stage script for this frame.
+  // Runs the stage script for this frame. Bad lines are reported once and
+  // skipped; see the definition for the guard against endless chains.
   void DoSenario();
+  // Append the blocks of enemy waves to the script; each is appended whole.
+  void AddPattern1(std::vector<std::string>& stl);
+  void AddPattern2(std::vector<std::string>& stl);
+  void AddPattern3(std::vector<std::string>& stl);
   // Moves every child once; see the walk rules at its definition.
   void DoMove();
   // Resolves this frame's hits and adds to the score.
@@ -49,6 +54,7 @@ class TEngine : public TSprite {
   std::vector<std::string>& Senario() { return FSenario; }
   int SCount() const { return FSCount; }
   std::int32_t Score() const { return FScore; }
+  int WaitNowCount() const { return FWaitNowCount; }
   void setScore(std::int32_t s) { FScore = s; }
   const std::string& PrintString() const { return FPrintString; }
   float BackLine() const { return FBackLine; }
@@ -58,9 +64,16 @@ class TEngine : public TSprite {
   const TBitmap& TmpBmp() const { return FTmpBmp; }
 
  private:
+  // Destroys every enemy bullet (kind 3), nothing else.
   void ClearBullets();
-  void ReadSenario();
-  void DoSenarioSub();
+  void BuildStages();
+  // Parses the current line into Fs1..Fs6; false (reported) for a bad line.
+  bool ReadSenario();
+  bool DoSenarioSub();
+  void NextSenarioLine();
+  // Resolves a hit between outer sprite `a` and inner sprite `b`.
+  void Resolve(TImgSprite& a, TImgSprite& b);
+  void AddScore(std::int32_t points);
 
   // The current stage-script line, parsed.
   std::string Fs1;

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "stg.engine/engine.h"
+#include "stg/bullet.h"
+
+namespace {
+
+using stg::TEngine;
+using stg::TImgSprite;
+using stg::TSprite;
+
+// A stand-in actor of any kind, hit points and score, with a 10 x 10 hit box.
+class Actor : public TImgSprite {
+ public:
+  void Set(int kind, double hp, int score, float x, float y) {
+    FKind = kind;
+    FHp = hp;
+    FScore = score;
+    FPoint = {x, y};
+    Frc = {0, 0, 10, 10};
+  }
+
+ protected:
+  friend class TSprite;
+  Actor(TSprite* parent, int z) : TImgSprite(parent, z) {}
+};
+
+// Kind -> the depth the game's actors of that kind live at.
+int DepthOf(int kind) {
+  switch (kind) {
+    case 0: return 3;
+    case 1: case 3: return 5;
+    case 4: return 0;
+    default: return 1;
+  }
+}
+
+Actor& Add(TEngine& e, int kind, double hp, int score = 0, float x = 100, float y = 100) {
+  Actor& a = TSprite::Create<Actor>(e, DepthOf(kind));
+  a.Set(kind, hp, score, x, y);
+  return a;
+}
+
+// An engine whose own ship is parked out of everyone's way.
+struct Field {
+  TEngine e;
+  Field() { e.jiki()->point() = {600, -250}; }
+};
+
+TEST(Collision, OnlyTheThreePairingsAreTested) {
+  struct Case {
+    int ka, kb;
+    bool hit;
+  } cases[] = {
+      {0, 3, true},  {1, 2, true},  {0, 4, true},  {0, 2, false}, {0, 1, false}, {1, 3, false},
+      {1, 4, false}, {2, 3, false}, {2, 4, false}, {3, 4, false}, {2, 2, false}, {3, 3, false},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    Actor& a = Add(f.e, c.ka, 5);
+    Actor& b = Add(f.e, c.kb, 1);
+    f.e.CalcCollision();
+    const bool touched = a.hp() != 5 || b.hp() != 1 || a.dead() || b.dead() || a.Hitting() != 1.0f ||
+                         b.Hitting() != 1.0f;
+    EXPECT_EQ(touched, c.hit) << c.ka << " vs " << c.kb;
+  }
+}
+
+TEST(Collision, EnemyBulletWearsTheShipDown) {
+  Field f;
+  stg::TJiki& ship = *f.e.jiki();
+  ship.point() = {100, 100};
+  Actor& bullet = Add(f.e, 3, 1, 0, 120, 125);  // inside the ship's box (116..148, 118..152)
+  f.e.CalcCollision();
+  EXPECT_EQ(ship.hp(), 9.0);
+  EXPECT_EQ(ship.Hitting(), 0.6f);
+  EXPECT_EQ(bullet.hp(), 0.0);
+  EXPECT_EQ(bullet.dead(), 1);
+  EXPECT_EQ(f.e.Score(), 0);
+}
+
+TEST(Collision, LastHitPointShipAndOlderBulletDestroyEachOther) {
+  Field f;
+  stg::TJiki& ship = *f.e.jiki();
+  ship.point() = {100, 100};
+  ship.setHp(1);
+  Actor& older = Add(f.e, 3, 1, 0, 120, 125);
+  Actor& newer = Add(f.e, 3, 1, 0, 122, 125);
+  f.e.CalcCollision();
+  EXPECT_EQ(ship.dead(), 1);
+  EXPECT_EQ(older.dead(), 1);
+  EXPECT_EQ(newer.dead(), 0);
+  EXPECT_EQ(newer.hp(), 1.0);
+}
+
+TEST(Collision, BulletsSpendThemselvesOldestFirstAndTheScoreCountsOnce) {
+  Field f;
+  Actor& enemy = Add(f.e, 2, 3, 100);
+  Actor* bullets[5];
+  for (auto& b : bullets) b = &Add(f.e, 1, 1);
+  f.e.CalcCollision();
+  EXPECT_EQ(enemy.dead(), 1);
+  EXPECT_EQ(f.e.Score(), 100);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bullets[i]->dead(), 1) << i;
+  for (int i = 3; i < 5; ++i) EXPECT_EQ(bullets[i]->dead(), 0) << i;
+}
+
+TEST(Collision, BulletOverTwoEnemiesHitsTheOlder) {
+  Field f;
+  Actor& older = Add(f.e, 2, 4, 400);
+  Actor& newer = Add(f.e, 2, 4, 400);
+  Add(f.e, 1, 1);
+  f.e.CalcCollision();
+  EXPECT_EQ(older.hp(), 3.0);
+  EXPECT_EQ(older.Hitting(), 0.6f);
+  EXPECT_EQ(newer.hp(), 4.0);
+  EXPECT_EQ(newer.Hitting(), 1.0f);
+}
+
+TEST(Collision, ItemIsCollectedOnce) {
+  Field f;
+  stg::TJiki& ship = *f.e.jiki();
+  ship.point() = {100, 100};
+  Actor& item = Add(f.e, 4, 0, 100, 120, 125);
+  f.e.CalcCollision();
+  EXPECT_EQ(ship.ShotLevel(), 1);
+  EXPECT_EQ(ship.Hitting(), 0.6f);
+  EXPECT_EQ(item.dead(), 1);
+  EXPECT_EQ(ship.hp(), 10.0);
+  EXPECT_EQ(f.e.Score(), 0);
+  f.e.CalcCollision();  // exploding: not again
+  EXPECT_EQ(ship.ShotLevel(), 1);
+}
+
+TEST(Collision, ExplodingSpritesTakePartInNothing) {
+  Field f;
+  Actor& enemy = Add(f.e, 2, 1, 100);
+  enemy.setDead(1);
+  Actor& bullet = Add(f.e, 1, 1);
+  f.e.CalcCollision();
+  EXPECT_EQ(bullet.dead(), 0);
+  EXPECT_EQ(bullet.hp(), 1.0);
+}
+
+TEST(Collision, HitPointsAreComparedExactly) {
+  Field f;
+  const double hp = 1.0;
+  Actor& enemy = Add(f.e, 2, std::nextafter(hp, 2.0), 100);
+  Actor& bullet = Add(f.e, 1, hp);
+  f.e.CalcCollision();
+  EXPECT_EQ(bullet.dead(), 1);
+  EXPECT_EQ(enemy.dead(), 0);  // not equal: subtracted, not both destroyed
+  EXPECT_GT(enemy.hp(), 0.0);
+}
+
+TEST(Collision, ScoreStopsAtTheLargestValue) {
+  Field f;
+  f.e.setScore(std::numeric_limits<std::int32_t>::max() - 50);
+  Add(f.e, 2, 1, 100);
+  Add(f.e, 1, 1);
+  f.e.CalcCollision();
+  EXPECT_EQ(f.e.Score(), std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace
