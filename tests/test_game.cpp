@@ -1,0 +1,110 @@
+// A whole game through the shell: an autopilot flies an unbreakable ship
+// through the three stages and back to the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "stg/enemy.h"
+
+namespace {
+
+using plat::InputSnapshot;
+using plat::Key;
+
+struct Tally {
+  long long score = 0;                 // sum of the scores of what was destroyed
+  std::map<std::string, int> killed;   // by class
+  int collected = 0;                   // power-up items
+};
+
+// Steers under the lowest live enemy on the field, or onto a power-up item
+// when there is one, and fires in every other frame (each release resets the
+// ship's fire rhythm, so this fires as fast as the ship allows).
+InputSnapshot Autopilot(const stg::TEngine& e, int frame) {
+  const stg::TJiki& ship = *e.jiki();
+  const float shipX = ship.point().X + 32, shipY = ship.point().Y;
+  const stg::TSprite* target = nullptr;
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& s = e.getChild(i);
+    if (s.dead() != 0 || s.point().Y < -40) continue;
+    if (s.kind() == 4) {
+      target = &s;
+      break;
+    }
+    if (s.kind() == 2 && (!target || s.point().Y > target->point().Y)) target = &s;
+  }
+  InputSnapshot in;
+  if (target) {
+    const float tx = target->point().X + static_cast<float>(target->width()) / 2;
+    if (tx < shipX - 2) in.Set(Key::Left, true);
+    if (tx > shipX + 2) in.Set(Key::Right, true);
+    const float wantY = target->kind() == 4 ? target->point().Y : 480.0f;
+    if (wantY < shipY - 2) in.Set(Key::Up, true);
+    if (wantY > shipY + 2) in.Set(Key::Down, true);
+  }
+  in.Set(Key::Space, frame % 2 == 0);
+  return in;
+}
+
+TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
+  std::int64_t now = 0;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  Tally tally;
+  std::vector<std::string> messages;
+
+  // Whatever collision turned to exploding in a frame has drawn the first
+  // explosion image in that frame's draw pass, and only that one: it is the
+  // one sprite with explosion counter 1 after the frame. Enemies created and
+  // shot down in the same frame count too.
+  form.AfterFrame = [&](const stg::TEngine& e) {
+    for (int i = 0; i < e.count(); ++i) {
+      auto& s = static_cast<const stg::TImgSprite&>(e.getChild(i));
+      if (s.dead() != 1 || s.DeadFrame() != 1) continue;
+      if (s.kind() == 4) {
+        ++tally.collected;
+      } else if (s.kind() == 2) {
+        tally.score += s.Score();
+        ++tally.killed[s.ClassName()];
+      }
+    }
+    if (messages.empty() || messages.back() != e.PrintString()) messages.push_back(e.PrintString());
+  };
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }()).started);
+  stg::TEngine* engine = form.engine();
+  engine->jiki()->setHp(1e9);  // unbreakable for this test
+
+  int frame = 0;
+  bool looped = false;
+  for (; frame < 40000 && !looped; ++frame) {
+    const umain::PassResult r = form.idle(now += 20, Autopilot(*engine, frame));
+    ASSERT_TRUE(r.frame);
+    ASSERT_FALSE(r.gameOver);
+    looped = messages.size() > 1 && messages.back() == "Stage1";
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(looped) << "still running after " << frame << " frames";
+
+  std::vector<std::string> stages;
+  for (const std::string& m : messages) {
+    if (m.find_first_not_of(' ') != std::string::npos) stages.push_back(m);
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"Stage1", "Stage1 Clear", "Stage2", "Stage2 Clear", "Stage3",
+                                              "Stage3 Clear", "Stage1"}));
+  EXPECT_EQ(engine->Score(), tally.score);
+  EXPECT_EQ(tally.killed["TEnemy5"], 3) << "the large enemies must be destroyed, not outlived";
+  EXPECT_EQ(tally.killed["TEnemy4_0"] + tally.killed["TEnemy4_1"], 13);
+  EXPECT_EQ(tally.collected, 3);
+  EXPECT_EQ(engine->jiki()->ShotLevel(), 3);
+  EXPECT_EQ(err, "") << "the built-in content reports nothing";
+  std::printf("whole game: %d frames, score %d\n", frame, engine->Score());
+}
+
+}  // namespace
