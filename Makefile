@@ -29,7 +29,10 @@ test: deps $(TESTBUILD)/build.ninja
 
 bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench
-	$(RELEASE)/bench/skylance_bench
+	$(RELEASE)/bench/skylance_bench --benchmark_filter=-FullGame
+	@# On its own, so that its peak memory is that of the game alone.
+	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
+	cmake --build $(RELEASE) -j $(JOBS) --target bench_window
 
 # Redraws every picture under assets/ and a contact sheet in build/.
 assets: deps $(RELEASE)/build.ninja
@@ -38,3 +41,8 @@ assets: deps $(RELEASE)/build.ninja
 
 clean:
 	rm -rf build
+
+# The window's CPU and time to the title under a private Xvfb (bench/window/).
+.PHONY: bench-window
+bench-window: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target bench_window

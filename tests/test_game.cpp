@@ -10,6 +10,7 @@
 
 #include "UMain/form1.h"
 #include "stg/enemy.h"
+#include "support/autopilot.h"
 
 namespace {
 
@@ -21,35 +22,6 @@ struct Tally {
   std::map<std::string, int> killed;   // by class
   int collected = 0;                   // power-up items
 };
-
-// Steers under the lowest live enemy on the field, or onto a power-up item
-// when there is one, and fires in every other frame (each release resets the
-// ship's fire rhythm, so this fires as fast as the ship allows).
-InputSnapshot Autopilot(const stg::TEngine& e, int frame) {
-  const stg::TJiki& ship = *e.jiki();
-  const float shipX = ship.point().X + 32, shipY = ship.point().Y;
-  const stg::TSprite* target = nullptr;
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& s = e.getChild(i);
-    if (s.dead() != 0 || s.point().Y < -40) continue;
-    if (s.kind() == 4) {
-      target = &s;
-      break;
-    }
-    if (s.kind() == 2 && (!target || s.point().Y > target->point().Y)) target = &s;
-  }
-  InputSnapshot in;
-  if (target) {
-    const float tx = target->point().X + static_cast<float>(target->width()) / 2;
-    if (tx < shipX - 2) in.Set(Key::Left, true);
-    if (tx > shipX + 2) in.Set(Key::Right, true);
-    const float wantY = target->kind() == 4 ? target->point().Y : 480.0f;
-    if (wantY < shipY - 2) in.Set(Key::Up, true);
-    if (wantY > shipY + 2) in.Set(Key::Down, true);
-  }
-  in.Set(Key::Space, frame % 2 == 0);
-  return in;
-}
 
 TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   std::int64_t now = 0;
@@ -84,7 +56,7 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   int frame = 0;
   bool looped = false;
   for (; frame < 40000 && !looped; ++frame) {
-    const umain::PassResult r = form.idle(now += 20, Autopilot(*engine, frame));
+    const umain::PassResult r = form.idle(now += 20, testsupport::Autopilot(*engine, frame));
     ASSERT_TRUE(r.frame);
     ASSERT_FALSE(r.gameOver);
     looped = messages.size() > 1 && messages.back() == "Stage1";

@@ -42,6 +42,7 @@ TBitmap::TBitmap(cairo_surface_t* adopted) { Adopt(adopted); }
 
 void TBitmap::Adopt(cairo_surface_t* s) {
   surface_ = s;
+  data_ = cairo_image_surface_get_data(s);
   width_ = cairo_image_surface_get_width(s);
   height_ = cairo_image_surface_get_height(s);
   stride_ = cairo_image_surface_get_stride(s);
@@ -54,6 +55,7 @@ TBitmap::~TBitmap() {
 
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)),
+      data_(std::exchange(other.data_, nullptr)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       stride_(std::exchange(other.stride_, 0)),
@@ -63,6 +65,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this != &other) {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = std::exchange(other.surface_, nullptr);
+    data_ = std::exchange(other.data_, nullptr);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     stride_ = std::exchange(other.stride_, 0);
@@ -104,16 +107,6 @@ TAlphaColor TBitmap::Pixel(int x, int y) const {
   if (a == 255) return p;
   auto un = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
   return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-}
-
-const std::uint32_t* TBitmap::Row(int y) const {
-  return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_) +
-                                                static_cast<std::ptrdiff_t>(y) * stride_);
-}
-
-std::uint32_t* TBitmap::Row(int y) {
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
-                                          static_cast<std::ptrdiff_t>(y) * stride_);
 }
 
 void TBitmap::Clear(TAlphaColor color) {

@@ -43,8 +43,10 @@ class TBitmap {
   // Straight (not premultiplied) 0xAARRGGBB of one pixel; 0 outside.
   TAlphaColor Pixel(int x, int y) const;
   // Premultiplied words, row by row, `Stride()` bytes apart.
-  const std::uint32_t* Row(int y) const;
-  std::uint32_t* Row(int y);
+  const std::uint32_t* Row(int y) const {
+    return reinterpret_cast<const std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_);
+  }
+  std::uint32_t* Row(int y) { return reinterpret_cast<std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_); }
   int Stride() const { return stride_; }
 
   void Clear(TAlphaColor color);
@@ -63,6 +65,7 @@ class TBitmap {
   void Adopt(cairo_surface_t* s);
 
   cairo_surface_t* surface_ = nullptr;
+  unsigned char* data_ = nullptr;  // the surface's pixels; fixed for its life
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;

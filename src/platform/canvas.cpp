@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/text_layout.h"
 
@@ -17,6 +19,50 @@ void SetColor(cairo_t* cr, TAlphaColor c, float opacity) {
 }
 
 bool Whole(float v) { return std::floor(v) == v; }
+
+// Row arithmetic on premultiplied pixels, two channels at a time in the
+// 0x00FF00FF lanes of a word (a channel times 256 still fits in its lane).
+// Plain loops the compiler vectorises in optimised builds. They run over every
+// pixel of the backdrop in every frame, so they stay out of the sanitizers'
+// bookkeeping (which would make whole games too slow to test); their one
+// caller checks the rows and lengths against both pictures first.
+#define SKYLANCE_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined")))
+
+SKYLANCE_PIXEL_LOOP void LerpRow(std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* b, std::size_t n, std::uint32_t w256) {
+  const std::uint32_t iw = 256 - w256;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t x = a[i], y = b[i];
+    const std::uint32_t rb = (((x & 0xFF00FFu) * iw + (y & 0xFF00FFu) * w256 + 0x800080u) >> 8) & 0xFF00FFu;
+    const std::uint32_t ag = (((x >> 8) & 0xFF00FFu) * iw + ((y >> 8) & 0xFF00FFu) * w256 + 0x800080u) & 0xFF00FF00u;
+    d[i] = rb | ag;
+  }
+}
+
+// (a + b + 1) / 2 in every channel, exactly.
+SKYLANCE_PIXEL_LOOP void AverageRow(std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) d[i] = (a[i] | b[i]) - (((a[i] ^ b[i]) & 0xFEFEFEFEu) >> 1);
+}
+
+// Premultiplied pixel times f / 255 in every channel, rounded.
+inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t f) {
+  std::uint32_t rb = (x & 0xFF00FFu) * f + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t ag = ((x >> 8) & 0xFF00FFu) * f + 0x800080u;
+  ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// `s` over `d` at opacity op / 255. Transparent source pixels are skipped and
+// opaque ones stored, so a sprite costs little more than its edge pixels.
+SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t op) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t p = s[i];
+    if (p == 0) continue;
+    if (op != 255) p = Mul255(p, op);
+    const std::uint32_t a = p >> 24;
+    d[i] = a == 255 ? p : p + Mul255(d[i], 255 - a);
+  }
+}
 
 }  // namespace
 
@@ -71,6 +117,83 @@ bool TCanvas::TryCopyRows(const TBitmap& picture, const TRectF& src, const TRect
   return true;
 }
 
+// Small one-to-one draws at whole pixels: the sprites, every frame, hundreds
+// of them. Blended here directly; the general path's setup costs more than a
+// 16 x 16 bullet's pixels. Large pictures go to the general path, whose
+// vector code blends wide areas faster.
+bool TCanvas::TryBlit(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity) {
+  if (!Whole(src.Left) || !Whole(src.Top) || !Whole(dst.Left) || !Whole(dst.Top)) return false;
+  if (src.Width() != dst.Width() || src.Height() != dst.Height()) return false;
+  if (!Whole(src.Width()) || !Whole(src.Height()) || src.Width() * src.Height() > 128 * 128) return false;
+  int w = static_cast<int>(src.Width()), h = static_cast<int>(src.Height());
+  int sx = static_cast<int>(src.Left), sy = static_cast<int>(src.Top);
+  int dx = static_cast<int>(dst.Left), dy = static_cast<int>(dst.Top);
+  if (sx < 0 || sy < 0 || sx + w > picture.Width() || sy + h > picture.Height()) return false;
+  // Clip to the target.
+  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+  w = std::min(w, target_.Width() - dx);
+  h = std::min(h, target_.Height() - dy);
+  if (w <= 0 || h <= 0) return true;
+  const auto op = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  cairo_surface_flush(target_.Surface());
+  cairo_surface_flush(picture.Surface());
+  for (int y = 0; y < h; ++y) OverRow(target_.Row(dy + y) + dx, picture.Row(sy + y) + sx, static_cast<std::size_t>(w), op);
+  cairo_surface_mark_dirty(target_.Surface());
+  return true;
+}
+
+// An opaque picture drawn with linear sampling, stretched or shifted only
+// vertically: each destination row is one blend of two source rows. The
+// scrolling backdrop sits at half-pixel rows every other frame, and a general
+// bilinear resampler spends far more on that than the frame can afford.
+// Sampling follows the general path: a destination row's centre maps into the
+// source, the two nearest rows are blended, rows beyond the picture repeat its
+// edge row, and a fractional top or bottom edge covers its row partly.
+bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
+                                  bool highSpeed) {
+  if (highSpeed || !picture.Opaque() || opacity < 1.0f) return false;
+  if (src.Width() != dst.Width() || !Whole(src.Width()) || !Whole(src.Left) || !Whole(dst.Left)) return false;
+  const int w = static_cast<int>(src.Width());
+  const int sx = static_cast<int>(src.Left), dx = static_cast<int>(dst.Left);
+  if (sx < 0 || sx + w > picture.Width() || dx < 0 || dx + w > target_.Width()) return false;
+
+  cairo_surface_flush(target_.Surface());
+  cairo_surface_flush(picture.Surface());
+  const double scale = static_cast<double>(src.Height()) / dst.Height();
+  const int y0 = std::max(0, static_cast<int>(std::floor(dst.Top)));
+  const int y1 = std::min(target_.Height(), static_cast<int>(std::ceil(dst.Bottom)));
+  const std::size_t n = static_cast<std::size_t>(w);
+  std::vector<std::uint32_t> row(n);
+  for (int y = y0; y < y1; ++y) {
+    const double cover = std::min<double>(y + 1, dst.Bottom) - std::max<double>(y, dst.Top);
+    if (cover <= 0) continue;
+    const double t = src.Top + (y + 0.5 - dst.Top) * scale - 0.5;
+    const double r = std::floor(t);
+    const auto weight = static_cast<std::uint32_t>(std::lround((t - r) * 256));
+    const int last = picture.Height() - 1;
+    const int ra = std::clamp(static_cast<int>(r), 0, last);
+    const int rb = std::clamp(static_cast<int>(r) + 1, 0, last);
+    const std::uint32_t* a = picture.Row(ra) + sx;
+    const std::uint32_t* b = picture.Row(rb) + sx;
+    std::uint32_t* out = target_.Row(y) + dx;
+    const auto coverage = static_cast<std::uint32_t>(std::lround(std::min(cover, 1.0) * 256));
+    std::uint32_t* into = coverage >= 256 ? out : row.data();
+    if (weight == 0 || ra == rb) {
+      std::memcpy(into, a, n * 4);
+    } else if (weight >= 256) {
+      std::memcpy(into, b, n * 4);
+    } else if (weight == 128) {
+      AverageRow(into, a, b, n);
+    } else {
+      LerpRow(into, a, b, n, weight);
+    }
+    if (coverage < 256) LerpRow(out, out, row.data(), n, coverage);
+  }
+  cairo_surface_mark_dirty(target_.Surface());
+  return true;
+}
+
 void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                          bool highSpeed) {
   if (picture.Empty() || src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0 ||
@@ -78,6 +201,8 @@ void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF
     return;
   }
   if (TryCopyRows(picture, src, dst, opacity)) return;
+  if (TryBlit(picture, src, dst, opacity)) return;
+  if (TryVerticalResample(picture, src, dst, opacity, highSpeed)) return;
 
   cairo_save(cr_);
   cairo_rectangle(cr_, dst.Left, dst.Top, dst.Width(), dst.Height());

@@ -32,6 +32,9 @@ class TCanvas {
 
  private:
   bool TryCopyRows(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity);
+  bool TryBlit(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity);
+  bool TryVerticalResample(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
+                           bool highSpeed);
 
   TBitmap& target_;
   cairo_t* cr_;

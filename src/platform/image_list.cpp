@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/canvas.h"
 
@@ -42,32 +43,43 @@ void TCustomImageList::AddFrame(const std::string& sourceName, const TRectF& r) 
 
 TBitmap TCustomImageList::RenderUncached(int index, int width, int height) const {
   const Frame& f = frames_.at(static_cast<std::size_t>(index));
-  TBitmap out(width, height);
   const double rw = f.rect.Width(), rh = f.rect.Height();
   const double s = std::min(width / rw, height / rh);
   const int sw = RoundPixels(rw * s), sh = RoundPixels(rh * s);
-  if (sw <= 0 || sh <= 0) return out;
-  const int ox = (width - sw) / 2, oy = (height - sh) / 2;
+  if (sw <= 0 || sh <= 0) return TBitmap(width, height);
 
-  cairo_t* cr = cairo_create(out.Surface());
-  cairo_rectangle(cr, ox, oy, sw, sh);
-  cairo_clip(cr);
-  cairo_translate(cr, ox, oy);
-  cairo_scale(cr, sw / rw, sh / rh);
-  // Cut the frame out first, so that filtering never reaches into the
-  // neighbouring frames of a sheet.
-  cairo_surface_t* cut = cairo_surface_create_for_rectangle(f.source->Surface(), f.rect.Left, f.rect.Top, rw, rh);
-  cairo_set_source_surface(cr, cut, 0, 0);
-  cairo_pattern_t* pat = cairo_get_source(cr);
-  // Same size: copy exactly. Otherwise a filter that averages when shrinking,
-  // so a 64-pixel explosion still reads at 16.
-  const bool same = sw == static_cast<int>(rw) && sh == static_cast<int>(rh);
-  cairo_pattern_set_filter(pat, same ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(cut);
+  // Scale the frame into a picture of its own scaled size first, so that it
+  // comes out the same pixels whatever margins the target adds around it.
+  TBitmap scaled(sw, sh);
+  {
+    // Cut the frame out first, so that filtering never reaches into the
+    // neighbouring frames of a sheet.
+    cairo_surface_t* cut =
+        cairo_surface_create_for_rectangle(f.source->Surface(), f.rect.Left, f.rect.Top, rw, rh);
+    cairo_t* cr = cairo_create(scaled.Surface());
+    cairo_scale(cr, sw / rw, sh / rh);
+    cairo_set_source_surface(cr, cut, 0, 0);
+    cairo_pattern_t* pat = cairo_get_source(cr);
+    // Same size: copy exactly. Otherwise a filter that averages when
+    // shrinking, so a 64-pixel explosion still reads at 16.
+    const bool same = sw == static_cast<int>(rw) && sh == static_cast<int>(rh);
+    cairo_pattern_set_filter(pat, same ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(cut);
+    cairo_surface_flush(scaled.Surface());
+  }
+  if (sw == width && sh == height) return scaled;
+
+  // Centred, the remainder of odd margins dropped.
+  TBitmap out(width, height);
+  const int ox = (width - sw) / 2, oy = (height - sh) / 2;
   cairo_surface_flush(out.Surface());
+  for (int y = 0; y < sh; ++y) {
+    std::memcpy(out.Row(oy + y) + ox, scaled.Row(y), static_cast<std::size_t>(sw) * 4);
+  }
+  out.MarkDirty();
   return out;
 }
 

@@ -39,15 +39,22 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, int
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // Joysticks are read once per pass (Input updates them). Left to SDL, it
+  // would poll them every millisecond while the loop sleeps, which turns a
+  // quiet title screen into a busy one.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) Fail("cannot start SDL video");
+  // Hidden until the renderer exists: making the renderer can replace the
+  // window, and the player should not see the first one flash.
   impl_->window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                   clientHeight, SDL_WINDOW_RESIZABLE);
+                                   clientHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!impl_->window) Fail("cannot open the window");
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
   if (!impl_->renderer) Fail("cannot create a renderer");
   impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      pictureSize, pictureSize);
   if (!impl_->texture) Fail("cannot create the frame texture");
+  SDL_ShowWindow(impl_->window);
   impl_->OpenFirstJoystick();
 }
 
@@ -104,9 +111,11 @@ InputSnapshot SdlWindow::Input() {
   };
   for (const auto& m : kMap) in.Set(m.key, keys[m.code] != 0);
 
+  // Also finds joysticks plugged in or pulled out; their events are handled
+  // by the next ProcessMessages.
+  SDL_JoystickUpdate();
   SDL_Joystick* j = impl_->joystick;
   if (j && SDL_JoystickGetAttached(j)) {
-    SDL_JoystickUpdate();
     in.joyOk = true;
     in.joy.wXpos = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 0) + 32768);
     in.joy.wYpos = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 1) + 32768);

@@ -1,7 +1,9 @@
 // Collision resolution and scoring: which pairs of sprites hit each other
 // this frame, the hit flash, the hit-point exchange, items collected.
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "stg.engine/engine.h"
 
@@ -39,18 +41,47 @@ void TEngine::AddScore(std::int32_t points) {
 // equal) depth: the item against the ship, the enemy against player bullets,
 // the ship against enemy bullets, each oldest first. Nothing here creates or
 // frees a sprite, so the list holds still during the walk.
+//
+// Most children are bullets, and bullets never pair with bullets. So that a
+// busy frame does not test every pair of them only to reject it by kind, the
+// walk counts, for each index, the kinds standing in front of it, and skips an
+// outer sprite's inner walk when no kind in front of it could pair with it:
+// the same pairs are resolved, in the same order, as by the plain walk.
 void TEngine::CalcCollision() {
   const int n = count();
+  if (n < 2) return;
+  // before[i][k]: children of kind k (0..4) at indices below i.
+  std::vector<std::array<int, 5>> before(static_cast<std::size_t>(n));
+  std::array<int, 5> seen{};
+  for (int i = 0; i < n; ++i) {
+    before[static_cast<std::size_t>(i)] = seen;
+    const int k = FChild[static_cast<std::size_t>(i)]->kind();
+    if (k >= 0 && k < 5) ++seen[static_cast<std::size_t>(k)];
+  }
+  auto partnersInFront = [&](int i, int kind) {
+    const auto& b = before[static_cast<std::size_t>(i)];
+    switch (kind) {
+      case 0: return b[3] + b[4] > 0;
+      case 1: return b[2] > 0;
+      case 2: return b[1] > 0;
+      case 3: return b[0] > 0;
+      case 4: return b[0] > 0;
+      default: return false;
+    }
+  };
+
   for (int i = n - 1; i >= 1; --i) {
-    auto* a = dynamic_cast<TImgSprite*>(&getChild(i));
-    if (!a || a->dead() != 0) continue;
+    TSprite& a = *FChild[static_cast<std::size_t>(i)];
+    if (a.dead() != 0 || !partnersInFront(i, a.kind())) continue;
     for (int j = i - 1; j >= 0; --j) {
-      if (a->dead() != 0) break;  // an earlier pair of this walk destroyed it
-      auto* b = dynamic_cast<TImgSprite*>(&getChild(j));
-      if (!b || b->dead() != 0) continue;
-      if (!Tested(a->kind(), b->kind())) continue;
-      if (!a->collisioned(*b)) continue;
-      Resolve(*a, *b);
+      if (a.dead() != 0) break;  // an earlier pair of this walk destroyed it
+      TSprite& b = *FChild[static_cast<std::size_t>(j)];
+      if (b.dead() != 0) continue;
+      if (!Tested(a.kind(), b.kind())) continue;
+      if (!a.collisioned(b)) continue;
+      auto* ia = dynamic_cast<TImgSprite*>(&a);
+      auto* ib = dynamic_cast<TImgSprite*>(&b);
+      if (ia && ib) Resolve(*ia, *ib);
     }
   }
 }
