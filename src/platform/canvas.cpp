@@ -52,15 +52,20 @@ inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t f) {
   return rb | ag;
 }
 
-// `s` over `d` at opacity op / 255. Transparent source pixels are skipped and
-// opaque ones stored, so a sprite costs little more than its edge pixels.
-SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t op) {
+// `s` over `d` at opacity op / 255. At full opacity one formula serves every
+// pixel (a transparent one leaves `d` as it is, an opaque one replaces it),
+// which the compiler vectorises; a flashing sprite skips its transparent
+// pixels instead.
+SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n,
+                                 std::uint32_t op) {
+  if (op == 255) {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i] + Mul255(d[i], 255 - (s[i] >> 24));
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t p = s[i];
-    if (p == 0) continue;
-    if (op != 255) p = Mul255(p, op);
-    const std::uint32_t a = p >> 24;
-    d[i] = a == 255 ? p : p + Mul255(d[i], 255 - a);
+    if (s[i] == 0) continue;
+    const std::uint32_t p = Mul255(s[i], op);
+    d[i] = p + Mul255(d[i], 255 - (p >> 24));
   }
 }
 
