@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -185,14 +188,76 @@ TEST_F(Headless, CommandLineErrors) {
   EXPECT_TRUE(Has(help.out, "--headless"));
 }
 
+// A program on the other end of the pipes chooses each pass's input after
+// reading the trace of the pass before: the game must read one line per pass
+// and flush each trace line at once.
+TEST_F(Headless, ClosedLoopOverPipes) {
+  ::signal(SIGPIPE, SIG_IGN);  // a game that died early fails the test, not the runner
+  int toGame[2], fromGame[2];
+  ASSERT_EQ(::pipe(toGame), 0);
+  ASSERT_EQ(::pipe(fromGame), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(toGame[0], 0);
+    ::dup2(fromGame[1], 1);
+    ::close(toGame[1]);
+    ::close(fromGame[0]);
+    ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + SKYLANCE_LSAN_SUPP).c_str(), 1);
+    ::execl(SKYLANCE_BIN, SKYLANCE_BIN, "--headless", "--input", "-", "--trace", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(toGame[0]);
+  ::close(fromGame[1]);
+  std::string pending;
+  // One trace line, or "" if none comes within a few seconds.
+  auto readLine = [&]() -> std::string {
+    for (;;) {
+      const auto nl = pending.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{fromGame[0], POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return "";
+      char buf[4096];
+      const ssize_t got = ::read(fromGame[0], buf, sizeof buf);
+      if (got <= 0) return "";
+      pending.append(buf, static_cast<std::size_t>(got));
+    }
+  };
+  auto send = [&](const std::string& line) {
+    const std::string l = line + "\n";
+    ASSERT_EQ(::write(toGame[1], l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  };
+  send("space");
+  EXPECT_TRUE(Has(readLine(), R"("event":"start")"));
+  // Steer right until the ship passes x = 300, deciding pass by pass.
+  int passes = 0;
+  for (std::string line;; ++passes) {
+    send("right");
+    line = readLine();
+    ASSERT_FALSE(line.empty()) << "no trace line came after pass " << passes + 2;
+    if (Has(line, R"("class":"TJiki","name":"jiki","kind":0,"z":3,"x":304)")) break;
+    ASSERT_LT(passes, 10) << line;
+  }
+  EXPECT_EQ(passes, 3);  // 288 -> 292, 296, 300, 304
+  ::close(toGame[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fromGame[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(Headless, SameInputGivesTheSameTraceTwice) {
   std::string script = "space\n";
-  for (int i = 0; i < 60; ++i) script += (i % 3 ? "40* space left\n" : "40* up right space\n");
+  for (int i = 0; i < 75; ++i) script += (i % 3 ? "40* space left\n" : "40* up right space\n");
   const fs::path in = Write("long.txt", script);
   const Outcome a = Exec("--headless --input '" + in.string() + "' --trace -");
   const Outcome b = Exec("--headless --input '" + in.string() + "' --trace -");
   ASSERT_EQ(a.status, 0) << a.err;
-  EXPECT_EQ(Lines(a.out).size(), 2401u);
+  EXPECT_EQ(Lines(a.out).size(), 3001u);
   EXPECT_EQ(a.out, b.out);
 }
 
