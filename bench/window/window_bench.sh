@@ -42,31 +42,9 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/deps.sh installs it)"
 done
 
-# Xvfb writes the display number to -displayfd once it accepts clients; a
-# number another server holds makes it exit, and the next one is tried.
-start_xvfb() {
-  local n deadline
-  for n in 91 92 93 94 95 96 97 98 99; do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    : >"$TMP/displayfd"
-    Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 -displayfd 3 3>"$TMP/displayfd" >"$TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      if [ -s "$TMP/displayfd" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-  done
-  return 1
-}
-start_xvfb || die "could not start Xvfb on any of :91..:99"
+# shellcheck source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
+start_xvfb "$TMP" || die "could not start Xvfb on any of :91..:99"
 
 HZ=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }

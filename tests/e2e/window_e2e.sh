@@ -73,33 +73,9 @@ mkdir -p "$OUT"
 rm -f "$OUT"/{title,game,resized,failure,title_headless}.png "$TRACE" "$GAMELOG"
 
 # --- A private X server -----------------------------------------------------
-# Xvfb writes the display number to -displayfd once it accepts clients, so
-# readiness needs no guessing; a number another server holds makes it exit,
-# and the next one is tried.
-start_xvfb() {
-  local n
-  for n in 91 92 93 94 95 96 97 98 99; do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    : >"$OUT/xvfb.displayfd"
-    Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 -displayfd 3 3>"$OUT/xvfb.displayfd" \
-      >"$OUT/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    local deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      if [ -s "$OUT/xvfb.displayfd" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-  done
-  return 1
-}
-start_xvfb || fail "could not start Xvfb on any of :91..:99 (see $OUT/xvfb.log)"
+# shellcheck source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
+start_xvfb "$OUT" || fail "could not start Xvfb on any of :91..:99 (see $OUT/xvfb.log)"
 say "Xvfb on $DISPLAY"
 
 # --- Pixel helpers ----------------------------------------------------------
@@ -302,6 +278,7 @@ gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 wait_for 20 gone || fail "skylance still runs 20 s after its window was closed"
 wait "$GAME_PID"
 status=$?
+XVFB_PID=""
 GAME_PID=""
 [ "$status" -eq 0 ] || fail "skylance exited with status $status after its window was closed"
 say "window closed, exit status 0"
