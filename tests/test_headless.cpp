@@ -177,6 +177,7 @@ TEST_F(Headless, CommandLineErrors) {
       {"--headless --input /nonexistent/in.txt", 1, "/nonexistent/in.txt"},
       {"--headless --frames 1 --trace /nonexistent/dir/t.jsonl", 1, "/nonexistent/dir/t.jsonl"},
       {"--headless --frames 0 --screenshot 0:/nonexistent/dir/s.png", 1, "/nonexistent/dir/s.png"},
+      {"--headless --frames 2 --trace /dev/full", 1, "/dev/full"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);

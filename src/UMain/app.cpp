@@ -127,7 +127,7 @@ void OpenIo(const Options& o, Io& io) {
       if (!io.traceFile) throw RunError{1, "cannot write " + *o.trace + ": " + std::strerror(errno)};
       out = &io.traceFile;
     }
-    io.trace = std::make_unique<TraceWriter>(*out);
+    io.trace = std::make_unique<TraceWriter>(*out, *o.trace);
   }
 }
 

@@ -86,6 +86,7 @@ void TraceWriter::WritePass(long long pass, const PassResult& r) {
   line += "}\n";
   out_ << line;
   out_.flush();
+  if (!out_) throw std::runtime_error("cannot write the trace to " + name_);
 }
 
 }  // namespace umain

@@ -2,6 +2,7 @@
 // The trace: one JSON object per idle pass that ran, one line each, flushed as
 // it is written. Tools and tests read it; its shape is a contract.
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "UMain/form1.h"
@@ -10,14 +11,17 @@ namespace umain {
 
 class TraceWriter {
  public:
-  explicit TraceWriter(std::ostream& out) : out_(out) {}
+  // `name` is how errors call the output ("-" for standard output).
+  TraceWriter(std::ostream& out, std::string name) : out_(out), name_(std::move(name)) {}
   // Hook this onto TForm1::AfterFrame: it records the game after the frame.
   void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
-  // Writes the line of pass `pass` (from 1) given what the pass did.
+  // Writes the line of pass `pass` (from 1) given what the pass did. Throws
+  // std::runtime_error naming the output when it cannot be written.
   void WritePass(long long pass, const PassResult& r);
 
  private:
   std::ostream& out_;
+  std::string name_;
   std::string frameBody_;  // the playing object's fields after the last frame
 };
 
