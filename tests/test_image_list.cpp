@@ -55,6 +55,7 @@ TEST_F(ImageListDraw, IndexOutsideTheListOrEmptyTargetDrawsNothing) {
   } cases[] = {
       {-1, {0, 0, 64, 64}, false},  {20, {0, 0, 64, 64}, false}, {19, {0, 0, 64, 64}, true},
       {0, {0, 0, 0.4f, 64}, false}, {0, {0, 0, 64, -3}, false},  {0, {0, 0, 0.5f, 0.5f}, true},
+      {0, {0, 0, 1e9f, 64}, false},  {0, {1e30f, 0, 1e30f + 64, 64}, false},
   };
   for (const Case& c : cases) {
     canvasPic.Clear(0);

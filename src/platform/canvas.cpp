@@ -18,7 +18,11 @@ void SetColor(cairo_t* cr, TAlphaColor c, float opacity) {
                         ((c >> 24) & 0xFF) / 255.0 * opacity);
 }
 
-bool Whole(float v) { return std::floor(v) == v; }
+// A whole number within the range pixel arithmetic can take without
+// overflowing; anything else (fractions, huge or non-finite values) is left
+// to Cairo, which copes with them.
+bool Whole(float v) { return std::floor(v) == v && std::fabs(v) <= 16777216.0f; }
+bool InPixelRange(float v) { return std::fabs(v) <= 16777216.0f; }
 
 // Row arithmetic on premultiplied pixels, two channels at a time in the
 // 0x00FF00FF lanes of a word (a channel times 256 still fits in its lane).
@@ -158,6 +162,9 @@ bool TCanvas::TryBlit(const TBitmap& picture, const TRectF& src, const TRectF& d
 bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                                   bool highSpeed) {
   if (highSpeed || !picture.Opaque() || opacity < 1.0f) return false;
+  if (!InPixelRange(src.Top) || !InPixelRange(src.Bottom) || !InPixelRange(dst.Top) || !InPixelRange(dst.Bottom)) {
+    return false;
+  }
   if (src.Width() != dst.Width() || !Whole(src.Width()) || !Whole(src.Left) || !Whole(dst.Left)) return false;
   const int w = static_cast<int>(src.Width());
   const int sx = static_cast<int>(src.Left), dx = static_cast<int>(dst.Left);

@@ -11,6 +11,8 @@ namespace plat {
 
 namespace {
 
+constexpr float kMaxTarget = 4096.0f;
+
 // Rounds half away from zero, as the list's size arithmetic does.
 int RoundPixels(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -91,9 +93,16 @@ const TBitmap& TCustomImageList::Rendered(int index, int width, int height) {
 }
 
 bool TCustomImageList::Draw(TCanvas& canvas, const TRectF& rect, int index, float opacity) {
+  if (index < 0 || index >= Count()) return false;
+  // A rectangle far larger than any picture (or not finite) is no place to
+  // draw a frame; it draws nothing rather than allocating without bound.
+  if (!(std::fabs(rect.Width()) <= kMaxTarget && std::fabs(rect.Height()) <= kMaxTarget &&
+        std::fabs(rect.Left) <= 1e7f && std::fabs(rect.Top) <= 1e7f)) {
+    return false;
+  }
   const int tw = RoundPixels(rect.Width());
   const int th = RoundPixels(rect.Height());
-  if (index < 0 || index >= Count() || tw <= 0 || th <= 0) return false;
+  if (tw <= 0 || th <= 0) return false;
   const TBitmap& pic = Rendered(index, tw, th);
   // Centre in the rectangle, then snap the corner to whole pixels, halves up.
   const double cx = rect.Left + (static_cast<double>(rect.Width()) - tw) / 2.0;

@@ -34,8 +34,8 @@ class TCustomImageList {
 
   // Draws frame `index` scaled uniformly to fit `rect`, centred in it, its
   // top-left snapped to whole pixels (halves upward), blended at `opacity`.
-  // Draws nothing and returns false for an index outside the list or a
-  // rectangle that rounds to no pixels.
+  // Draws nothing and returns false for an index outside the list, a
+  // rectangle that rounds to no pixels, or one over 4096 pixels on a side.
   bool Draw(TCanvas& canvas, const TRectF& rect, int index, float opacity);
 
   // The frame as rendered for a target of `width` x `height` pixels: the
