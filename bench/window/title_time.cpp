@@ -9,6 +9,7 @@
 // The title is "visible" once the window's centred square shows the headless
 // title picture at a grid of its points; the window is watched from outside,
 // as a player would, by reading its pixels every 2 ms.
+#include "x11_close.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -195,14 +196,7 @@ Look ShowsTitle(Display* d, const Shown& s, const std::vector<Point>& pts, std::
 }
 
 void SendDelete(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
+  xshot::RequestClose(d, w);
   XFlush(d);
 }
 

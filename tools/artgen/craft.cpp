@@ -135,13 +135,7 @@ Surface draw_player() {
     cairo_fill(cr);
   }
   // Blue chevron on the spine.
-  cairo_move_to(cr, ax - 4, 38);
-  cairo_line_to(cr, ax, 34);
-  cairo_line_to(cr, ax + 4, 38);
-  cairo_line_to(cr, ax + 4, 40.5);
-  cairo_line_to(cr, ax, 36.5);
-  cairo_line_to(cr, ax - 4, 40.5);
-  cairo_close_path(cr);
+  chevron_path(cr, ax, 38, 34, 4, 2.5);
   set_colour(cr, pal::blue);
   cairo_fill(cr);
 
@@ -377,13 +371,7 @@ Surface draw_enemy_wing() {
   for (double y : {17.0, 20.0, 23.0}) cairo_rectangle(cr, ax - 3.5, y, 7, 1.2);
   cairo_fill(cr);
   // Teal chevron pointing the way it flies.
-  cairo_move_to(cr, ax - 7, 30);
-  cairo_line_to(cr, ax, 37);
-  cairo_line_to(cr, ax + 7, 30);
-  cairo_line_to(cr, ax + 7, 33.5);
-  cairo_line_to(cr, ax, 40.5);
-  cairo_line_to(cr, ax - 7, 33.5);
-  cairo_close_path(cr);
+  chevron_path(cr, ax, 30, 37, 7, 3.5);
   set_colour(cr, pal::teal);
   cairo_fill(cr);
   ellipse_path(cr, ax, 48, 3, 4.5);

@@ -94,6 +94,16 @@ void mirrored_path(cairo_t* cr, double axis_x,
   cairo_close_path(cr);
 }
 
+void chevron_path(cairo_t* cr, double axis_x, double wing_y, double tip_y, double half, double thick) {
+  cairo_move_to(cr, axis_x - half, wing_y);
+  cairo_line_to(cr, axis_x, tip_y);
+  cairo_line_to(cr, axis_x + half, wing_y);
+  cairo_line_to(cr, axis_x + half, wing_y + thick);
+  cairo_line_to(cr, axis_x, tip_y + thick);
+  cairo_line_to(cr, axis_x - half, wing_y + thick);
+  cairo_close_path(cr);
+}
+
 void outline_silhouette(cairo_surface_t* s, Rgb rim, double alpha) {
   cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s);

@@ -109,6 +109,11 @@ void glow(cairo_t* cr, double x, double y, double radius, Rgb core, Rgb rim,
 void mirrored_path(cairo_t* cr, double axis_x,
                    std::initializer_list<std::pair<double, double>> right_half);
 
+// A chevron band centred on `axis_x`: its arms end `half` to either side at
+// `wing_y`, its point is at `tip_y` (above or below the arms), and the band
+// is `thick` pixels deep.
+void chevron_path(cairo_t* cr, double axis_x, double wing_y, double tip_y, double half, double thick);
+
 // Puts a dark rim of about one pixel around the silhouette of everything
 // already drawn, so small craft read against the city and the clouds.
 void outline_silhouette(cairo_surface_t* s, Rgb rim, double alpha = 1.0);

@@ -13,6 +13,7 @@
 // destroying the window outright only kills its client with an X error.
 // ID may be decimal or 0x-hex (xdotool prints decimal).
 // Exit status: 0 ok, 1 X or file failure, 2 bad usage.
+#include "x11_close.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -140,14 +141,7 @@ int Grab(Display* dpy, Window w, const XWindowAttributes& attr, const char* out,
 }
 
 int SendDelete(Display* dpy, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, w, False, NoEventMask, &ev);
+  xshot::RequestClose(dpy, w);
   XSync(dpy, False);
   if (gXError) {
     std::fprintf(stderr, "xshot: cannot send WM_DELETE_WINDOW to window 0x%lx\n", w);
