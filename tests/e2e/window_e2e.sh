@@ -278,7 +278,6 @@ gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 wait_for 20 gone || fail "skylance still runs 20 s after its window was closed"
 wait "$GAME_PID"
 status=$?
-XVFB_PID=""
 GAME_PID=""
 [ "$status" -eq 0 ] || fail "skylance exited with status $status after its window was closed"
 say "window closed, exit status 0"
