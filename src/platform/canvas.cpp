@@ -28,9 +28,10 @@ bool InPixelRange(float v) { return std::fabs(v) <= 16777216.0f; }
 // 0x00FF00FF lanes of a word (a channel times 256 still fits in its lane).
 // Plain loops the compiler vectorises in optimised builds. They run over every
 // pixel of the backdrop in every frame, so they stay out of the sanitizers'
-// bookkeeping (which would make whole games too slow to test); their one
-// caller checks the rows and lengths against both pictures first.
-#define SKYLANCE_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined")))
+// bookkeeping (which would make whole games too slow to test); their callers
+// check the rows and lengths against both pictures first. They are kept out of
+// line so that each is vectorised on its own, whatever its caller looks like.
+#define SKYLANCE_PIXEL_LOOP __attribute__((noinline, no_sanitize("address", "undefined")))
 
 SKYLANCE_PIXEL_LOOP void LerpRow(std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* b, std::size_t n, std::uint32_t w256) {
   const std::uint32_t iw = 256 - w256;
@@ -176,7 +177,7 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
   const int y0 = std::max(0, static_cast<int>(std::floor(dst.Top)));
   const int y1 = std::min(target_.Height(), static_cast<int>(std::ceil(dst.Bottom)));
   const std::size_t n = static_cast<std::size_t>(w);
-  std::vector<std::uint32_t> row(n);
+  std::vector<std::uint32_t> row;  // only rows that a fractional edge covers partly need it
   for (int y = y0; y < y1; ++y) {
     const double cover = std::min<double>(y + 1, dst.Bottom) - std::max<double>(y, dst.Top);
     if (cover <= 0) continue;
@@ -190,6 +191,7 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
     const std::uint32_t* b = picture.Row(rb) + sx;
     std::uint32_t* out = target_.Row(y) + dx;
     const auto coverage = static_cast<std::uint32_t>(std::lround(std::min(cover, 1.0) * 256));
+    if (coverage < 256) row.resize(n);
     std::uint32_t* into = coverage >= 256 ? out : row.data();
     if (weight == 0 || ra == rb) {
       std::memcpy(into, a, n * 4);
