@@ -111,7 +111,13 @@ const TActorRow& Row(std::string_view stageName) {
 }  // namespace
 
 const std::vector<TActorRow>& ActorTable() {
-  static const std::vector<TActorRow> table = BuildTable();
+  static const std::vector<TActorRow> table = [] {
+    std::vector<TActorRow> rows = BuildTable();
+    // Every enemy of a kind runs the same lines: parse them once, not for
+    // each enemy the stage script creates.
+    for (TActorRow& r : rows) r.parsed = TEnemy::ParseScript(r.stageName, r.script);
+    return rows;
+  }();
   return table;
 }
 
@@ -132,7 +138,7 @@ void TEnemy::Apply(const TActorRow& row) {
   FHp = row.hp;
   FScore = row.score;
   FKind = row.kind;
-  SetScript(row.stageName, row.script);
+  SetParsedScript(row.stageName, row.script, row.parsed);
 }
 
 // Each class takes its own row whole; a variant's row replaces everything its

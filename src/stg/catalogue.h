@@ -25,6 +25,7 @@ struct TActorRow {
   int score;
   int kind;
   std::vector<std::string> script;
+  std::vector<TEnemyLine> parsed = {};  // `script` parsed once, when the table is built
 };
 
 // Every row, in stage-script table order.

@@ -61,21 +61,31 @@ TEnemy::TEnemy(TSprite* parent, int z) : TImgSprite(parent, z) {
   FScore = 100;
 }
 
-void TEnemy::SetScript(std::string scriptName, std::span<const std::string> lines) {
-  FScriptName = std::move(scriptName);
-  Fsenario.assign(lines.begin(), lines.end());
-  FParsed.clear();
-  FParsed.reserve(Fsenario.size());
-  for (const std::string& text : Fsenario) FParsed.push_back(ParseLine(text, Fsenario.size()));
-  FScount = 0;
-  Fcount = 0;
-
+std::vector<TEnemyLine> TEnemy::ParseScript(const std::string& scriptName, std::span<const std::string> lines) {
+  std::vector<TEnemyLine> parsed;
+  parsed.reserve(lines.size());
+  for (const std::string& text : lines) parsed.push_back(ParseLine(text, lines.size()));
   // Faults are a property of the content, not of a frame: each is told once
   // per process, however many enemies run the script.
-  for (std::size_t i = 0; i < FParsed.size(); ++i) {
-    if (FParsed[i].valid) continue;
-    ReportScriptLine(ReportName(FScriptName), static_cast<int>(i), Fsenario[i], FParsed[i].fault + "; line skipped");
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    if (parsed[i].valid) continue;
+    ReportScriptLine(ReportName(scriptName), static_cast<int>(i), lines[i], parsed[i].fault + "; line skipped");
   }
+  return parsed;
+}
+
+void TEnemy::SetScript(std::string scriptName, std::span<const std::string> lines) {
+  std::vector<TEnemyLine> parsed = ParseScript(scriptName, lines);
+  SetParsedScript(std::move(scriptName), lines, std::move(parsed));
+}
+
+void TEnemy::SetParsedScript(std::string scriptName, std::span<const std::string> lines,
+                             std::vector<TEnemyLine> parsed) {
+  FScriptName = std::move(scriptName);
+  Fsenario.assign(lines.begin(), lines.end());
+  FParsed = std::move(parsed);
+  FScount = 0;
+  Fcount = 0;
 }
 
 void TEnemy::SetScript(std::string scriptName, std::initializer_list<const char*> lines) {

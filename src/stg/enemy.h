@@ -62,6 +62,10 @@ class TEnemy : public TImgSprite {
   int SCount() const { return FScount; }
   int Count() const { return Fcount; }
 
+  // Parses `lines` and reports, once per process, the lines that cannot run
+  // under `scriptName`.
+  static std::vector<TEnemyLine> ParseScript(const std::string& scriptName, std::span<const std::string> lines);
+
  protected:
   friend class TSprite;
   TEnemy(TSprite* parent, int z);
@@ -70,6 +74,8 @@ class TEnemy : public TImgSprite {
   // cannot run under `scriptName`. Starts again at line 0.
   void SetScript(std::string scriptName, std::span<const std::string> lines);
   void SetScript(std::string scriptName, std::initializer_list<const char*> lines);
+  // The same with lines already parsed by ParseScript.
+  void SetParsedScript(std::string scriptName, std::span<const std::string> lines, std::vector<TEnemyLine> parsed);
   // Takes the look, size, hit box, hit points, score, kind, name and script of
   // a catalogue row (defined with the catalogue).
   void Apply(const TActorRow& row);
