@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev
+  libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libtomlplusplus-dev
   fonts-ipafont-gothic fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool libx11-dev
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "  --frames N            stop after N passes (default: when the input ends)\n"
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
-    "  --help                show this text\n";
+    "  --help                show this text\n"
+    "  --version             print the version and exit\n";
 
 struct Options {
   bool headless = false;
@@ -66,6 +67,8 @@ Options ParseOptions(int argc, char** argv) {
     };
     if (a == "--help") {
       throw RunError{0, kUsage};
+    } else if (a == "--version") {
+      throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"};
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--input") {

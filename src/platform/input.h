@@ -6,8 +6,16 @@
 
 namespace plat {
 
-enum class Key : std::uint8_t { Up, Down, Left, Right, Numpad8, Numpad2, Numpad4, Numpad6, Space, Return };
-inline constexpr int kKeyCount = 10;
+// The keys the game reads, then the shell's own: Pause toggles pause during a
+// game, Quit ends a paused game. The shell reacts to its keys when they go
+// down, not while they are held.
+enum class Key : std::uint8_t {
+  Up, Down, Left, Right, Numpad8, Numpad2, Numpad4, Numpad6, Space, Return,
+  Pause, Quit,
+};
+inline constexpr int kKeyCount = 12;
+// The bits of the game's own keys in InputSnapshot::keys.
+inline constexpr std::uint16_t kGameKeyMask = (1u << 10) - 1;
 
 // One joystick read: axes 0..65535 (centre 32768), button n is bit 1 << n.
 struct TJoyInfo {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_input.h"
+
 #include <algorithm>
 #include <string>
 
@@ -11,16 +13,8 @@ struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  SDL_Joystick* joystick = nullptr;
+  std::unique_ptr<SdlJoystick> joystick;
   int pictureSize = 0;
-
-  void OpenFirstJoystick() {
-    if (joystick == nullptr && SDL_NumJoysticks() > 0) joystick = SDL_JoystickOpen(0);
-  }
-  void CloseJoystick() {
-    if (joystick) SDL_JoystickClose(joystick);
-    joystick = nullptr;
-  }
 };
 
 namespace {
@@ -55,11 +49,11 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, int
                                      pictureSize, pictureSize);
   if (!impl_->texture) Fail("cannot create the frame texture");
   SDL_ShowWindow(impl_->window);
-  impl_->OpenFirstJoystick();
+  impl_->joystick = std::make_unique<SdlJoystick>();
 }
 
 SdlWindow::~SdlWindow() {
-  impl_->CloseJoystick();
+  impl_->joystick.reset();
   if (impl_->texture) SDL_DestroyTexture(impl_->texture);
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
@@ -81,16 +75,8 @@ bool SdlWindow::ProcessMessages() {
           needsRepaint_ = true;
         }
         break;
-      case SDL_JOYDEVICEADDED:
-        impl_->OpenFirstJoystick();
-        break;
-      case SDL_JOYDEVICEREMOVED:
-        if (impl_->joystick && SDL_JoystickInstanceID(impl_->joystick) == ev.jdevice.which) {
-          impl_->CloseJoystick();
-          impl_->OpenFirstJoystick();
-        }
-        break;
       default:
+        impl_->joystick->HandleEvent(ev);
         break;
     }
   }
@@ -111,20 +97,7 @@ InputSnapshot SdlWindow::Input() {
   };
   for (const auto& m : kMap) in.Set(m.key, keys[m.code] != 0);
 
-  // Also finds joysticks plugged in or pulled out; their events are handled
-  // by the next ProcessMessages.
-  SDL_JoystickUpdate();
-  SDL_Joystick* j = impl_->joystick;
-  if (j && SDL_JoystickGetAttached(j)) {
-    in.joyOk = true;
-    in.joy.wXpos = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 0) + 32768);
-    in.joy.wYpos = static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 1) + 32768);
-    in.joy.wZpos = SDL_JoystickNumAxes(j) > 2 ? static_cast<std::uint32_t>(SDL_JoystickGetAxis(j, 2) + 32768) : 0;
-    const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
-    for (int b = 0; b < buttons; ++b) {
-      if (SDL_JoystickGetButton(j, b)) in.joy.wButtons |= 1u << b;
-    }
-  }
+  impl_->joystick->Read(in);
   return in;
 }
 

@@ -1,0 +1,54 @@
+#include "platform/keys.h"
+
+#include <SDL.h>
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kActionNames[kActionCount] = {
+    "up", "down", "left", "right", "fire", "start", "pause", "quit_to_title", "fullscreen", "screenshot",
+};
+
+}  // namespace
+
+KeyBindings DefaultBindings() {
+  KeyBindings b;
+  auto set = [&](Action a, std::initializer_list<SDL_Scancode> codes) {
+    for (SDL_Scancode c : codes) b[static_cast<int>(a)].push_back(c);
+  };
+  set(Action::Up, {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8});
+  set(Action::Down, {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2});
+  set(Action::Left, {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4});
+  set(Action::Right, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6});
+  set(Action::Fire, {SDL_SCANCODE_SPACE});
+  set(Action::Start, {SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN});
+  set(Action::Pause, {SDL_SCANCODE_P, SDL_SCANCODE_PAUSE, SDL_SCANCODE_ESCAPE});
+  set(Action::QuitToTitle, {SDL_SCANCODE_Q});
+  set(Action::Fullscreen, {SDL_SCANCODE_F11});
+  set(Action::Screenshot, {SDL_SCANCODE_F12});
+  return b;
+}
+
+const char* ActionName(Action a) { return kActionNames[static_cast<int>(a)]; }
+
+std::optional<Action> ActionNamed(std::string_view name) {
+  for (int i = 0; i < kActionCount; ++i) {
+    if (name == kActionNames[i]) return static_cast<Action>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> ScancodeNamed(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const SDL_Scancode c = SDL_GetScancodeFromName(name.c_str());
+  if (c == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+  return static_cast<int>(c);
+}
+
+std::string ScancodeName(int scancode) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return {};
+  return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+}
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+#pragma once
+// Key bindings: which keyboard keys perform each of the player's actions.
+// Keys are physical keys (SDL scancodes), named as SDL names them ("Up",
+// "Keypad 8", "Space", "Return", "F11"), so a binding file reads naturally
+// and means the same key on every keyboard layout.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+enum class Action : std::uint8_t { Up, Down, Left, Right, Fire, Start, Pause, QuitToTitle, Fullscreen, Screenshot };
+inline constexpr int kActionCount = 10;
+
+// For each action (indexed by Action), the scancodes that perform it.
+using KeyBindings = std::array<std::vector<int>, kActionCount>;
+
+// The keys the game has always used, plus P / Pause / Escape for pause, Q to
+// quit a paused game, F11 for fullscreen and F12 for a screenshot.
+KeyBindings DefaultBindings();
+
+// The action's name in settings files: "up", "quit_to_title", ...
+const char* ActionName(Action a);
+std::optional<Action> ActionNamed(std::string_view name);
+
+// A key's scancode from its SDL name (case-insensitive); nothing for a name
+// SDL does not know.
+std::optional<int> ScancodeNamed(const std::string& name);
+// The SDL name of a scancode.
+std::string ScancodeName(int scancode);
+
+}  // namespace plat
