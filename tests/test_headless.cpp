@@ -262,4 +262,36 @@ TEST_F(Headless, SameInputGivesTheSameTraceTwice) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// A pause holds the game exactly where it was: the frames around it are those
+// of the same script without the pause, and the passes in it say so.
+TEST_F(Headless, PauseTokenStopsTheGameAndTheTraceShowsIt) {
+  const std::string before = "space\n12* left space\n", mid = "3* kp8\n", after = "15* right space\n3*\n";
+  const fs::path paused = Write("paused.txt", before + "pause\n4*\npause\n" + mid + "pause\n2*\npause\n" + after);
+  const fs::path plain = Write("plain.txt", before + mid + after);
+  const Outcome a = Exec("--headless --input '" + paused.string() + "' --trace -");
+  const Outcome b = Exec("--headless --input '" + plain.string() + "' --trace -");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+
+  std::vector<std::string> framesA, framesB, pausedLines;
+  auto body = [](const std::string& l) { return l.substr(l.find(',')); };
+  for (const std::string& l : Lines(a.out)) {
+    if (Has(l, "\"state\":\"playing\"")) framesA.push_back(body(l));
+    else if (Has(l, "\"state\":\"paused\"")) pausedLines.push_back(l);
+  }
+  for (const std::string& l : Lines(b.out)) {
+    if (Has(l, "\"state\":\"playing\"")) framesB.push_back(body(l));
+  }
+  EXPECT_EQ(framesA, framesB) << "the pause must not change a single frame";
+  EXPECT_EQ(Lines(a.out).size(), Lines(b.out).size() + 10);
+  EXPECT_EQ(pausedLines, (std::vector<std::string>{
+                             "{\"pass\":14,\"state\":\"paused\",\"event\":\"pause\"}",
+                             "{\"pass\":15,\"state\":\"paused\"}", "{\"pass\":16,\"state\":\"paused\"}",
+                             "{\"pass\":17,\"state\":\"paused\"}", "{\"pass\":18,\"state\":\"paused\"}",
+                             "{\"pass\":19,\"state\":\"paused\",\"event\":\"resume\"}",
+                             "{\"pass\":23,\"state\":\"paused\",\"event\":\"pause\"}",
+                             "{\"pass\":24,\"state\":\"paused\"}", "{\"pass\":25,\"state\":\"paused\"}",
+                             "{\"pass\":26,\"state\":\"paused\",\"event\":\"resume\"}"}));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UMain/form1.h"
 
 namespace {
@@ -179,6 +181,122 @@ TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
   // The clock test passes at once against a zero tick, and fire is held.
   r = s.form.idle(s.now, Keys({Key::Space}));
   EXPECT_TRUE(r.started);
+}
+
+TEST(ShellPause, StopsEveryFrameUntilPressedAgain) {
+  Shell s;
+  s.Start();
+  for (int i = 0; i < 3; ++i) s.Pass();
+  const int frame = s.form.GameFrame();
+  const auto shipAt = s.ship().point();
+
+  PassResult r = s.Pass(Keys({Key::Pause}));
+  EXPECT_TRUE(r.paused && r.pausedNow) << "the pass that pauses";
+  EXPECT_FALSE(r.frame) << "the pass that pauses runs no frame";
+  for (int i = 0; i < 5; ++i) {
+    r = s.Pass(Keys({Key::Pause, Key::Left}));  // held on: nothing more
+    EXPECT_TRUE(r.paused);
+    EXPECT_FALSE(r.pausedNow || r.resumed || r.frame || r.pictureChanged);
+  }
+  s.Pass();
+  EXPECT_EQ(s.form.GameFrame(), frame);
+  EXPECT_EQ(s.ship().point().X, shipAt.X);
+
+  r = s.Pass(Keys({Key::Pause}));
+  EXPECT_TRUE(r.resumed);
+  EXPECT_FALSE(r.frame);
+  EXPECT_FALSE(s.form.Paused());
+  EXPECT_TRUE(s.Pass().frame);
+  EXPECT_EQ(s.form.GameFrame(), frame + 1);
+}
+
+TEST(ShellPause, WhatWasHeldIsForgottenUntilLetGo) {
+  struct Case {
+    const char* what;
+    InputSnapshot held;  // held through the pause and the resume
+    double dx;
+    int shot;
+  } cases[] = {
+      {"fire and left keys", Keys({Key::Space, Key::Left}), -4, 1},
+      {"joystick button 1", Joy(32768, 32768, 0x0001), 0, 1},
+      {"joystick button 4", Joy(32768, 32768, 0x0008), 0, 1},
+      {"stick pushed right", Joy(65535, 32768, 0), 4, 0},
+  };
+  for (const Case& c : cases) {
+    Shell s;
+    s.Start();
+    s.Pass();
+    InputSnapshot withPause = c.held;
+    withPause.Set(Key::Pause, true);
+    s.Pass(withPause);
+    s.Pass(c.held);
+    ASSERT_TRUE(s.Pass(withPause).resumed) << c.what;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(s.Pass(c.held).frame) << c.what;
+      EXPECT_EQ(s.ship().DirectionX(), 0) << c.what << ": must not steer by itself";
+      EXPECT_EQ(s.ship().Shot(), 0) << c.what << ": must not fire by itself";
+    }
+    // Let go (a centred stick), then held again: it counts once more.
+    InputSnapshot released = c.held.joyOk ? Joy(32768, 32768, 0) : InputSnapshot{};
+    s.Pass(released);
+    s.Pass(c.held);
+    EXPECT_EQ(s.ship().DirectionX(), c.dx) << c.what;
+    EXPECT_EQ(s.ship().Shot(), c.shot) << c.what;
+  }
+}
+
+TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
+  Shell s;
+  std::vector<umain::GameResult> ended;
+  s.form.OnGameEnd = [&](const umain::GameResult& g) { ended.push_back(g); };
+  EXPECT_FALSE(s.Pass(Keys({Key::Quit})).quit) << "on the title";
+  EXPECT_FALSE(s.Pass(Keys({Key::Pause})).paused) << "on the title";
+  s.Start();
+  EXPECT_TRUE(s.Pass(Keys({Key::Quit})).frame) << "quit does nothing while playing";
+  s.Pass();
+  s.Pass(Keys({Key::Pause}));
+  const PassResult r = s.Pass(Keys({Key::Quit, Key::Space}));
+  EXPECT_TRUE(r.quit);
+  EXPECT_EQ(s.form.engine(), nullptr);
+  EXPECT_FALSE(s.form.Paused());
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_TRUE(ended[0].quit);
+  EXPECT_EQ(ended[0].stage, 1);
+  // Space held since the quit does not start the next game by itself; a
+  // new press does.
+  s.Pass(Keys({Key::Space}));
+  EXPECT_EQ(s.form.engine(), nullptr);
+  s.Pass();
+  EXPECT_TRUE(s.Pass(Keys({Key::Space})).started);
+}
+
+TEST(ShellPause, OutsidePauseIsReportedByTheNextPass) {
+  Shell s;
+  s.form.Pause();  // on the title: nothing
+  EXPECT_FALSE(s.form.Paused());
+  s.Start();
+  s.Pass();
+  s.form.Pause();
+  PassResult r = s.Pass(Keys({Key::Pause}));  // the key in the same pass does not resume
+  EXPECT_TRUE(r.paused && r.pausedNow);
+  EXPECT_FALSE(r.resumed);
+  r = s.Pass();
+  EXPECT_TRUE(r.paused && !r.pausedNow);
+  EXPECT_TRUE(s.Pass(Keys({Key::Pause})).resumed);
+}
+
+TEST(ShellStages, CountsEachStageShownAndEndsWithIt) {
+  Shell s;
+  int stage = -1;
+  s.form.OnGameEnd = [&](const umain::GameResult& g) { stage = g.stage; };
+  s.Start();
+  EXPECT_EQ(s.form.StageReached(), 0);
+  s.Pass();
+  EXPECT_EQ(s.form.StageReached(), 1) << "Stage1 is shown from the first frame";
+  s.ship().setDead(1);
+  s.ship().setDeadFrame(200);
+  ASSERT_TRUE(s.Pass().gameOver);
+  EXPECT_EQ(stage, 1);
 }
 
 TEST(ShellPicture, TitleLeavesTheLastRowAndColumnBlack) {

@@ -54,13 +54,71 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
   ship.setShot(fire ? ship.Shot() + 1 : 0);
 }
 
-PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& input) {
+void TForm1::Pause() {
+  if (!engine_ || paused_) return;
+  paused_ = true;
+  pauseReported_ = false;
+}
+
+void TForm1::Forget(const InputSnapshot& held) {
+  forgottenKeys_ = held.keys & plat::kGameKeyMask;
+  forgottenButtons_ = held.joyOk ? held.joy.wButtons : 0;
+  forgottenX_ = held.joyOk && (held.joy.wXpos < kJoyLow || held.joy.wXpos > kJoyHigh);
+  forgottenY_ = held.joyOk && (held.joy.wYpos < kJoyLow || held.joy.wYpos > kJoyHigh);
+}
+
+InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
+  // Without a pause nothing is forgotten and the input passes unchanged.
+  InputSnapshot in = held;
+  forgottenKeys_ &= held.keys;
+  in.keys = static_cast<std::uint16_t>(in.keys & ~forgottenKeys_);
+  if (!held.joyOk) {
+    forgottenButtons_ = 0;
+    forgottenX_ = forgottenY_ = false;
+    return in;
+  }
+  forgottenButtons_ &= held.joy.wButtons;
+  in.joy.wButtons &= ~forgottenButtons_;
+  constexpr std::uint32_t kCentre = 32768;
+  if (forgottenX_ && !(held.joy.wXpos < kJoyLow || held.joy.wXpos > kJoyHigh)) forgottenX_ = false;
+  if (forgottenY_ && !(held.joy.wYpos < kJoyLow || held.joy.wYpos > kJoyHigh)) forgottenY_ = false;
+  if (forgottenX_) in.joy.wXpos = kCentre;
+  if (forgottenY_) in.joy.wYpos = kCentre;
+  return in;
+}
+
+void TForm1::CountStage() {
+  const std::string& m = engine_->PrintString();
+  if (m == lastMessage_) return;
+  lastMessage_ = m;
+  if (m.rfind("Stage", 0) == 0 && m.find("Clear") == std::string::npos) ++stage_;
+}
+
+void TForm1::EndGame(bool quit) {
+  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), stage_ > 0 ? stage_ : 1, quit});
+  // Release before drawing the title; a zero tick lets the very next pass
+  // check the start inputs at once.
+  std::unique_ptr<stg::TEngine> finished = std::move(engine_);
+  finished.reset();
+  paused_ = false;
+  pauseReported_ = true;
+  tick_ = 0;
+  TimerOnCreateTimer();
+}
+
+PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   PassResult r;
   if (nowMs - tick_ < kFrameIntervalMs) {
     r.done = false;
     return r;
   }
   tick_ = nowMs;
+
+  // The shell's keys act when they go down; holding them does nothing more.
+  const auto pressed = static_cast<std::uint16_t>(held.keys & ~lastKeys_);
+  lastKeys_ = held.keys;
+  auto wasPressed = [&](Key k) { return (pressed >> static_cast<int>(k)) & 1u; };
+  const InputSnapshot input = Unforgotten(held);
 
   if (!engine_) {
     const bool joyOk = ReadJoystick(input);
@@ -69,9 +127,35 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& input) {
         input.Held(Key::Return)) {
       engine_ = std::make_unique<stg::TEngine>();
       gameFrame_ = 0;
+      stage_ = 0;
+      lastMessage_.clear();
       r.started = true;
     }
     // No frame in this pass: a new game's first frame comes a pass later.
+    return r;
+  }
+
+  if (paused_) {
+    r.paused = true;
+    r.pausedNow = !pauseReported_;
+    pauseReported_ = true;
+    if (wasPressed(Key::Quit)) {
+      Forget(held);
+      EndGame(true);
+      r.quit = true;
+      r.pictureChanged = true;
+    } else if (wasPressed(Key::Pause) && !r.pausedNow) {
+      paused_ = false;
+      r.resumed = true;
+      Forget(held);
+    }
+    return r;
+  }
+  if (wasPressed(Key::Pause)) {
+    // The pass that pauses runs no frame.
+    paused_ = true;
+    r.paused = r.pausedNow = true;
+    Forget(held);
     return r;
   }
 
@@ -83,17 +167,13 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& input) {
   engine_->CalcCollision();
   engine_->DoDraw(img_);
   ++gameFrame_;
+  CountStage();
   r.frame = true;
   r.pictureChanged = true;
   if (AfterFrame) AfterFrame(*engine_);
 
   if (ship.dead() == 2) {
-    // Release before drawing the title; a zero tick lets the very next pass
-    // check the start inputs at once.
-    std::unique_ptr<stg::TEngine> finished = std::move(engine_);
-    finished.reset();
-    tick_ = 0;
-    TimerOnCreateTimer();
+    EndGame(false);
     r.gameOver = true;
   }
   return r;

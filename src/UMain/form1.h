@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/input.h"
@@ -36,6 +37,17 @@ struct PassResult {
   bool frame = false;          // this pass ran a frame of the game
   bool gameOver = false;       // this pass's frame ended the game
   bool pictureChanged = false; // the window picture was drawn
+  bool paused = false;         // the game stood still in this pass (no frame)
+  bool pausedNow = false;      // ...and was paused in this pass
+  bool resumed = false;        // ...and was resumed in this pass; frames follow
+  bool quit = false;           // the paused game was ended; the title is drawn
+};
+
+// How a game ended, for the score table.
+struct GameResult {
+  int score = 0;
+  int stage = 0;      // stages reached, counted from 1 through the loops
+  bool quit = false;  // ended from the pause rather than by the ship's end
 };
 
 class TForm1 {
@@ -62,6 +74,15 @@ class TForm1 {
   // Called after each frame's four operations, before a finished game is
   // released: the one moment the state after the last frame can be seen.
   std::function<void(const stg::TEngine&)> AfterFrame;
+  // Called once when a game ends, either way, before its engine is released.
+  std::function<void(const GameResult&)> OnGameEnd;
+
+  // Pauses a running game from outside the input (the window lost focus or
+  // was hidden); the next pass reports it. Nothing happens on the title.
+  void Pause();
+  bool Paused() const { return paused_; }
+  // Stages reached in the current game (0 before the first stage message).
+  int StageReached() const { return stage_; }
 
  private:
   // Reads joystick 0 from the snapshot into JoyInfo; true on success. A failed
@@ -69,12 +90,26 @@ class TForm1 {
   // cannot go on firing or starting games.
   bool ReadJoystick(const InputSnapshot& input);
   void Steer(stg::TJiki& ship, const InputSnapshot& input, bool joyOk);
+  // After a pause, what was held stays unheard until it is let go, so
+  // nothing fires or steers by itself when play resumes.
+  void Forget(const InputSnapshot& held);
+  InputSnapshot Unforgotten(const InputSnapshot& held);
+  void EndGame(bool quit);
+  void CountStage();
 
   TJoyInfo JoyInfo_;
   std::unique_ptr<stg::TEngine> engine_;
   std::int64_t tick_ = 0;
   int gameFrame_ = 0;
   bool timerEnabled_ = true;
+  bool paused_ = false;
+  bool pauseReported_ = true;        // false: Pause() was called, no pass said so yet
+  std::uint16_t lastKeys_ = 0;       // keys held in the last pass, to see presses
+  std::uint16_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
+  std::uint32_t forgottenButtons_ = 0;
+  bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
+  std::string lastMessage_;
+  int stage_ = 0;
   TBitmap img_;
 };
 

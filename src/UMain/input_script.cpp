@@ -15,7 +15,7 @@ std::optional<Key> KeyNamed(const std::string& t) {
   static const std::pair<const char*, Key> kKeys[] = {
       {"up", Key::Up},           {"down", Key::Down},       {"left", Key::Left},       {"right", Key::Right},
       {"kp8", Key::Numpad8},     {"kp2", Key::Numpad2},     {"kp4", Key::Numpad4},     {"kp6", Key::Numpad6},
-      {"space", Key::Space},     {"return", Key::Return},
+      {"space", Key::Space},     {"return", Key::Return},   {"pause", Key::Pause},     {"quit", Key::Quit},
   };
   for (const auto& [name, key] : kKeys) {
     if (t == name) return key;

@@ -2,7 +2,9 @@
 // Input scripts for headless runs: the inputs held during each idle pass, one
 // line per pass, pass 1 first.
 //
-//   keys      up down left right kp8 kp2 kp4 kp6 space return
+//   keys      up down left right kp8 kp2 kp4 kp6 space return; pause (pauses
+//             or resumes a game when it goes down) and quit (ends a paused
+//             game when it goes down)
 //   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B
 //             (decimal or 0x hex); without it the read fails
 //   N*        as the first token: the line holds for N passes (N >= 1)

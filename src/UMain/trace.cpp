@@ -77,9 +77,14 @@ void TraceWriter::WritePass(long long pass, const PassResult& r) {
   if (r.frame) {
     line += ",\"state\":\"playing\"," + frameBody_;
     if (r.gameOver) line += ",\"event\":\"gameover\"";
+  } else if (r.quit) {
+    line += ",\"state\":\"title\",\"event\":\"quit\"";
+  } else if (r.paused) {
+    line += ",\"state\":\"paused\"";
+    if (r.pausedNow) line += ",\"event\":\"pause\"";
+    if (r.resumed) line += ",\"event\":\"resume\"";
   } else {
-    // Only a pass on the title runs no frame; the one that starts a game
-    // still counts as the title's.
+    // The pass that starts a game still counts as the title's.
     line += ",\"state\":\"title\"";
     if (r.started) line += ",\"event\":\"start\"";
   }
