@@ -14,6 +14,7 @@
 
 #include "UMain/form1.h"
 #include "UMain/input_script.h"
+#include "UMain/overlay.h"
 #include "UMain/trace.h"
 #include "platform/sdl_window.h"
 #include "stg/form_img.h"
@@ -23,15 +24,23 @@ namespace umain {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: skylance                      play in a window\n"
+    "usage: skylance [--fullscreen] [--scale smooth|sharp]\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
     "                           [--screenshot N:FILE.png]...\n"
     "\n"
+    "In a window:\n"
+    "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
+    "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
+    "\n"
+    "Headless:\n"
     "  --headless            run without a window on a clock that advances 20 ms per pass\n"
-    "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input)\n"
+    "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input):\n"
+    "                        keys up down left right kp8 kp2 kp4 kp6 space return pause quit,\n"
+    "                        joy=X,Y,B, a leading N* repeats the line, # starts a comment\n"
     "  --frames N            stop after N passes (default: when the input ends)\n"
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "\n"
     "  --help                show this text\n"
     "  --version             print the version and exit\n";
 
@@ -41,6 +50,8 @@ struct Options {
   std::optional<long long> frames;
   std::optional<std::string> trace;
   std::multimap<long long, std::string> screenshots;  // pass -> file
+  bool fullscreen = false;
+  plat::ScaleMode scale = plat::ScaleMode::Smooth;
 };
 
 // A failure that ends the run with a one-line message and a status.
@@ -69,6 +80,13 @@ Options ParseOptions(int argc, char** argv) {
       throw RunError{0, kUsage};
     } else if (a == "--version") {
       throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"};
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--scale") {
+      const std::string v = value();
+      if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
+      else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
+      else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--input") {
@@ -182,13 +200,43 @@ int RunHeadless(const Options& o, Io& io) {
   return 0;
 }
 
+// What the window shows: the game's picture, or the pause screen over it.
+class Display {
+ public:
+  const plat::TBitmap& For(const TForm1& form) {
+    if (!form.Paused()) {
+      pausedShown_ = false;
+      return form.Picture();
+    }
+    if (!pausedShown_) ComposePaused(form.Picture(), paused_);
+    pausedShown_ = true;
+    return paused_;
+  }
+  // True when what `For` returns differs from what it returned last time.
+  bool Changed(const TForm1& form) const { return form.Paused() != pausedShown_; }
+
+ private:
+  plat::TBitmap paused_;
+  bool pausedShown_ = false;
+};
+
 int RunWindow(const Options& o, Io& io) {
-  plat::SdlWindow window("Skylance", 800, 640, 640);
+  plat::WindowSetup setup;
+  setup.fullscreen = o.fullscreen;
+  setup.scale = o.scale;
+  plat::SdlWindow window(setup);
   TForm1 form(plat::SdlWindow::NowMs());
   Hook(form, io);
+  Display display;
   bool titlePending = true;  // the one-shot title timer
   long long pass = 0;
-  while (window.ProcessMessages()) {
+  for (;;) {
+    const plat::WindowRequests req = window.ProcessMessages();
+    // Escape pauses a game; on the title it closes the game like the
+    // window's close button.
+    if (req.close || (req.escape && !form.engine())) break;
+    // A game the player cannot see or steer must not play on.
+    if (req.focusLost) form.Pause();
     if (titlePending) {
       titlePending = false;
       form.TimerOnCreateTimer();
@@ -201,10 +249,12 @@ int RunWindow(const Options& o, Io& io) {
       if (io.trace) io.trace->WritePass(pass, r);
       SaveShots(o, pass, form);
     }
-    if (r.pictureChanged || window.NeedsRepaint()) window.Present(form.Picture());
+    window.SetPlaying(form.engine() != nullptr && !form.Paused());
+    if (r.pictureChanged || display.Changed(form) || window.NeedsRepaint()) window.Present(display.For(form));
     // Sleep until the next pass is due instead of spinning; any event (a key,
-    // a resize, closing) wakes the loop early. On the title this checks the
-    // start inputs every 20 ms, so a joystick button alone starts a game.
+    // a resize, closing) wakes the loop early. On the title and in a pause
+    // this checks the inputs every 20 ms, so a joystick button alone starts
+    // or resumes a game.
     const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
     if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
   }

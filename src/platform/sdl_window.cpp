@@ -15,6 +15,22 @@ struct SdlWindow::Impl {
   SDL_Texture* texture = nullptr;
   std::unique_ptr<SdlJoystick> joystick;
   int pictureSize = 0;
+  ScaleMode scale = ScaleMode::Smooth;
+  KeyBindings keys;
+  std::uint16_t latched = 0;  // shell keys that went down since the last Input
+
+  bool Bound(Action a, SDL_Scancode code) const {
+    for (int c : keys[static_cast<int>(a)]) {
+      if (c == code) return true;
+    }
+    return false;
+  }
+  bool AnyHeld(Action a, const Uint8* state) const {
+    for (int c : keys[static_cast<int>(a)]) {
+      if (c > SDL_SCANCODE_UNKNOWN && c < SDL_NUM_SCANCODES && state[c]) return true;
+    }
+    return false;
+  }
 };
 
 namespace {
@@ -23,33 +39,44 @@ namespace {
   throw PlatformError(what + ": " + SDL_GetError());
 }
 
+constexpr Uint32 kFullscreenFlag = SDL_WINDOW_FULLSCREEN_DESKTOP;
+
 }  // namespace
 
-SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, int pictureSize)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->pictureSize = pictureSize;
+SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>()) {
+  impl_->pictureSize = setup.pictureSize;
+  impl_->scale = setup.scale;
+  impl_->keys = setup.keys;
+  windowedW_ = setup.width;
+  windowedH_ = setup.height;
+  fullscreen_ = setup.fullscreen;
   // Frames are paced by the game's own 20 ms clock; a wait for the display
   // refresh would fight it.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // Joysticks are read once per pass (Input updates them). Left to SDL, it
   // would poll them every millisecond while the loop sleeps, which turns a
   // quiet title screen into a busy one.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+  // A game that pauses when it loses focus must not also vanish from the
+  // screen when the player looks at another window.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) Fail("cannot start SDL video");
   // Hidden until the renderer exists: making the renderer can replace the
   // window, and the player should not see the first one flash.
-  impl_->window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                   clientHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+  if (fullscreen_) flags |= kFullscreenFlag;
+  impl_->window = SDL_CreateWindow(setup.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   setup.width, setup.height, flags);
   if (!impl_->window) Fail("cannot open the window");
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
   if (!impl_->renderer) Fail("cannot create a renderer");
   impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     pictureSize, pictureSize);
+                                     setup.pictureSize, setup.pictureSize);
   if (!impl_->texture) Fail("cannot create the frame texture");
   SDL_ShowWindow(impl_->window);
   impl_->joystick = std::make_unique<SdlJoystick>();
+  UpdateCursor();
 }
 
 SdlWindow::~SdlWindow() {
@@ -57,45 +84,105 @@ SdlWindow::~SdlWindow() {
   if (impl_->texture) SDL_DestroyTexture(impl_->texture);
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_ShowCursor(SDL_ENABLE);
   SDL_Quit();
 }
 
-bool SdlWindow::ProcessMessages() {
-  bool open = true;
+void SdlWindow::RememberWindowedSize() {
+  if (fullscreen_ || (SDL_GetWindowFlags(impl_->window) & (kFullscreenFlag | SDL_WINDOW_MINIMIZED))) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  if (w > 0 && h > 0) {
+    windowedW_ = w;
+    windowedH_ = h;
+  }
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  if (on) RememberWindowedSize();
+  if (SDL_SetWindowFullscreen(impl_->window, on ? kFullscreenFlag : 0) != 0) return;  // stays as it was
+  fullscreen_ = on;
+  if (!on) SDL_SetWindowSize(impl_->window, windowedW_, windowedH_);
+  needsRepaint_ = true;
+  UpdateCursor();
+}
+
+void SdlWindow::SetPlaying(bool playing) {
+  if (playing == playing_) return;
+  playing_ = playing;
+  UpdateCursor();
+}
+
+void SdlWindow::UpdateCursor() { SDL_ShowCursor(fullscreen_ || playing_ ? SDL_DISABLE : SDL_ENABLE); }
+
+WindowRequests SdlWindow::ProcessMessages() {
+  WindowRequests req;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
       case SDL_QUIT:
-        open = false;
+        req.close = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            ev.window.event == SDL_WINDOWEVENT_RESIZED) {
-          needsRepaint_ = true;
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            req.close = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            needsRepaint_ = true;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            needsRepaint_ = true;
+            RememberWindowedSize();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            req.focusLost = true;
+            break;
+          default:
+            break;
         }
         break;
+      case SDL_KEYDOWN: {
+        if (ev.key.repeat) break;
+        const SDL_Scancode code = ev.key.keysym.scancode;
+        const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+        if (impl_->Bound(Action::Fullscreen, code) ||
+            (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
+          SetFullscreen(!fullscreen_);
+        }
+        if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
+        if (code == SDL_SCANCODE_ESCAPE) req.escape = true;
+        if (impl_->Bound(Action::Pause, code)) impl_->latched |= 1u << static_cast<int>(Key::Pause);
+        if (impl_->Bound(Action::QuitToTitle, code)) impl_->latched |= 1u << static_cast<int>(Key::Quit);
+        break;
+      }
       default:
         impl_->joystick->HandleEvent(ev);
         break;
     }
   }
-  return open;
+  return req;
 }
 
 InputSnapshot SdlWindow::Input() {
   InputSnapshot in;
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  static constexpr struct {
-    Key key;
-    SDL_Scancode code;
-  } kMap[] = {
-      {Key::Up, SDL_SCANCODE_UP},         {Key::Down, SDL_SCANCODE_DOWN},   {Key::Left, SDL_SCANCODE_LEFT},
-      {Key::Right, SDL_SCANCODE_RIGHT},   {Key::Numpad8, SDL_SCANCODE_KP_8}, {Key::Numpad2, SDL_SCANCODE_KP_2},
-      {Key::Numpad4, SDL_SCANCODE_KP_4},  {Key::Numpad6, SDL_SCANCODE_KP_6}, {Key::Space, SDL_SCANCODE_SPACE},
-      {Key::Return, SDL_SCANCODE_RETURN},
-  };
-  for (const auto& m : kMap) in.Set(m.key, keys[m.code] != 0);
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  const Impl& m = *impl_;
+  in.Set(Key::Up, m.AnyHeld(Action::Up, state));
+  in.Set(Key::Down, m.AnyHeld(Action::Down, state));
+  in.Set(Key::Left, m.AnyHeld(Action::Left, state));
+  in.Set(Key::Right, m.AnyHeld(Action::Right, state));
+  in.Set(Key::Space, m.AnyHeld(Action::Fire, state));
+  // Alt+Enter is the fullscreen key, not a start.
+  in.Set(Key::Return, m.AnyHeld(Action::Start, state) && !(SDL_GetModState() & KMOD_ALT));
+  in.Set(Key::Pause, m.AnyHeld(Action::Pause, state));
+  in.Set(Key::Quit, m.AnyHeld(Action::QuitToTitle, state));
+  in.keys |= impl_->latched;
+  impl_->latched = 0;
 
   impl_->joystick->Read(in);
   return in;
@@ -105,7 +192,14 @@ void SdlWindow::Present(const TBitmap& picture) {
   SDL_UpdateTexture(impl_->texture, nullptr, picture.Row(0), picture.Stride());
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-  const int side = std::min(w, h);
+  const int size = impl_->pictureSize;
+  int side = std::min(w, h);
+  bool sharp = false;
+  if (impl_->scale == ScaleMode::Sharp && side >= size) {
+    side = side / size * size;
+    sharp = true;
+  }
+  SDL_SetTextureScaleMode(impl_->texture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   const SDL_Rect dst{(w - side) / 2, (h - side) / 2, side, side};
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl_->renderer);

@@ -1,13 +1,16 @@
 #pragma once
-// The game's window on SDL2: one resizable window that shows a square picture
-// as the largest centred square that fits, black around it; the keyboard,
-// joystick 0 and the millisecond clock. Nothing else in the game sees SDL.
+// The game's window on SDL2: one resizable window (or borderless desktop
+// fullscreen) that shows a square picture as the largest centred square that
+// fits, black around it; the keyboard, joystick 0 and the millisecond clock.
+// Nothing else in the game sees SDL.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/input.h"
+#include "platform/keys.h"
 
 namespace plat {
 
@@ -17,16 +20,41 @@ class PlatformError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How the square picture is scaled into the window: `Smooth` fills the
+// largest square with linear filtering; `Sharp` uses the largest whole
+// multiple of the picture's size with nearest-pixel sampling (smooth when
+// the window is smaller than the picture).
+enum class ScaleMode : std::uint8_t { Smooth, Sharp };
+
+struct WindowSetup {
+  std::string caption = "Skylance";
+  int width = 800, height = 640;  // client size when windowed
+  bool fullscreen = false;
+  ScaleMode scale = ScaleMode::Smooth;
+  int pictureSize = 640;
+  KeyBindings keys = DefaultBindings();
+};
+
+// What the player asked of the shell since the last ProcessMessages.
+struct WindowRequests {
+  bool close = false;       // the window was closed
+  bool escape = false;      // Escape went down (closes the game on the title)
+  bool screenshot = false;  // a screenshot key went down
+  bool focusLost = false;   // keyboard focus went away, or the window was hidden
+};
+
 class SdlWindow {
  public:
-  SdlWindow(const char* caption, int clientWidth, int clientHeight, int pictureSize);
+  explicit SdlWindow(const WindowSetup& setup);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Dispatches every pending event. Returns false once the window is closed.
-  bool ProcessMessages();
-  // Keys as of the events processed so far, and a fresh joystick-0 read.
+  // Dispatches every pending event. Fullscreen keys are handled here.
+  WindowRequests ProcessMessages();
+  // Keys as of the events processed so far, and a fresh joystick-0 read. The
+  // pause and quit keys also count when they went down and up again since
+  // the last call, so a quick tap between two passes is not lost.
   InputSnapshot Input();
   // Uploads the picture once and shows it; no wait for the display refresh.
   void Present(const TBitmap& picture);
@@ -35,13 +63,27 @@ class SdlWindow {
   // Sleeps until an event arrives or `timeoutMs` has passed.
   void WaitMessage(int timeoutMs);
 
+  void SetFullscreen(bool on);
+  bool Fullscreen() const { return fullscreen_; }
+  // The client size the window has (or will have again) when not fullscreen.
+  int WindowedWidth() const { return windowedW_; }
+  int WindowedHeight() const { return windowedH_; }
+  // The pointer is hidden in fullscreen, and in a window while `playing`.
+  void SetPlaying(bool playing);
+
   // High-resolution clock in whole milliseconds (truncated).
   static std::int64_t NowMs();
 
  private:
+  void UpdateCursor();
+  void RememberWindowedSize();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool needsRepaint_ = true;
+  bool fullscreen_ = false;
+  bool playing_ = false;
+  int windowedW_ = 0, windowedH_ = 0;
 };
 
 }  // namespace plat
