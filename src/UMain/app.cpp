@@ -24,13 +24,15 @@ namespace umain {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: skylance [--fullscreen] [--scale smooth|sharp]\n"
+    "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
     "                           [--screenshot N:FILE.png]...\n"
     "\n"
     "In a window:\n"
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
     "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
+    "  --renderer software|gpu  who scales the picture: the CPU with Cairo (quick to start,\n"
+    "                        steady everywhere) or SDL's GPU renderer (OpenGL)\n"
     "\n"
     "Headless:\n"
     "  --headless            run without a window on a clock that advances 20 ms per pass\n"
@@ -52,6 +54,7 @@ struct Options {
   std::multimap<long long, std::string> screenshots;  // pass -> file
   bool fullscreen = false;
   plat::ScaleMode scale = plat::ScaleMode::Smooth;
+  plat::Presenter presenter = plat::Presenter::Software;
 };
 
 // A failure that ends the run with a one-line message and a status.
@@ -87,6 +90,11 @@ Options ParseOptions(int argc, char** argv) {
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
       else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--renderer") {
+      const std::string v = value();
+      if (v == "software") o.presenter = plat::Presenter::Software;
+      else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
+      else throw bad("bad value for --renderer: \"" + v + "\" (want software or gpu)");
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--input") {
@@ -224,6 +232,7 @@ int RunWindow(const Options& o, Io& io) {
   plat::WindowSetup setup;
   setup.fullscreen = o.fullscreen;
   setup.scale = o.scale;
+  setup.presenter = o.presenter;
   plat::SdlWindow window(setup);
   TForm1 form(plat::SdlWindow::NowMs());
   Hook(form, io);

@@ -1,6 +1,7 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include "platform/sdl_input.h"
 
@@ -11,6 +12,7 @@ namespace plat {
 
 struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
+  // The accelerated presenter's; both null with the software presenter.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   std::unique_ptr<SdlJoystick> joystick;
@@ -69,11 +71,13 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   impl_->window = SDL_CreateWindow(setup.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    setup.width, setup.height, flags);
   if (!impl_->window) Fail("cannot open the window");
-  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
-  if (!impl_->renderer) Fail("cannot create a renderer");
-  impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     setup.pictureSize, setup.pictureSize);
-  if (!impl_->texture) Fail("cannot create the frame texture");
+  if (setup.presenter == Presenter::Accelerated) {
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+    if (!impl_->renderer) Fail("cannot create a renderer");
+    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       setup.pictureSize, setup.pictureSize);
+    if (!impl_->texture) Fail("cannot create the frame texture");
+  }
   SDL_ShowWindow(impl_->window);
   impl_->joystick = std::make_unique<SdlJoystick>();
   UpdateCursor();
@@ -188,22 +192,92 @@ InputSnapshot SdlWindow::Input() {
   return in;
 }
 
-void SdlWindow::Present(const TBitmap& picture) {
-  SDL_UpdateTexture(impl_->texture, nullptr, picture.Row(0), picture.Stride());
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-  const int size = impl_->pictureSize;
+namespace {
+
+// The square the picture fills in a `w` x `h` output, and whether it is a
+// whole multiple drawn with nearest-pixel sampling.
+struct Placement {
+  SDL_Rect square;
+  bool sharp;
+};
+
+Placement Place(int w, int h, int size, ScaleMode scale) {
   int side = std::min(w, h);
   bool sharp = false;
-  if (impl_->scale == ScaleMode::Sharp && side >= size) {
+  if (scale == ScaleMode::Sharp && side >= size) {
     side = side / size * size;
     sharp = true;
   }
-  SDL_SetTextureScaleMode(impl_->texture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  const SDL_Rect dst{(w - side) / 2, (h - side) / 2, side, side};
+  return {{(w - side) / 2, (h - side) / 2, side, side}, sharp};
+}
+
+// Scales `picture` into the window surface with Cairo (pixman's SIMD paths):
+// only the square is drawn each time; the black around it when the window
+// asks for a full repaint.
+bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scale, bool full) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return false;
+  if (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0x00FF0000 ||
+      surface->format->Gmask != 0x0000FF00 || surface->format->Bmask != 0x000000FF) {
+    // A screen of another pixel layout: SDL converts, nearest-pixel only.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.Row(0)),
+                                                          picture.Width(), picture.Height(), 32, picture.Stride(),
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!src) return false;
+    Placement p = Place(surface->w, surface->h, picture.Width(), scale);
+    SDL_FillRect(surface, nullptr, 0);
+    const bool ok = SDL_BlitScaled(src, nullptr, surface, &p.square) == 0;
+    SDL_FreeSurface(src);
+    return ok && SDL_UpdateWindowSurface(window) == 0;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const Placement p = Place(surface->w, surface->h, picture.Width(), scale);
+  cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),
+                                                                CAIRO_FORMAT_RGB24, surface->w, surface->h,
+                                                                surface->pitch);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (full) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_rectangle(cr, p.square.x, p.square.y, p.square.w, p.square.h);
+  cairo_clip(cr);
+  cairo_translate(cr, p.square.x, p.square.y);
+  const double k = static_cast<double>(p.square.w) / picture.Width();
+  cairo_scale(cr, k, k);
+  cairo_set_source_surface(cr, picture.Surface(), 0, 0);
+  cairo_pattern_t* src = cairo_get_source(cr);
+  // Pad keeps the edge pixels' filter taps inside the picture, which is also
+  // what lets pixman take its fast scaling paths.
+  cairo_pattern_set_extend(src, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(src, p.sharp || k == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (full) return SDL_UpdateWindowSurface(window) == 0;
+  return SDL_UpdateWindowSurfaceRects(window, &p.square, 1) == 0;
+}
+
+}  // namespace
+
+void SdlWindow::Present(const TBitmap& picture) {
+  if (!impl_->renderer) {
+    // A failed present (the window is changing size, say) is retried as a
+    // full repaint by the next one.
+    needsRepaint_ = !PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_);
+    return;
+  }
+  SDL_UpdateTexture(impl_->texture, nullptr, picture.Row(0), picture.Stride());
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+  const Placement p = Place(w, h, impl_->pictureSize, impl_->scale);
+  SDL_SetTextureScaleMode(impl_->texture, p.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(impl_->renderer);
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &dst);
+  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &p.square);
   SDL_RenderPresent(impl_->renderer);
   needsRepaint_ = false;
 }

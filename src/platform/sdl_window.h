@@ -26,11 +26,18 @@ class PlatformError : public std::runtime_error {
 // the window is smaller than the picture).
 enum class ScaleMode : std::uint8_t { Smooth, Sharp };
 
+// Who scales the picture onto the screen. `Software` draws it into the
+// window's own pixels with Cairo and starts at once; `Accelerated` uses SDL's
+// renderer (OpenGL where there is one), which scales for free on a real GPU
+// but costs a slow start and much CPU where OpenGL itself runs in software.
+enum class Presenter : std::uint8_t { Software, Accelerated };
+
 struct WindowSetup {
   std::string caption = "Skylance";
   int width = 800, height = 640;  // client size when windowed
   bool fullscreen = false;
   ScaleMode scale = ScaleMode::Smooth;
+  Presenter presenter = Presenter::Software;
   int pictureSize = 640;
   KeyBindings keys = DefaultBindings();
 };
