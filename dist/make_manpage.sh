@@ -19,9 +19,10 @@ date=$(sed -n "s/.*<release [^>]*version=\"$version\"[^>]*date=\"\([0-9-]*\)\".*
   exit 1
 }
 
-# The help text in roff: the usage lines become the synopsis, indented
-# "  --option ARG   text" lines become tagged paragraphs, indented lines after
-# one continue its text, and any other line becomes a plain paragraph.
+# The help text in roff: the usage lines become the synopsis; indented
+# "  --option ARG   text" lines, and other indented "term   meaning" lines,
+# become tagged paragraphs, continued by the lines indented deeper below
+# them; any other line becomes a plain paragraph.
 printf '%s\n' "$help" | awk -v synopsis_file="$out.synopsis" -v options_file="$out.options" '
   # Escapes text for roff; a line never starts with a control character.
   function esc(s) {
@@ -52,6 +53,7 @@ printf '%s\n' "$help" | awk -v synopsis_file="$out.synopsis" -v options_file="$o
     return out s
   }
   function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+  function indent(s) { match(s, /^[ \t]*/); return RLENGTH }
 
   BEGIN { part = "usage"; nsyn = 0; item = "" }
   part == "usage" && /^usage:/ { sub(/^usage:[ \t]*/, ""); syn[++nsyn] = $0; next }
@@ -62,17 +64,19 @@ printf '%s\n' "$help" | awk -v synopsis_file="$out.synopsis" -v options_file="$o
   }
   part == "usage" { part = "options" }
   /^[ \t]*$/ { item = ""; next }
-  /^[ \t]+-/ {
+  # Indented deeper than the entry above: more of its text.
+  item == "entry" && indent($0) > entry_indent { print esc(trim($0)) > options_file; next }
+  # An option, or any indented "term   meaning" line.
+  /^[ \t]+-/ || /^[ \t]+[^ \t].*[^ \t][ \t][ \t]+[^ \t]/ {
     line = trim($0)
     tag = line; text = ""
     if (match(line, /[ \t][ \t]+/)) { tag = substr(line, 1, RSTART - 1); text = substr(line, RSTART + RLENGTH) }
     print ".TP" > options_file
     print markup(tag) > options_file
     if (text != "") print esc(text) > options_file
-    item = "option"
+    item = "entry"; entry_indent = indent($0)
     next
   }
-  /^[ \t]+/ && item != "" { print esc(trim($0)) > options_file; next }
   {
     if (item != "text") print ".PP" > options_file
     print esc(trim($0)) > options_file
