@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all deps run test bench assets release clean
+.PHONY: all deps run test bench assets release install clean
 
 all: release
 
@@ -33,6 +33,12 @@ bench: deps $(RELEASE)/build.ninja
 	@# On its own, so that its peak memory is that of the game alone.
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window
+
+# The game with its menu entry, icons, metainfo and manual page, under PREFIX.
+PREFIX ?= $(HOME)/.local
+install: release
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance_manpage
+	cmake --install $(RELEASE) --prefix $(PREFIX)
 
 # Redraws every picture under assets/ and a contact sheet in build/.
 assets: deps $(RELEASE)/build.ninja

@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool libx11-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -42,6 +42,10 @@ Surface draw_clouds();
 
 // craft.cpp
 Surface draw_player();
+// The player's fighter in its 64 x 64 design units, through `cr`'s current
+// transform, onto `s`. The silhouette rim is laid around everything already
+// on `s`, so `s` should hold nothing else.
+void paint_player(cairo_t* cr, cairo_surface_t* s);
 Surface draw_enemy_fighter();
 Surface draw_enemy_diamond();
 Surface draw_enemy_beetle();
@@ -58,6 +62,10 @@ Surface draw_twin_fireballs();
 Surface draw_energy_orb();
 Surface draw_powerup();
 
+// icon.cpp: the desktop icon, one square picture per size in icon_sizes().
+const std::vector<int>& icon_sizes();
+Surface draw_icon(int size);
+
 // A picture as read back from its PNG file.
 struct Loaded {
   const Artwork* art;
@@ -67,9 +75,12 @@ struct Loaded {
 // sheet.cpp: the contact sheet, and optional close-up previews for the artist.
 bool write_contact_sheet(const std::vector<Loaded>& pictures, const std::string& path);
 bool write_previews(const std::vector<Loaded>& pictures, const std::string& dir);
+bool write_icon_preview(const std::vector<Surface>& icons, const std::string& dir);
 
 // checks.cpp: returns one line per problem found; empty when all is well.
 std::vector<std::string> check_pictures(const std::vector<Loaded>& pictures);
+// The same for one icon as read back: its size, clear corners, a solid tile.
+std::vector<std::string> check_icon(cairo_surface_t* icon, int size);
 
 // Finds a loaded picture by file name (nullptr if absent).
 const Loaded* find_picture(const std::vector<Loaded>& pictures, const std::string& file);

@@ -176,4 +176,22 @@ std::vector<std::string> check_pictures(const std::vector<Loaded>& pictures) {
   return problems;
 }
 
+std::vector<std::string> check_icon(cairo_surface_t* icon, int size) {
+  const Pixels px(icon);
+  if (px.width() != size || px.height() != size) return {fmt("is %.0f x %.0f", px.width(), px.height())};
+  std::vector<std::string> problems;
+  // Rounded corners: a desktop draws the icon on any colour.
+  if (px.alpha(0, 0) + px.alpha(size - 1, 0) + px.alpha(0, size - 1) + px.alpha(size - 1, size - 1) != 0) {
+    problems.push_back("has something in a corner");
+  }
+  // The tile is solid across the middle, so the ship never shows the desktop through it.
+  for (int x = size / 8; x < size - size / 8; ++x) {
+    if (px.alpha(x, size / 2) != 255) {
+      problems.push_back(fmt("is not opaque at (%.0f, %.0f)", x, size / 2));
+      break;
+    }
+  }
+  return problems;
+}
+
 }  // namespace artgen

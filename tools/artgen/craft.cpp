@@ -93,7 +93,11 @@ void band(cairo_t* cr, double x0, double y0, double x1, double y1, double width,
 Surface draw_player() {
   Surface s = new_picture(64, 64);
   Context c = draw_on(s.get());
-  cairo_t* cr = c.get();
+  paint_player(c.get(), s.get());
+  return s;
+}
+
+void paint_player(cairo_t* cr, cairo_surface_t* s) {
   const double ax = 32;
 
   // Swept wings, with blue tips and a bright leading edge.
@@ -148,13 +152,12 @@ Surface draw_player() {
   set_colour(cr, {1, 1, 1}, 0.85);
   cairo_fill(cr);
 
-  outline_silhouette(s.get(), pal::ink);
+  outline_silhouette(s, pal::ink);
 
   // Engine glow at the bottom.
   for (int side : {-1, 1}) {
     engine_glow(cr, ax + side * 4, 58.5, 4.5, hex(0xEFFBFF), pal::cyan);
   }
-  return s;
 }
 
 // Enemy 1: a white fighter with blue stripes, nose down, red engine glows at

@@ -1,12 +1,14 @@
 // skylance_artgen OUTDIR CONTACT_SHEET.png [PREVIEW_DIR]
 //
-// Draws every picture of the game into OUTDIR, reads each PNG back, checks it
-// and lays them all out on a contact sheet. With PREVIEW_DIR it also writes
+// Draws every picture of the game into OUTDIR and the desktop icons into
+// OUTDIR/icons, reads each PNG back, checks it and lays the pictures out on a
+// contact sheet. With PREVIEW_DIR it also writes
 // close-ups and an in-play scene for judging the art. Exits non-zero if any
 // picture cannot be written or fails its checks.
 #include "art.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,30 @@ int main(int argc, char** argv) {
     loaded.push_back({&art, std::move(back)});
   }
 
+  // The desktop icons, in a folder of their own: the game does not embed them.
+  const std::string icon_dir = out_dir + "/icons";
+  std::error_code made;
+  std::filesystem::create_directories(icon_dir, made);
+  std::vector<Surface> icons;
+  for (int size : icon_sizes()) {
+    const std::string path = icon_dir + "/skylance-" + std::to_string(size) + ".png";
+    Surface icon = draw_icon(size);
+    if (cairo_surface_write_to_png(icon.get(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    Surface back(cairo_image_surface_create_from_png(path.c_str()));
+    if (cairo_surface_status(back.get()) != CAIRO_STATUS_SUCCESS) {
+      std::fprintf(stderr, "artgen: cannot read back %s\n", path.c_str());
+      return 1;
+    }
+    for (const std::string& problem : check_icon(back.get(), size)) {
+      std::fprintf(stderr, "artgen: check failed: %s: %s\n", path.c_str(), problem.c_str());
+      ok = false;
+    }
+    icons.push_back(std::move(back));
+  }
+
   for (const std::string& problem : check_pictures(loaded)) {
     std::fprintf(stderr, "artgen: check failed: %s\n", problem.c_str());
     ok = false;
@@ -79,7 +105,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "artgen: cannot write contact sheet %s\n", argv[2]);
     ok = false;
   }
-  if (argc == 4 && !write_previews(loaded, argv[3])) {
+  if (argc == 4 && !(write_previews(loaded, argv[3]) && write_icon_preview(icons, argv[3]))) {
     std::fprintf(stderr, "artgen: cannot write previews into %s\n", argv[3]);
     ok = false;
   }

@@ -24,6 +24,16 @@ void checkerboard(cairo_t* cr, int w, int h) {
   cairo_fill(cr);
 }
 
+// The same checks over one rectangle of a larger picture.
+void checkerboard_at(cairo_t* cr, double x0, double y0, int w, int h) {
+  cairo_save(cr);
+  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x0, y0);
+  checkerboard(cr, w, h);
+  cairo_restore(cr);
+}
+
 // Draws `src` with its top-left at (x, y), scaled by (sx, sy).
 void place(cairo_t* cr, cairo_surface_t* src, double x, double y, double sx, double sy,
            bool nearest, double alpha = 1.0) {
@@ -284,6 +294,49 @@ bool write_previews(const std::vector<Loaded>& pictures, const std::string& dir)
     ok = ok && write_png(strip.get(), dir + "/blast_sizes.png");
   }
   return ok;
+}
+
+bool write_icon_preview(const std::vector<Surface>& icons, const std::string& dir) {
+  // Every size one to one on a dark and on a light desktop, then the small
+  // ones enlarged, pixel for pixel, where blur and mush would show.
+  constexpr int kGap = 16, kZoom = 8, kZoomedUpTo = 32;
+  int row_w = kGap, zoom_w = kGap, zoom_h = 0;
+  for (const Surface& icon : icons) {
+    const int n = cairo_image_surface_get_width(icon.get());
+    row_w += n + kGap;
+    if (n <= kZoomedUpTo) {
+      zoom_w += n * kZoom + kGap;
+      zoom_h = std::max(zoom_h, n * kZoom);
+    }
+  }
+  const int big = icons.empty() ? 0 : cairo_image_surface_get_width(icons.back().get());
+  const int w = std::max(row_w, zoom_w), h = 2 * (big + 2 * kGap) + zoom_h + 2 * kGap;
+  Surface sheet = new_picture(w, h);
+  Context c = draw_on(sheet.get());
+  cairo_t* cr = c.get();
+  const Rgb grounds[2] = {hex(0x2B2B2E), hex(0xEDEDED)};
+  for (int row = 0; row < 2; ++row) {
+    const double y0 = row * (big + 2 * kGap);
+    set_colour(cr, grounds[row]);
+    cairo_rectangle(cr, 0, y0, w, big + 2 * kGap);
+    cairo_fill(cr);
+    double x = kGap;
+    for (const Surface& icon : icons) {
+      const int n = cairo_image_surface_get_width(icon.get());
+      place(cr, icon.get(), x, y0 + kGap + big - n, 1, 1, true);
+      x += n + kGap;
+    }
+  }
+  const double zy = 2 * (big + 2 * kGap);
+  checkerboard_at(cr, 0, zy, w, zoom_h + 2 * kGap);
+  double x = kGap;
+  for (const Surface& icon : icons) {
+    const int n = cairo_image_surface_get_width(icon.get());
+    if (n > kZoomedUpTo) continue;
+    place(cr, icon.get(), x, zy + kGap, kZoom, kZoom, true);
+    x += n * kZoom + kGap;
+  }
+  return write_png(sheet.get(), dir + "/icons.png");
 }
 
 }  // namespace artgen
