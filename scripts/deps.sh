@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool libx11-dev
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream openbox x11-utils groff-base
 )
 
 missing=()

@@ -54,7 +54,7 @@ struct Options {
   std::multimap<long long, std::string> screenshots;  // pass -> file
   bool fullscreen = false;
   plat::ScaleMode scale = plat::ScaleMode::Smooth;
-  plat::Presenter presenter = plat::Presenter::Software;
+  plat::Presenter presenter = plat::Presenter::Accelerated;
 };
 
 // A failure that ends the run with a one-line message and a status.

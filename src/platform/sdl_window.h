@@ -37,7 +37,7 @@ struct WindowSetup {
   int width = 800, height = 640;  // client size when windowed
   bool fullscreen = false;
   ScaleMode scale = ScaleMode::Smooth;
-  Presenter presenter = Presenter::Software;
+  Presenter presenter = Presenter::Accelerated;
   int pictureSize = 640;
   KeyBindings keys = DefaultBindings();
 };

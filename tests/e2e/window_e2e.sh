@@ -53,16 +53,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Polls `cmd...` every 50 ms until it succeeds or `secs` have passed.
-wait_for() {
-  local secs=$1
-  shift
-  local deadline=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
@@ -88,10 +80,6 @@ grab() {
   PIX=$("$XSHOT" --window "$WIN" "${args[@]}" 2>/dev/null) && [ "$(wc -l <<<"$PIX")" -eq $# ] && return 0
   PIX=""
   return 1
-}
-rgb_of() { # "#RRGGBB" -> "R G B"
-  local h=${1#\#}
-  echo "$((16#${h:0:2})) $((16#${h:2:2})) $((16#${h:4:2}))"
 }
 # Cyan drawn at 0.7 over anything: green and blue high, red low.
 is_cyanish() {

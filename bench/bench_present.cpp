@@ -1,0 +1,55 @@
+// What the software presenter costs per frame: the 640 x 640 picture scaled
+// into a screen-sized buffer with Cairo, smooth (bilinear) and sharp (whole
+// multiples, nearest), at the sizes players' screens have.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "stg/form_img.h"
+
+namespace {
+
+void ScaleInto(cairo_surface_t* target, const plat::TBitmap& pic, int side, bool nearest, int w, int h) {
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  const int x = (w - side) / 2, y = (h - side) / 2;
+  cairo_rectangle(cr, x, y, side, side);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  const double k = static_cast<double>(side) / pic.Width();
+  cairo_scale(cr, k, k);
+  cairo_set_source_surface(cr, pic.Surface(), 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+// Args: screen width, height, sharp (0/1).
+void BM_SoftwarePresent(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool sharp = state.range(2) != 0;
+  const plat::TBitmap& pic = stg::FormImg().img_title;
+  cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  int side = std::min(w, h);
+  if (sharp && side >= pic.Width()) side = side / pic.Width() * pic.Width();
+  for (auto _ : state) ScaleInto(screen, pic, side, sharp, w, h);
+  cairo_surface_destroy(screen);
+  state.counters["side"] = side;
+  state.SetLabel(sharp ? "sharp" : "smooth");
+}
+BENCHMARK(BM_SoftwarePresent)
+    ->Args({800, 640, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({2560, 1440, 0})
+    ->Args({2560, 1440, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
