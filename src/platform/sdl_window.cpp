@@ -37,7 +37,7 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, int
   // would poll them every millisecond while the loop sleeps, which turns a
   // quiet title screen into a busy one.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) Fail("cannot start SDL video");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) Fail("cannot start SDL video");
   // Hidden until the renderer exists: making the renderer can replace the
   // window, and the player should not see the first one flash.
   impl_->window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
