@@ -3,6 +3,7 @@
 // Part of the window's platform layer: only sdl_window.cpp and the tests of
 // this layer include it.
 #include <memory>
+#include <string>
 
 #include "platform/input.h"
 
@@ -10,22 +11,53 @@ union SDL_Event;
 
 namespace plat {
 
+// Joystick 0, read through SDL's standard controller layout when SDL knows
+// the device, raw otherwise.
+//
+// A known controller fills the record the game has always read: the left
+// stick gives wXpos/wYpos, a held D-pad direction is full deflection on its
+// axis (0 or 65535) and overrides the stick there; A sets bit 0x1 and X bit
+// 0x8 (fire, start), Start bit 0x100 (start from the title). Start also holds
+// Key::Pause and Back holds Key::Quit in the snapshot; no other button does
+// anything, and wZpos stays 0.
+//
+// Any other joystick is read raw: axes 0 and 1 give wXpos/wYpos, axis 2 wZpos
+// (0 when it has no third axis), button n sets bit 1 << n for n < 32.
 class SdlJoystick {
  public:
-  // SDL's joystick subsystem must be running.
+  // SDL's joystick subsystem must be running; its game controller subsystem
+  // too, or every joystick is read raw.
   SdlJoystick();
   ~SdlJoystick();
   SdlJoystick(const SdlJoystick&) = delete;
   SdlJoystick& operator=(const SdlJoystick&) = delete;
 
-  // Follows joysticks being plugged in and pulled out.
+  // Follows joysticks being plugged in and pulled out (when joystick 0 leaves,
+  // the first remaining device takes its place) and controller mappings that
+  // change for the open device.
   void HandleEvent(const SDL_Event& ev);
-  // Refreshes the device and fills the snapshot's joystick read (joyOk, joy).
+  // Refreshes the devices (SDL does not poll them on its own) and fills the
+  // snapshot's joystick read (joyOk, joy); for a controller also ORs in
+  // Key::Pause and Key::Quit. joyOk is true while joystick 0 is attached.
   void Read(InputSnapshot& in);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Adds the player's controller mappings from a file in SDL's
+// gamecontrollerdb.txt format: one "GUID,name,bindings" line per device, with
+// an optional "platform:" field; lines for other platforms, blank lines and
+// "#" comments are skipped, a line without a platform field counts for this
+// one. Mappings already in SDL (its own, SDL_GAMECONTROLLERCONFIG) stay
+// unless a line replaces them. An open SdlJoystick picks the new mappings up
+// at its next Read. Call it once SDL's game controller subsystem runs.
+//
+// Returns the number of mappings SDL took. A missing file is not an error: it
+// returns 0 and leaves *error alone. A file that cannot be read, or one with
+// bad lines, sets *error to one line naming the file and the first bad line;
+// the good lines are still taken.
+int AddControllerMappings(const std::string& file, std::string* error);
 
 }  // namespace plat
