@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "UMain/overlay.h"
 #include "UMain/trace.h"
 #include "platform/sdl_window.h"
+#include "platform/text_layout.h"
 #include "stg/form_img.h"
 
 namespace umain {
@@ -228,12 +230,15 @@ class Display {
   bool pausedShown_ = false;
 };
 
-int RunWindow(const Options& o, Io& io) {
+// `loading` decodes the pictures meanwhile; the window opens, and the title
+// shows, once it is done.
+int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
   plat::WindowSetup setup;
   setup.fullscreen = o.fullscreen;
   setup.scale = o.scale;
   setup.presenter = o.presenter;
   plat::SdlWindow window(setup);
+  loading.get();  // a broken picture stops here, before the window shows
   TForm1 form(plat::SdlWindow::NowMs());
   Hook(form, io);
   Display display;
@@ -277,10 +282,18 @@ int Main(int argc, char** argv) {
     const Options o = ParseOptions(argc, argv);
     Io io;
     OpenIo(o, io);
-    // Every picture is decoded now, before a window opens: a broken picture
-    // is a broken installation and stops here with one message.
-    stg::FormImg();
-    return o.headless ? RunHeadless(o, io) : RunWindow(o, io);
+    // A broken picture is a broken installation and stops the program with
+    // one message. The window decodes them on a second thread while SDL and
+    // its renderer start, which is most of the wait for the title.
+    if (o.headless) {
+      stg::FormImg();
+      return RunHeadless(o, io);
+    }
+    std::future<void> loading = std::async(std::launch::async, [] {
+      stg::FormImg();
+      plat::TTextLayout::PreloadFonts();
+    });
+    return RunWindow(o, io, loading);
   } catch (const RunError& e) {
     if (e.status == 0) {
       std::fputs(e.message.c_str(), stdout);

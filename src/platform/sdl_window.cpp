@@ -64,8 +64,9 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   // screen when the player looks at another window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) Fail("cannot start SDL video");
-  // Hidden until the renderer exists: making the renderer can replace the
-  // window, and the player should not see the first one flash.
+  // Hidden until the first picture: making the renderer can replace the
+  // window, the player should not see the first one flash, and a program
+  // that fails while it starts should not show a window at all.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen_) flags |= kFullscreenFlag;
   impl_->window = SDL_CreateWindow(setup.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -78,7 +79,6 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
                                        setup.pictureSize, setup.pictureSize);
     if (!impl_->texture) Fail("cannot create the frame texture");
   }
-  SDL_ShowWindow(impl_->window);
   impl_->joystick = std::make_unique<SdlJoystick>();
   UpdateCursor();
 }
@@ -264,6 +264,10 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
 }  // namespace
 
 void SdlWindow::Present(const TBitmap& picture) {
+  if (!shown_) {
+    SDL_ShowWindow(impl_->window);
+    shown_ = true;
+  }
   if (!impl_->renderer) {
     // A failed present (the window is changing size, say) is retried as a
     // full repaint by the next one.

@@ -64,6 +64,7 @@ class SdlWindow {
   // the last call, so a quick tap between two passes is not lost.
   InputSnapshot Input();
   // Uploads the picture once and shows it; no wait for the display refresh.
+  // The window itself appears with the first picture.
   void Present(const TBitmap& picture);
   // True when the window was exposed or resized since the last Present.
   bool NeedsRepaint() const { return needsRepaint_; }
@@ -88,6 +89,7 @@ class SdlWindow {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool needsRepaint_ = true;
+  bool shown_ = false;
   bool fullscreen_ = false;
   bool playing_ = false;
   int windowedW_ = 0, windowedH_ = 0;

@@ -98,6 +98,12 @@ float AlignOffset(TTextAlign a, float room) {
 
 }  // namespace
 
+void TTextLayout::PreloadFonts() {
+  // fontconfig is thread-safe; Pango's context is not, so it is left alone.
+  FcInit();
+  FamilyInstalled(kDefaultFamily);
+}
+
 std::string TTextLayout::ResolveFamily(const std::string& family) {
   static std::map<std::string, std::string> resolved;
   auto hit = resolved.find(family);

@@ -30,6 +30,11 @@ class TTextLayout {
   // names the game asks for map onto the Debian fonts that look like them.
   static std::string ResolveFamily(const std::string& family);
 
+  // Loads fontconfig's configuration and font caches. Safe to call from a
+  // second thread while the first starts the window; text drawn later then
+  // skips that cost.
+  static void PreloadFonts();
+
   // Size in pixels of the laid-out text (its logical extents).
   TPointF TextSize() const;
 
