@@ -79,7 +79,11 @@ TEST(XdgFolders, FromTheEnvironment) {
        "/c/skylance",
        "/d/skylance",
        "/p/Skylance"},
-      {"unset: under HOME", {{"HOME", "/h"}}, "/h/.config/skylance", "/h/.local/share/skylance", "/h/Pictures/Skylance"},
+      {"unset: under HOME",
+       {{"HOME", "/h"}},
+       "/h/.config/skylance",
+       "/h/.local/share/skylance",
+       "/h/Pictures/Skylance"},
       {"relative values are ignored",
        {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "conf"}, {"XDG_DATA_HOME", "./d"}, {"XDG_PICTURES_DIR", "~/P"}},
        "/h/.config/skylance",
@@ -150,8 +154,7 @@ TEST(XdgFolders, PicturesFolderFromUserDirsText) {
        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
        "  XDG_PICTURES_DIR=\"$HOME/First\"\n"
        "XDG_PICTURES_DIR=\"$HOME/Last\"\n",
-       home,
-       "/home/ann/Last"},
+       home, "/home/ann/Last"},
       {"export XDG_PICTURES_DIR=\"/exported\"", home, "/exported"},
       // Nothing usable: fall back.
       {"", home, std::nullopt},

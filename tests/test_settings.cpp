@@ -235,8 +235,7 @@ TEST_F(SettingsTest, FilesThatCannotBeReadGiveDefaultsAndOneLine) {
   } cases[] = {
       {"a folder", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
       {"a link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, "Too many levels of symbolic links"},
-      {"too large",
-       [](const std::string& p) { std::ofstream(p) << "# " << std::string(2 << 20, 'x') << "\n"; },
+      {"too large", [](const std::string& p) { std::ofstream(p) << "# " << std::string(2 << 20, 'x') << "\n"; },
        "too large (over 1048576 bytes)"},
   };
   for (const Case& c : cases) {
@@ -302,8 +301,7 @@ TEST_F(SettingsTest, SaveCreatesTheFolderAndReportsFailures) {
   EXPECT_EQ(LoadSettings(nested).settings, s);
 
   Put("not a folder");
-  EXPECT_EQ(umain::SaveSettings(path + "/settings.toml", s),
-            "cannot create folder " + path + ": Not a directory");
+  EXPECT_EQ(umain::SaveSettings(path + "/settings.toml", s), "cannot create folder " + path + ": Not a directory");
   EXPECT_EQ(Slurp(path), "not a folder");
 }
 

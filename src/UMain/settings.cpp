@@ -1,11 +1,11 @@
 #include "UMain/settings.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string_view>
-
-#include <toml++/toml.h>
 
 #include "platform/files.h"
 
@@ -16,16 +16,26 @@ namespace {
 // "an integer", "a list", ... for "must be X, not Y".
 std::string TypeName(const toml::node& n) {
   switch (n.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "a list";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a floating-point number";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date and time";
-    default: return "nothing";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "a list";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a floating-point number";
+    case toml::node_type::boolean:
+      return "true or false";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date and time";
+    default:
+      return "nothing";
   }
 }
 
@@ -117,7 +127,8 @@ class Reader {
         if (v.is_table()) {
           Warn(k.source(), "unknown table [" + std::string(name) + "] (the tables are [display], [keys] and [audio])");
         } else {
-          Warn(k.source(), "unknown key " + Quote(name) + " outside any table (settings belong in [display], [keys] or [audio])");
+          Warn(k.source(),
+               "unknown key " + Quote(name) + " outside any table (settings belong in [display], [keys] or [audio])");
         }
         continue;
       }

@@ -7,13 +7,14 @@
 // Errors are one line that names the file and the system's reason, e.g.
 // "cannot write /x/scores.toml: No space left on device"; the game shows it
 // and goes on.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace plat {
 
