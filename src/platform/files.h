@@ -1,0 +1,77 @@
+#pragma once
+// The files the game keeps between runs: where they live (the XDG base
+// folders), how a small one is read, and how one is replaced so that a crash,
+// a full disk or a power cut leaves either the old file or the new one, never
+// half of each.
+//
+// Errors are one line that names the file and the system's reason, e.g.
+// "cannot write /x/scores.toml: No space left on device"; the game shows it
+// and goes on.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// A folder the game cannot work out (no HOME, say). Carries a one-line reason.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Looks up one environment variable; nothing when it is not set.
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+// The process's own environment.
+Environment ProcessEnvironment();
+
+// $XDG_CONFIG_HOME/skylance, else ~/.config/skylance: the settings.
+std::string ConfigDir(const Environment& env = ProcessEnvironment());
+// $XDG_DATA_HOME/skylance, else ~/.local/share/skylance: the high scores.
+std::string DataDir(const Environment& env = ProcessEnvironment());
+// $XDG_PICTURES_DIR/Skylance, the pictures folder taken from the environment
+// or from $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Pictures/Skylance: the
+// screenshots.
+// All three ignore an empty or relative XDG value, as the XDG rules ask, and
+// throw FileError when the folder depends on HOME and HOME is not set (or is
+// not an absolute path). None of them creates anything.
+std::string PicturesDir(const Environment& env = ProcessEnvironment());
+
+// The pictures folder that a user-dirs.dirs text names, with "$HOME" (or
+// "${HOME}") at its start replaced by `home`; nothing when the text names
+// none, names a relative one, or needs anything else expanded. The text is
+// read as data only: nothing in it is ever run.
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::optional<std::string>& home);
+
+// Creates `path` and any missing parents with `mode` (before the umask);
+// folders that exist already are left as they are. Returns the error, e.g.
+// "cannot create folder /x/y: Not a directory", or nothing.
+[[nodiscard]] std::optional<std::string> MakeFolder(const std::string& path, mode_t mode = 0700);
+
+// Replaces `path` with `bytes` all at once: writes a new file beside it,
+// flushes it to the disk, renames it over the old one and flushes the folder.
+// On any failure the old file is untouched and no temporary file is left.
+// Returns the error or nothing.
+[[nodiscard]] std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Settings and scores are a few kilobytes; anything this large is not ours.
+inline constexpr std::size_t kSmallFileLimit = 1 << 20;  // bytes
+
+// A whole small file, or why it could not be had.
+struct SmallFile {
+  enum class Status { Ok, Missing, Failed };
+  Status status = Status::Missing;
+  std::string bytes;  // the contents, when Ok
+  std::string error;  // one line naming the file and the reason, when Failed
+};
+
+// Reads all of `path`. A file that does not exist is Missing (no error); a
+// folder, a device or pipe, a file over `limit` bytes or one the system will
+// not open is Failed. Never blocks on a pipe.
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit = kSmallFileLimit);
+
+}  // namespace plat

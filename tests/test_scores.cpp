@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "UMain/scores.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::year;
+using umain::LoadScores;
+using umain::ScoreEntry;
+using umain::ScoresLoad;
+using umain::ScoreTable;
+
+// A fresh folder per test, removed afterwards.
+class ScoresTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  std::string path;  // dir/scores.toml
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "skylance_scores_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    path = dir + "/scores.toml";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void Put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+};
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+ScoreEntry Entry(std::int32_t score, int dayOfDecember = 16, std::int32_t stage = 1) {
+  return {score, year{2026} / month{12} / day{static_cast<unsigned>(dayOfDecember)}, stage};
+}
+
+// "score@day" per entry, best first: short enough to compare whole tables.
+std::string Show(const ScoreTable& t) {
+  std::string out;
+  for (const ScoreEntry& e : t.Entries()) {
+    if (!out.empty()) out += " ";
+    out += std::to_string(e.score) + "@" + std::to_string(static_cast<unsigned>(e.date.day()));
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(ScoreTableRank, BestFirstAndEqualScoresBelowTheOlderOne) {
+  ScoreTable t;
+  struct Step {
+    ScoreEntry add;
+    std::optional<int> rank;
+    std::string after;
+  } steps[] = {
+      {Entry(500, 1), 0, "500@1"},
+      {Entry(500, 2), 1, "500@1 500@2"},  // a tie goes below the older game
+      {Entry(700, 3), 0, "700@3 500@1 500@2"},
+      {Entry(0, 4), 3, "700@3 500@1 500@2 0@4"},
+      {Entry(600, 5), 1, "700@3 600@5 500@1 500@2 0@4"},
+      {Entry(500, 6), 4, "700@3 600@5 500@1 500@2 500@6 0@4"},
+      {Entry(0, 7), 6, "700@3 600@5 500@1 500@2 500@6 0@4 0@7"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(t.RankOf(s.add.score), s.rank) << s.after;
+    EXPECT_EQ(t.Add(s.add), s.rank) << s.after;
+    EXPECT_EQ(Show(t), s.after);
+  }
+}
+
+TEST(ScoreTableRank, KeepsTheTenBest) {
+  ScoreTable t;
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(t.Add(Entry(i * 100, i)), 0);
+  const std::string full = "1000@10 900@9 800@8 700@7 600@6 500@5 400@4 300@3 200@2 100@1";
+  ASSERT_EQ(Show(t), full);
+  struct Case {
+    ScoreEntry add;
+    std::optional<int> rank;
+    std::string after;
+  } cases[] = {
+      {Entry(50, 20), std::nullopt, full},
+      {Entry(100, 21), std::nullopt, full},  // equal to the last: the older one stays
+      {Entry(101, 22), 9, "1000@10 900@9 800@8 700@7 600@6 500@5 400@4 300@3 200@2 101@22"},
+      {Entry(5000, 23), 0, "5000@23 1000@10 900@9 800@8 700@7 600@6 500@5 400@4 300@3 200@2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(t.RankOf(c.add.score), c.rank);
+    EXPECT_EQ(t.Add(c.add), c.rank);
+    EXPECT_EQ(Show(t), c.after);
+    EXPECT_EQ(t.Entries().size(), 10u);
+  }
+}
+
+TEST(ScoreTableRank, RefusesWhatNoGameProduces) {
+  const ScoreEntry cases[] = {
+      {-1, year{2026} / month{12} / day{16}, 1}, {100, year{2026} / month{12} / day{16}, 0},
+      {100, year{2026} / month{2} / day{30}, 1}, {100, year{10000} / month{1} / day{1}, 1},
+      {100, year{0} / month{1} / day{1}, 1},
+  };
+  for (const ScoreEntry& e : cases) {
+    ScoreTable t;
+    EXPECT_EQ(t.Add(e), std::nullopt) << e.score << " stage " << e.stage;
+    EXPECT_TRUE(t.Entries().empty());
+  }
+}
+
+TEST_F(ScoresTest, MissingFileIsAnEmptyTable) {
+  const ScoresLoad l = LoadScores(path);
+  EXPECT_TRUE(l.table.Entries().empty());
+  EXPECT_TRUE(l.warnings.empty());
+  EXPECT_TRUE(l.safeToSave);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ScoresTest, SaveAndLoadRoundTrip) {
+  ScoreTable full;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(full.Add({i == 3 ? 2147483647 : 1000 * (i % 4), year{1999 + i} / month{1u + i} / day{28u - i}, i + 1}));
+  }
+  ScoreTable one;
+  ASSERT_TRUE(one.Add({0, year{2026} / month{12} / day{16}, 4}));
+  const std::string nested = dir + "/data/skylance/scores.toml";
+  for (const ScoreTable& t : {ScoreTable{}, one, full}) {
+    ASSERT_EQ(umain::SaveScores(nested, t), std::nullopt);
+    const ScoresLoad l = LoadScores(nested);
+    EXPECT_EQ(Joined(l.warnings), "");
+    EXPECT_EQ(l.table, t);
+    EXPECT_TRUE(l.safeToSave);
+  }
+  EXPECT_EQ(fs::status(dir + "/data/skylance").permissions() & fs::perms::all, fs::perms::owner_all);
+  // The date is a TOML local date, the stage counts on through the loops.
+  EXPECT_NE(umain::ScoresText(one).find("\n[[entry]]\nscore = 0\ndate = 2026-12-16\nstage = 4\n"), std::string::npos);
+}
+
+TEST_F(ScoresTest, BrokenFileIsMovedAsideWhole) {
+  const char* cases[] = {
+      "[[entry]]\nscore = 100\ndate = 2026-12-16\nstage = \n",
+      "[[entry]]\nscore = 100\nscore = 200\n",
+      "[[entry]]\nscore = 1\xff\n",
+      "[[entry]]\ndate = 2026-13-45\n",
+      "not toml at all\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    Put(path + ".bad", "an older broken table");
+    Put(path, text);
+    const ScoresLoad l = LoadScores(path);
+    ASSERT_EQ(l.warnings.size(), 1u);
+    const std::string& w = l.warnings[0];
+    EXPECT_TRUE(w.starts_with(path + ":")) << w;
+    EXPECT_TRUE(w.ends_with("; moved it aside to " + path + ".bad")) << w;
+    EXPECT_TRUE(l.table.Entries().empty());
+    EXPECT_TRUE(l.safeToSave);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Slurp(path + ".bad"), text);
+  }
+}
+
+TEST_F(ScoresTest, BrokenFileThatCannotBeMovedStaysAndIsNotSavedOver) {
+  fs::create_directory(path + ".bad");
+  Put(path + ".bad/keep", "x");
+  Put(path, "[[entry\n");
+  const ScoresLoad l = LoadScores(path);
+  ASSERT_EQ(l.warnings.size(), 1u);
+  EXPECT_TRUE(l.warnings[0].ends_with("; cannot move it aside to " + path + ".bad: Is a directory")) << l.warnings[0];
+  EXPECT_FALSE(l.safeToSave);
+  EXPECT_EQ(Slurp(path), "[[entry\n");
+  EXPECT_EQ(Slurp(path + ".bad/keep"), "x");
+}
+
+// Each file parses but has bad entries: the warnings (exactly, with line),
+// the entries that stay, and the file left as it was.
+TEST_F(ScoresTest, BadEntriesAreDroppedOneWarningEach) {
+  auto entry = [](const std::string& score, const std::string& date, const std::string& stage) {
+    return "[[entry]]\nscore = " + score + "\ndate = " + date + "\nstage = " + stage + "\n";
+  };
+  std::string eleven;
+  for (int i = 1; i <= 11; ++i) eleven += entry(std::to_string(i * 10), "2026-12-" + std::to_string(10 + i), "1");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> warnings;  // after "PATH:"
+    std::string kept;                   // as Show gives it
+  } cases[] = {
+      {"wrong types",
+       entry("\"100\"", "2026-12-01", "1") + entry("200", "\"2026-12-02\"", "1") + entry("300", "2026-12-03", "1.5") +
+           entry("400", "2026-12-04T10:00:00", "1") + entry("500", "2026-12-05", "2"),
+       {"1: entry 1 dropped: score must be a whole number from 0 to 2147483647, not a string",
+        "5: entry 2 dropped: date must be a date like 2026-12-16, not a string",
+        "9: entry 3 dropped: stage must be a whole number from 1 to 2147483647, not a floating-point number",
+        "13: entry 4 dropped: date must be a date like 2026-12-16, not a date and time"},
+       "500@5"},
+      {"out of range",
+       entry("-5", "2026-12-01", "1") + entry("2147483648", "2026-12-02", "1") + entry("300", "2026-12-03", "0") +
+           entry("400", "0000-12-04", "1") + entry("0", "2026-12-05", "1"),
+       {"1: entry 1 dropped: score must be from 0 to 2147483647, not -5",
+        "5: entry 2 dropped: score must be from 0 to 2147483647, not 2147483648",
+        "9: entry 3 dropped: stage must be from 1 to 2147483647, not 0",
+        "13: entry 4 dropped: date is not on the calendar"},
+       "0@5"},
+      {"missing fields and strays",
+       "title = \"mine\"\n"
+       "[[entry]]\nscore = 100\nstage = 1\n"
+       "[[entry]]\ndate = 2026-12-02\nstage = 1\n"
+       "[[entry]]\nscore = 300\ndate = 2026-12-03\n"
+       "[[entry]]\nscore = 400\ndate = 2026-12-04\nstage = 2\nname = \"ann\"\n",
+       {"1: unknown key \"title\" (ignored; the table is a list of [[entry]])", "2: entry 1 dropped: it has no date",
+        "5: entry 2 dropped: it has no score", "8: entry 3 dropped: it has no stage",
+        "15: unknown key \"name\" in an entry (ignored)"},
+       "400@4"},
+      {"more than ten",
+       eleven,
+       {"41: more than 10 entries: this one and any after it are dropped"},
+       "100@20 90@19 80@18 70@17 60@16 50@15 40@14 30@13 20@12 10@11"},
+      {"not tables",
+       "entry = [1, \"x\"]\n",
+       {"1: entry 1 dropped: it must be a table, not an integer",
+        "1: entry 2 dropped: it must be a table, not a string"},
+       ""},
+      {"entry not a list", "entry = 5\n", {"1: entry must be a list of tables [[entry]], not an integer"}, ""},
+      {"out of order: sorted, ties keep file order",
+       entry("100", "2026-12-01", "1") + entry("300", "2026-12-02", "1") + entry("100", "2026-12-03", "1"),
+       {},
+       "300@2 100@1 100@3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(path, c.text);
+    const ScoresLoad l = LoadScores(path);
+    std::string want;
+    for (const std::string& w : c.warnings) want += path + ":" + w + "\n";
+    EXPECT_EQ(Joined(l.warnings), want);
+    EXPECT_EQ(Show(l.table), c.kept);
+    EXPECT_TRUE(l.safeToSave);
+    EXPECT_EQ(Slurp(path), c.text);
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+  }
+}
+
+TEST_F(ScoresTest, UnreadableFilesAreLeftWhereTheyAre) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, "Too many levels of symbolic links"},
+      {"too large", [](const std::string& p) { std::ofstream(p) << "# " << std::string(2 << 20, 'x') << "\n"; },
+       "too large (over 1048576 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path);
+    c.make(path);
+    const auto before = fs::symlink_status(path).type();
+    const ScoresLoad l = LoadScores(path);
+    EXPECT_EQ(l.warnings, std::vector<std::string>{"cannot read " + path + ": " + c.reason});
+    EXPECT_TRUE(l.table.Entries().empty());
+    EXPECT_FALSE(l.safeToSave);
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+  }
+}
+
+TEST_F(ScoresTest, SaveFailureNamesTheFileAndTheReason) {
+  Put(dir + "/data", "a file where the folder should be");
+  ScoreTable t;
+  t.Add(Entry(100));
+  EXPECT_EQ(umain::SaveScores(dir + "/data/scores.toml", t), "cannot create folder " + dir + "/data: Not a directory");
+  Put(path, "old");
+  ASSERT_EQ(umain::SaveScores(path, t), std::nullopt);
+  EXPECT_EQ(LoadScores(path).table, t);
+}
+
+TEST(ScoreDate, TodayIsAPlausibleDay) {
+  const std::chrono::year_month_day d = umain::Today();
+  EXPECT_TRUE(d.ok());
+  EXPECT_GE(d.year(), year{2024});
+  ScoreTable t;
+  EXPECT_EQ(t.Add({1, d, 1}), 0);
+}
+
+}  // namespace
