@@ -15,8 +15,11 @@
 
 #include "UMain/form1.h"
 #include "UMain/input_script.h"
+#include "UMain/keep.h"
+#include "UMain/settings.h"
 #include "UMain/overlay.h"
 #include "UMain/trace.h"
+#include "platform/files.h"
 #include "platform/sdl_window.h"
 #include "platform/text_layout.h"
 #include "stg/form_img.h"
@@ -55,8 +58,10 @@ struct Options {
   std::optional<std::string> trace;
   std::multimap<long long, std::string> screenshots;  // pass -> file
   bool fullscreen = false;
-  plat::ScaleMode scale = plat::ScaleMode::Smooth;
+  std::optional<plat::ScaleMode> scale;  // nothing: as the settings say
   plat::Presenter presenter = plat::Presenter::Accelerated;
+  std::optional<std::string> config;  // settings file
+  std::optional<std::string> scores;  // score table file
 };
 
 // A failure that ends the run with a one-line message and a status.
@@ -92,6 +97,10 @@ Options ParseOptions(int argc, char** argv) {
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
       else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--config") {
+      o.config = value();
+    } else if (a == "--scores") {
+      o.scores = value();
     } else if (a == "--renderer") {
       const std::string v = value();
       if (v == "software") o.presenter = plat::Presenter::Software;
@@ -162,29 +171,61 @@ void OpenIo(const Options& o, Io& io) {
   }
 }
 
-void SaveShots(const Options& o, long long pass, const TForm1& form) {
+void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture) {
   auto [from, to] = o.screenshots.equal_range(pass);
   for (auto it = from; it != to; ++it) {
     try {
-      form.Picture().SavePng(it->second);
+      picture.SavePng(it->second);
     } catch (const plat::PictureError& e) {
       throw RunError{1, e.what()};
     }
   }
 }
 
-void Hook(TForm1& form, Io& io) {
+void Hook(TForm1& form, Io& io, ScoreKeeper& scores) {
   if (io.trace) {
     form.AfterFrame = [&form, t = io.trace.get()](const stg::TEngine& e) { t->CaptureFrame(form, e); };
+  }
+  form.OnGameEnd = [&scores](const GameResult& g) { scores.GameEnded(g); };
+}
+
+// The settings file the run reads: the one --config names, else the
+// player's own in the window; headless runs read none unless asked.
+struct SettingsFile {
+  std::optional<std::string> path;
+  SettingsLoad loaded;
+};
+
+SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
+  SettingsFile f;
+  if (o.config) f.path = *o.config;
+  else if (!o.headless && !configDir.empty()) f.path = configDir + "/settings.toml";
+  if (f.path) {
+    f.loaded = LoadSettings(*f.path);
+    for (const std::string& w : f.loaded.warnings) Warn(w);
+  }
+  return f;
+}
+
+// A folder of the player's, or nothing (after a warning) when there is none.
+std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {
+  try {
+    return which(plat::ProcessEnvironment());
+  } catch (const plat::FileError& e) {
+    Warn(e.what());
+    return {};
   }
 }
 
 int RunHeadless(const Options& o, Io& io) {
+  if (o.config) ReadSettings(o, {});  // only its warnings matter here
+  ScoreKeeper scores(o.scores);
   std::int64_t now = 0;
   TForm1 form(now);
-  Hook(form, io);
+  Hook(form, io, scores);
+  TDisplay display(&scores.Table(), &scores.Version());
   form.TimerOnCreateTimer();
-  SaveShots(o, 0, form);
+  SaveShots(o, 0, display.Shown(form));
   for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
     plat::InputSnapshot in;
     if (io.script) {
@@ -205,43 +246,44 @@ int RunHeadless(const Options& o, Io& io) {
     now += kFrameIntervalMs;
     const PassResult r = form.idle(now, in);
     if (io.trace) io.trace->WritePass(pass, r);
-    SaveShots(o, pass, form);
+    if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
   }
   return 0;
 }
 
-// What the window shows: the game's picture, or the pause screen over it.
-class Display {
- public:
-  const plat::TBitmap& For(const TForm1& form) {
-    if (!form.Paused()) {
-      pausedShown_ = false;
-      return form.Picture();
-    }
-    if (!pausedShown_) ComposePaused(form.Picture(), paused_);
-    pausedShown_ = true;
-    return paused_;
-  }
-  // True when what `For` returns differs from what it returned last time.
-  bool Changed(const TForm1& form) const { return form.Paused() != pausedShown_; }
-
- private:
-  plat::TBitmap paused_;
-  bool pausedShown_ = false;
-};
+plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
 
 // `loading` decodes the pictures meanwhile; the window opens, and the title
 // shows, once it is done.
 int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
+  const std::string configDir = PlayerFolder(plat::ConfigDir);
+  SettingsFile settingsFile = ReadSettings(o, configDir);
+  Settings settings = settingsFile.loaded.settings;
+
   plat::WindowSetup setup;
-  setup.fullscreen = o.fullscreen;
-  setup.scale = o.scale;
+  setup.fullscreen = o.fullscreen || settings.display.fullscreen;
+  setup.scale = o.scale ? *o.scale : ScaleOf(settings.display.scale);
+  setup.width = settings.display.windowWidth;
+  setup.height = settings.display.windowHeight;
+  setup.keys = settings.keys;
   setup.presenter = o.presenter;
   plat::SdlWindow window(setup);
+  if (!configDir.empty()) {
+    std::string err;
+    window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
+    if (!err.empty()) Warn(err);
+  }
+  std::optional<std::string> scoresPath = o.scores;
+  if (!scoresPath) {
+    const std::string dataDir = PlayerFolder(plat::DataDir);
+    if (!dataDir.empty()) scoresPath = dataDir + "/scores.toml";
+  }
+  ScoreKeeper scores(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
+
   TForm1 form(plat::SdlWindow::NowMs());
-  Hook(form, io);
-  Display display;
+  Hook(form, io, scores);
+  TDisplay display(&scores.Table(), &scores.Version());
   bool titlePending = true;  // the one-shot title timer
   long long pass = 0;
   for (;;) {
@@ -254,23 +296,42 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     if (titlePending) {
       titlePending = false;
       form.TimerOnCreateTimer();
-      SaveShots(o, 0, form);
-      window.Present(form.Picture());
+      SaveShots(o, 0, display.Shown(form));
+      window.Present(display.Shown(form));
     }
     const PassResult r = form.idle(plat::SdlWindow::NowMs(), window.Input());
     if (r.done) {
       ++pass;
       if (io.trace) io.trace->WritePass(pass, r);
-      SaveShots(o, pass, form);
+      if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+    }
+    if (req.screenshot) {
+      const std::string folder = PlayerFolder(plat::PicturesDir);
+      if (!folder.empty()) {
+        if (auto path = SaveScreenshot(display.Clean(form), folder)) {
+          // Standard output may be carrying the trace.
+          std::fprintf(o.trace == "-" ? stderr : stdout, "screenshot saved: %s\n", path->c_str());
+          std::fflush(stdout);
+        }
+      }
     }
     window.SetPlaying(form.engine() != nullptr && !form.Paused());
-    if (r.pictureChanged || display.Changed(form) || window.NeedsRepaint()) window.Present(display.For(form));
+    if (r.pictureChanged || display.Changed(form) || window.NeedsRepaint()) window.Present(display.Shown(form));
     // Sleep until the next pass is due instead of spinning; any event (a key,
     // a resize, closing) wakes the loop early. On the title and in a pause
     // this checks the inputs every 20 ms, so a joystick button alone starts
     // or resumes a game.
     const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
     if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
+  }
+
+  // The window is remembered as the player left it; a fullscreen asked for
+  // on the command line only if the player changed it since.
+  settings.display.windowWidth = window.WindowedWidth();
+  settings.display.windowHeight = window.WindowedHeight();
+  if (window.Fullscreen() != setup.fullscreen) settings.display.fullscreen = window.Fullscreen();
+  if (settingsFile.path && ShouldWriteSettings(settingsFile.loaded, settings)) {
+    if (auto err = SaveSettings(*settingsFile.path, settings)) Warn(*err);
   }
   return 0;
 }

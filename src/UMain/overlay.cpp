@@ -1,5 +1,7 @@
 #include "UMain/overlay.h"
 
+#include <cstdio>
+
 #include "platform/canvas.h"
 #include "platform/text_layout.h"
 
@@ -30,6 +32,23 @@ TTextLayout Line(const char* text, float top, float height, float size, plat::TA
   return t;
 }
 
+// The in-game score's lettering: a Japanese-style monospaced gothic.
+constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+
+void Cell(TCanvas& c, const std::string& text, float left, float width, float top, TTextAlign align,
+          plat::TAlphaColor color) {
+  TTextLayout t;
+  t.TopLeft = {left, top};
+  t.MaxSize = {width, 22};
+  t.FontSize = 17;
+  t.FontFamily = kScoreFamily;
+  t.Color = color;
+  t.HorizontalAlign = align;
+  t.VerticalAlign = TTextAlign::Center;
+  t.Text = text;
+  c.DrawText(t);
+}
+
 }  // namespace
 
 void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out) {
@@ -40,6 +59,60 @@ void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out) {
   c.FillRect({0, 238, 640, 368}, 0xFF000000, 0.6f);
   c.DrawText(Line("Paused", 250, 70, 52, 0xFFFFFFFF));
   c.DrawText(Line("P / Esc: resume \u00b7 Q: quit to title", 325, 30, 18, 0xFFB8D8E8));
+}
+
+void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBitmap& out) {
+  Copy(title, out);
+  const auto& entries = table.Entries();
+  if (entries.empty()) return;
+  TCanvas c(out);
+  // Below "Press Space", over the ship, which still shows through.
+  constexpr float kLeft = 130, kRight = 510, kTop = 318, kRow = 26;
+  const float bottom = kTop + 40 + kRow * static_cast<float>(entries.size()) + 8;
+  c.FillRect({kLeft, kTop, kRight, bottom}, 0xFF000814, 0.72f);
+  c.DrawRectOutline({kLeft + 0.5f, kTop + 0.5f, kRight - 0.5f, bottom - 0.5f}, 0xFF3A6EA5, 1.0f, 0.9f);
+  Cell(c, "HIGH SCORES", kLeft, kRight - kLeft, kTop + 8, TTextAlign::Center, 0xFFFFD75A);
+  float y = kTop + 40;
+  for (std::size_t i = 0; i < entries.size(); ++i, y += kRow) {
+    const ScoreEntry& e = entries[i];
+    const plat::TAlphaColor color = i == 0 ? 0xFFFFFFFF : 0xFF00FFFF;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(e.date.year()),
+                  static_cast<unsigned>(e.date.month()), static_cast<unsigned>(e.date.day()));
+    Cell(c, std::to_string(i + 1) + ".", kLeft + 10, 34, y, TTextAlign::Trailing, color);
+    Cell(c, std::to_string(e.score), kLeft + 50, 120, y, TTextAlign::Trailing, color);
+    Cell(c, "ST " + std::to_string(e.stage), kLeft + 190, 60, y, TTextAlign::Leading, color);
+    Cell(c, date, kLeft + 255, 115, y, TTextAlign::Trailing, 0xFF8FB3D0);
+  }
+}
+
+TDisplay::Kind TDisplay::KindOf(const TForm1& form) const {
+  if (form.Paused()) return Kind::Paused;
+  if (!form.engine() && table_ && !table_->Entries().empty()) return Kind::Title;
+  return Kind::Game;
+}
+
+bool TDisplay::Stale(const TForm1& form) const {
+  return KindOf(form) == Kind::Title && titleVersion_ != *version_;
+}
+
+const plat::TBitmap& TDisplay::Clean(const TForm1& form) {
+  if (KindOf(form) != Kind::Title) return form.Picture();
+  if (Stale(form)) {
+    ComposeTitle(form.Picture(), *table_, title_);
+    titleVersion_ = *version_;
+  }
+  return title_;
+}
+
+const plat::TBitmap& TDisplay::Shown(const TForm1& form) {
+  const Kind kind = KindOf(form);
+  if (kind != Kind::Paused) pausedReady_ = false;
+  shownKind_ = kind;
+  if (kind != Kind::Paused) return Clean(form);
+  if (!pausedReady_) ComposePaused(form.Picture(), paused_);
+  pausedReady_ = true;
+  return paused_;
 }
 
 }  // namespace umain

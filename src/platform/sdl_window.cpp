@@ -112,6 +112,10 @@ void SdlWindow::SetFullscreen(bool on) {
   UpdateCursor();
 }
 
+int SdlWindow::AddControllerMappings(const std::string& file, std::string* error) {
+  return plat::AddControllerMappings(file, error);
+}
+
 void SdlWindow::SetPlaying(bool playing) {
   if (playing == playing_) return;
   playing_ = playing;

@@ -76,6 +76,10 @@ class SdlWindow {
   // The client size the window has (or will have again) when not fullscreen.
   int WindowedWidth() const { return windowedW_; }
   int WindowedHeight() const { return windowedH_; }
+  // Adds the game-controller mappings in `file` (SDL's gamecontrollerdb.txt
+  // format); a missing file is fine. Returns how many were taken; a file
+  // that cannot be read or has bad lines sets `error` to one line.
+  int AddControllerMappings(const std::string& file, std::string* error);
   // The pointer is hidden in fullscreen, and in a window while `playing`.
   void SetPlaying(bool playing);
 

@@ -63,6 +63,10 @@ done
 [ -x "$XSHOT" ] || fail "no xshot at $XSHOT"
 mkdir -p "$OUT"
 rm -f "$OUT"/{title,game,resized,failure,title_headless}.png "$TRACE" "$GAMELOG"
+# The player's folders, private to this test: no settings, no score table.
+rm -rf "$OUT/e2e_home"
+export HOME=$OUT/e2e_home XDG_CONFIG_HOME=$OUT/e2e_home/config XDG_DATA_HOME=$OUT/e2e_home/data
+mkdir -p "$HOME"
 
 # --- A private X server -----------------------------------------------------
 # shellcheck source=../../tools/xvfb.sh
