@@ -255,6 +255,18 @@ TEST_F(FilesTest, AtomicWriteCreatesAndReplaces) {
   EXPECT_EQ(Names(dir), std::set<std::string>{"scores.toml"});
 }
 
+TEST_F(FilesTest, AtomicWriteThroughALinkReplacesTheLinkedFile) {
+  ASSERT_EQ(plat::MakeFolder(dir + "/dotfiles"), std::nullopt);
+  const std::string real = Put("dotfiles/settings.toml", "old");
+  const std::string link = dir + "/settings.toml";
+  fs::create_symlink("dotfiles/settings.toml", link);
+  ASSERT_EQ(plat::WriteFileAtomically(link, "new"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(real), "new");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"dotfiles", "settings.toml"}));
+  EXPECT_EQ(Names(dir + "/dotfiles"), std::set<std::string>{"settings.toml"});
+}
+
 TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
   Put("file", "a plain file");
   Put("old.toml", "old contents");

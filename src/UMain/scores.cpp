@@ -244,8 +244,11 @@ std::optional<std::string> SaveScores(const std::string& path, const ScoreTable&
 std::chrono::year_month_day Today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (!::localtime_r(&now, &local))
-    return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  // localtime_r fails only for a clock far outside any calendar; the UTC day
+  // will do then.
+  if (!::localtime_r(&now, &local)) {
+    return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  }
   return std::chrono::year{local.tm_year + 1900} / std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
          std::chrono::day{static_cast<unsigned>(local.tm_mday)};
 }

@@ -203,9 +203,19 @@ std::optional<std::string> MakeFolder(const std::string& path, mode_t mode) {
 }
 
 std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A file that is a link to another (a player's dotfiles folder, say) stays
+  // a link: the file it points to is the one replaced.
+  std::string target = path;
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return "cannot write " + path + ": " + Reason(EISDIR);
 
   // A hidden name beside the target: the rename must stay within one file
@@ -214,7 +224,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base + ".tmp-" +
+    temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".tmp-" +
            std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return "cannot write " + path + ": " + Reason(errno);
@@ -235,7 +245,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   if (::fsync(fd) != 0) return Abandon(fd, temp, path, errno);
   // close() is where some file systems (NFS) report a failed write.
   if (::close(fd) != 0) return Abandon(-1, temp, path, errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return Abandon(-1, temp, path, errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return Abandon(-1, temp, path, errno);
 
   // Makes the rename itself survive a power cut. The new file is in place by
   // now, so only a real I/O error is worth a word; some file systems simply
