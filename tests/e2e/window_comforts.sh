@@ -135,7 +135,8 @@ say "P pauses (picture still, the pause screen shown, no frame) and P resumes"
 xmessage -geometry 200x100+10+10 "another window" >/dev/null 2>&1 &
 OTHER_PID=$!
 other=""
-find_other() { other=$(xdotool search --all --onlyvisible --pid "$OTHER_PID" 2>/dev/null | head -n 1); [ -n "$other" ]; }
+# xmessage does not name its process on its window; its class says who it is.
+find_other() { other=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n 1); [ -n "$other" ]; }
 wait_for 20 find_other || fail "the other window did not appear"
 xdotool windowactivate "$other" 2>/dev/null
 wait_for 10 bash -c "[ \$(grep -c '\"event\":\"pause\"' '$TRACE') -ge 2 ]" || fail "losing focus did not pause"
