@@ -444,6 +444,24 @@ TEST_F(Controller, PadDrivesTheShell) {
   pad->Button(kA, false);
   ASSERT_TRUE(pass().frame);
   EXPECT_EQ(ship.Shot(), 0);
+
+  // Start pauses and resumes; Back leaves a paused game for the title.
+  const int frame = form.GameFrame();
+  pad->Button(kStart, true);
+  EXPECT_TRUE(pass().pausedNow);
+  pad->Button(kStart, false);
+  EXPECT_TRUE(pass().paused);
+  pad->Button(kStart, true);
+  EXPECT_TRUE(pass().resumed);
+  pad->Button(kStart, false);
+  EXPECT_TRUE(pass().frame);
+  EXPECT_EQ(form.GameFrame(), frame + 1);
+  pad->Button(kStart, true);
+  EXPECT_TRUE(pass().pausedNow);
+  pad->Button(kStart, false);
+  pad->Button(kBack, true);
+  EXPECT_TRUE(pass().quit);
+  EXPECT_EQ(form.engine(), nullptr);
 }
 
 }  // namespace

@@ -178,6 +178,9 @@ TEST_F(Headless, CommandLineErrors) {
       {"--headless --frames 1 --trace /nonexistent/dir/t.jsonl", 1, "/nonexistent/dir/t.jsonl"},
       {"--headless --frames 0 --screenshot 0:/nonexistent/dir/s.png", 1, "/nonexistent/dir/s.png"},
       {"--headless --frames 2 --trace /dev/full", 1, "/dev/full"},
+      {"--scale blurry", 2, "usage"},
+      {"--renderer magic", 2, "usage"},
+      {"--headless --config", 2, "usage"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);
@@ -186,7 +189,13 @@ TEST_F(Headless, CommandLineErrors) {
   }
   const Outcome help = Exec("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(Has(help.out, "--headless"));
+  for (const char* option : {"--headless", "--input", "--frames", "--trace", "--screenshot", "--fullscreen", "--scale",
+                             "--renderer", "--config", "--scores", "--version", "--help"}) {
+    EXPECT_TRUE(Has(help.out, option)) << option << " is missing from --help";
+  }
+  const Outcome version = Exec("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "skylance " SKYLANCE_VERSION "\n");
 }
 
 // A program on the other end of the pipes chooses each pass's input after
@@ -292,6 +301,49 @@ TEST_F(Headless, PauseTokenStopsTheGameAndTheTraceShowsIt) {
                              "{\"pass\":23,\"state\":\"paused\",\"event\":\"pause\"}",
                              "{\"pass\":24,\"state\":\"paused\"}", "{\"pass\":25,\"state\":\"paused\"}",
                              "{\"pass\":26,\"state\":\"paused\",\"event\":\"resume\"}"}));
+}
+
+// A game that scores 200 and is then quit from the pause.
+constexpr const char* kScoringGame = "space\n150* left space\n250* right space\npause\nquit\n3*\n";
+
+// Headless runs keep a score table only when asked, and then as the window
+// does: the finished game goes in, and the title shows the table.
+TEST_F(Headless, ScoreTableOnlyWhenAsked) {
+  const fs::path script = Write("game.txt", kScoringGame);
+  const fs::path scores = dir / "scores.toml";
+  const std::string shots = " --screenshot 0:'" + (dir / "before.png").string() + "' --screenshot 405:'" +
+                            (dir / "after.png").string() + "'";
+  Outcome r = Exec("--headless --input '" + script.string() + "'" + shots);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(dir / "before.png"), Slurp(dir / "after.png")) << "no table: the title as it always was";
+
+  for (int run = 1; run <= 2; ++run) {
+    r = Exec("--headless --input '" + script.string() + "' --scores '" + scores.string() + "'" + shots);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Has(r.err, "skylance:")) << r.err;
+  }
+  const std::string table = Slurp(scores);
+  std::size_t entries = 0;
+  for (std::size_t at = 0; (at = table.find("score = 200", at)) != std::string::npos; ++at) ++entries;
+  EXPECT_EQ(entries, 2u) << table;
+  EXPECT_TRUE(Has(table, "stage = 1")) << table;
+  EXPECT_NE(Slurp(dir / "before.png"), Slurp(dir / "after.png")) << "the title shows the table after a game";
+}
+
+// Broken player files cost a warning line, never the run or the file.
+TEST_F(Headless, BrokenPlayerFilesWarnAndPlayOn) {
+  const fs::path script = Write("game.txt", kScoringGame);
+  const std::string badSettings = "[display]\nfullscreen = \"yes\"\n";
+  const fs::path settings = Write("settings.toml", badSettings);
+  const fs::path scores = Write("scores.toml", "[[entry]\nscore = ");
+  const Outcome r = Exec("--headless --input '" + script.string() + "' --config '" + settings.string() +
+                         "' --scores '" + scores.string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, settings.string() + ":2:")) << r.err;
+  EXPECT_TRUE(Has(r.err, scores.string())) << r.err;
+  EXPECT_EQ(Slurp(settings), badSettings) << "a settings file with errors is never written";
+  EXPECT_EQ(Slurp(dir / "scores.toml.bad"), "[[entry]\nscore = ") << "the broken table is kept aside";
+  EXPECT_TRUE(Has(Slurp(scores), "score = 200")) << "a new table starts with this game";
 }
 
 }  // namespace
