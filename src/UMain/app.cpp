@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
     "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
     "  --renderer software|gpu\n"
-    "                        who scales the picture: the CPU with Cairo, or SDL's GPU renderer\n"
-    "                        (OpenGL; the default)\n"
+    "                        who scales the picture: the CPU with Cairo (the default: quick\n"
+    "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
     "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
     "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
     "\n"
@@ -65,7 +65,7 @@ struct Options {
   std::multimap<long long, std::string> screenshots;  // pass -> file
   bool fullscreen = false;
   std::optional<plat::ScaleMode> scale;  // nothing: as the settings say
-  plat::Presenter presenter = plat::Presenter::Accelerated;
+  plat::Presenter presenter = plat::Presenter::Software;
   std::optional<std::string> config;  // settings file
   std::optional<std::string> scores;  // score table file
 };

@@ -63,6 +63,11 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   // A game that pauses when it loses focus must not also vanish from the
   // screen when the player looks at another window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The software presenter writes into the window's own pixels. Left to
+  // itself SDL backs those with an OpenGL texture, which where OpenGL runs
+  // in software costs a fifth of a second to start and milliseconds a frame;
+  // the window system's shared-memory picture costs neither.
+  if (setup.presenter == Presenter::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) Fail("cannot start SDL video");
   // Hidden until the first picture: making the renderer can replace the
   // window, the player should not see the first one flash, and a program
