@@ -1,5 +1,6 @@
 #include "stg/form_img.h"
 
+#include <future>
 #include <string>
 
 #include "platform/embedded.h"
@@ -30,10 +31,12 @@ void AddWhole(TCustomImageList& list, const std::string& source, int width, int 
 
 }  // namespace
 
-TFormImg::TFormImg()
-    : img_title(Decode("img_title", 640, 640)),
-      im_back(Decode("im_back", 640, 1280)),
-      im_cloud(Decode("im_cloud", 640, 1280)) {
+TFormImg::TFormImg() {
+  // The two largest pictures are most of the decoding; they decode on
+  // threads of their own meanwhile, since the player waits for all of it.
+  auto back = std::async(std::launch::async, [] { return Decode("im_back", 640, 1280); });
+  auto cloud = std::async(std::launch::async, [] { return Decode("im_cloud", 640, 1280); });
+  img_title = Decode("img_title", 640, 640);
   img_bakufu.AddSource("baku1", Decode("baku1", 640, 128));
   for (int i = 0; i < 20; ++i) {
     const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
@@ -60,6 +63,8 @@ TFormImg::TFormImg()
   AddWhole(img_tamat2, "tama_2hon_red", 16, 16);
   AddWhole(img_tamat3, "bullet", 16, 16);
   AddWhole(Img_Pow, "pow", 64, 32);
+  im_back = back.get();
+  im_cloud = cloud.get();
 }
 
 TFormImg& FormImg() {
