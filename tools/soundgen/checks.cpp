@@ -126,7 +126,6 @@ std::vector<std::string> check_loop(const Loop&, const std::string& path, long e
   const double seconds = double(n) / kRate;
   if (seconds < kLoopMin || seconds > kLoopMax) problems.push_back(fmt("lasts %.1f s, not %.0f .. %.0f", seconds, kLoopMin, kLoopMax));
   if (n < 2) return problems;
-  double seam = 0, steps = 0;
   for (const Mono* c : {&x.left, &x.right}) {
     const char* name = c == &x.left ? "left " : "right ";
     const double peak = gain_db(peak_of(*c));
@@ -134,13 +133,24 @@ std::vector<std::string> check_loop(const Loop&, const std::string& path, long e
     const double dc = mean_of(*c);
     if (std::abs(dc) > kMaxDc) problems.push_back(std::string(name) + fmt("DC offset %.4f", dc));
     check_edges(*c, kCodecFloor, name, problems);
-    seam = std::max(seam, double(std::abs((*c)[0] - (*c)[std::size_t(n - 1)])));
-    for (long i = 1; i < n; ++i) steps += std::abs((*c)[std::size_t(i)] - (*c)[std::size_t(i - 1)]);
   }
   // The loop's end runs into its start: that step must look like any other.
-  const double typical = steps / (2.0 * double(n - 1));
+  double seam = 0, typical = 0;
+  seam_steps(x, seam, typical);
   if (seam > typical) problems.push_back(fmt("the seam steps by %.4f, typical steps are %.4f", seam, typical));
   return problems;
+}
+
+void seam_steps(const Stereo& x, double& seam, double& typical) {
+  seam = typical = 0;
+  const std::size_t n = x.left.size();
+  if (n < 2 || x.right.size() != n) return;
+  double steps = 0;
+  for (const Mono* c : {&x.left, &x.right}) {
+    seam = std::max(seam, double(std::abs((*c)[0] - (*c)[n - 1])));
+    for (std::size_t i = 1; i < n; ++i) steps += std::abs((*c)[i] - (*c)[i - 1]);
+  }
+  typical = steps / (2.0 * double(n - 1));
 }
 
 bool is_sound_file(const std::filesystem::directory_entry& entry) {
@@ -160,9 +170,14 @@ std::vector<std::string> check_budget(const std::string& dir) {
 }
 
 std::string describe(const std::string& file, const Measure& m) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "%-22s %7.3f s  peak %6.1f dBFS  RMS %6.1f dBFS  %9ju bytes", file.c_str(), m.seconds,
-                m.peak_db, m.rms_db, m.bytes);
+  char buf[260];
+  int n = std::snprintf(buf, sizeof buf, "%-20s %7.3f s  peak %5.1f dBFS  RMS %5.1f dBFS  %7ju bytes", file.c_str(),
+                        m.seconds, m.peak_db, m.rms_db, m.bytes);
+  if (n > 0 && m.bright >= 0) {
+    std::snprintf(buf + n, sizeof buf - std::size_t(n), "  above 8 kHz %4.1f%%", 100 * m.bright);
+  } else if (n > 0 && m.seam >= 0) {
+    std::snprintf(buf + n, sizeof buf - std::size_t(n), "  seam step %.4f (typical %.4f)", m.seam, m.typical);
+  }
   return buf;
 }
 

@@ -144,15 +144,17 @@ void tone(Mono& out, const Tone& n) {
 // A bell: two-operator FM with a fading index, so it starts bright and mellows.
 void bell(Mono& out, double start, double note, double length, double gain) {
   Oscillator modulator;
+  OnePole soften;
+  soften.tune(6000);
   const double hz = midi_hz(note);
   double phase = 0;
   add(out, start, length, [&](double t) {
-    const double index = 2.2 * std::exp(-t / 0.18) + 0.3;
+    const double index = 1.6 * std::exp(-t / 0.15) + 0.3;
     const double v = std::sin(2 * kPi * phase + index * modulator.sine());
     phase += hz / kRate;
     phase -= std::floor(phase);
     modulator.advance(hz * 3.5);
-    return gain * v * strike(t, 0.002, length / 3.5, length);
+    return gain * soften.low(v) * strike(t, 0.002, length / 3.5, length);
   });
 }
 
@@ -203,7 +205,7 @@ Mono render_enemy_hit() {
 Mono render_enemy_destroyed() {
   Mono x = blank(0.48);
   blast(x, {0, 0.48, 9000, 900, 7000, 300, 0.11, 0.1, 1.0, 0xE1});
-  thump(x, {0, 0.3, 150, 48, 0.04, 0.07, 0.9});
+  thump(x, {0, 0.3, 150, 48, 0.04, 0.07, 0.6});
   debris(x, 0.05, 0.35, 5, 0.18, 0xE2);
   return x;
 }
@@ -379,15 +381,15 @@ Mono render_game_over() {
 const std::vector<Effect>& effects() {
   static const std::vector<Effect> all = {
       {"shot.wav", 60, 90, -12, -30, -15, 0.02, render_shot},
-      {"enemy_hit.wav", 40, 100, -9, -30, -12, 0.04, render_enemy_hit},
-      {"enemy_destroyed.wav", 300, 600, -6, -24, -10, 1, render_enemy_destroyed},
-      {"large_destroyed.wav", 1000, 2000, -6, -26, -10, 1, render_large_destroyed},
-      {"ship_hit.wav", 200, 400, -7, -24, -10, 1, render_ship_hit},
-      {"ship_destroyed.wav", 2000, 3500, -5, -26, -9, 1, render_ship_destroyed},
-      {"powerup.wav", 400, 900, -7, -26, -10, 1, render_powerup},
-      {"stage.wav", 800, 1800, -7, -28, -10, 1, render_stage},
-      {"game_start.wav", 800, 1800, -7, -28, -10, 1, render_game_start},
-      {"game_over.wav", 1500, 3000, -7, -28, -10, 1, render_game_over},
+      {"enemy_hit.wav", 40, 100, -9, -30, -12, 0.03, render_enemy_hit},
+      {"enemy_destroyed.wav", 300, 600, -6, -28, -18, 0.03, render_enemy_destroyed},
+      {"large_destroyed.wav", 1000, 2000, -6, -28, -16, 0.1, render_large_destroyed},
+      {"ship_hit.wav", 200, 400, -7, -26, -14, 0.1, render_ship_hit},
+      {"ship_destroyed.wav", 2000, 3500, -5, -28, -16, 0.1, render_ship_destroyed},
+      {"powerup.wav", 400, 900, -7, -28, -16, 0.1, render_powerup},
+      {"stage.wav", 800, 1800, -7, -28, -16, 0.05, render_stage},
+      {"game_start.wav", 800, 1800, -7, -28, -16, 0.1, render_game_start},
+      {"game_over.wav", 1500, 3000, -7, -28, -14, 0.1, render_game_over},
   };
   return all;
 }

@@ -38,13 +38,17 @@ std::uintmax_t size_of(const std::string& path) {
 }
 
 Measure measure(const Mono& x, const std::string& path) {
-  return {double(x.size()) / kRate, gain_db(peak_of(x)), gain_db(rms_of(x)), size_of(path)};
+  Measure m{double(x.size()) / kRate, gain_db(peak_of(x)), gain_db(rms_of(x)), size_of(path)};
+  m.bright = energy_share_above(x, 8000);
+  return m;
 }
 
 Measure measure(const Stereo& x, const std::string& path) {
   const double rms = std::sqrt((rms_of(x.left) * rms_of(x.left) + rms_of(x.right) * rms_of(x.right)) / 2);
-  return {double(x.left.size()) / kRate, gain_db(std::max(peak_of(x.left), peak_of(x.right))), gain_db(rms),
-          size_of(path)};
+  Measure m{double(x.left.size()) / kRate, gain_db(std::max(peak_of(x.left), peak_of(x.right))), gain_db(rms),
+            size_of(path)};
+  seam_steps(x, m.seam, m.typical);
+  return m;
 }
 
 // Level, DC and edges, the same for every effect.
@@ -161,6 +165,6 @@ int main(int argc, char** argv) {
   for (const auto& entry : std::filesystem::directory_iterator(dir, made)) {
     if (is_sound_file(entry)) total += entry.file_size();
   }
-  std::printf("%-22s %ju bytes\n", "total", total);
+  std::printf("%-20s %ju bytes\n", "total", total);
   return ok ? 0 : 1;
 }

@@ -37,7 +37,7 @@ inline constexpr double kLoopMin = 20, kLoopMax = 60;
 // Peak of the music before encoding, dBFS; the encoder's ringing adds a little.
 inline constexpr double kMusicPeakDb = -2.0;
 // Vorbis VBR quality (-0.1 .. 1), set so that every file together stays under kBudget.
-inline constexpr float kMusicQuality = 0.3f;
+inline constexpr float kMusicQuality = 0.4f;
 inline constexpr std::uintmax_t kBudget = 3'000'000;  // bytes, all of assets/sounds/
 
 // effects.cpp: one renderer per effect.
@@ -76,11 +76,16 @@ bool is_sound_file(const std::filesystem::directory_entry& entry);
 std::vector<std::string> check_budget(const std::string& dir);
 // Share of a sound's energy above `hz` (0..1).
 double energy_share_above(const Mono& x, double hz);
+// A loop's largest step from its last sample to its first, over both
+// channels, and its mean step between neighbouring samples.
+void seam_steps(const Stereo& x, double& seam, double& typical);
 
 // What a file measures, for the report line after each write.
 struct Measure {
   double seconds, peak_db, rms_db;
   std::uintmax_t bytes;
+  double bright = -1;              // share of energy above 8 kHz (effects)
+  double seam = -1, typical = -1;  // step across the seam, mean step inside (loops)
 };
 std::string describe(const std::string& file, const Measure& m);
 
