@@ -97,6 +97,20 @@ int write_stems(const std::string& dir) {
   return 0;
 }
 
+// Writes through a temporary beside `path` and renames it into place, so a
+// failed write never leaves half a file where the game looks.
+template <typename Write>
+bool replace_file(const std::string& path, Write&& write) {
+  const std::string part = path + ".part";
+  if (!write(part)) {
+    std::remove(part.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  return !ec;
+}
+
 bool report(const std::string& file, const std::vector<std::string>& problems) {
   for (const std::string& p : problems) std::fprintf(stderr, "soundgen: check failed: %s: %s\n", file.c_str(), p.c_str());
   return problems.empty();
@@ -123,7 +137,7 @@ int main(int argc, char** argv) {
     if (!check_only) {
       Mono x = e.render();
       finish(x, e.peak_db);
-      if (!write_wav(path, x)) {
+      if (!replace_file(path, [&](const std::string& to) { return write_wav(to, x); })) {
         std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
         return 1;
       }
@@ -147,8 +161,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       finish(x);
-      std::string error;
-      if (!write_ogg(path, x, l.title, error)) {
+      std::string error = "cannot rename into place";
+      if (!replace_file(path, [&](const std::string& to) { return write_ogg(to, x, l.title, error); })) {
         std::fprintf(stderr, "soundgen: cannot write %s: %s\n", path.c_str(), error.c_str());
         return 1;
       }

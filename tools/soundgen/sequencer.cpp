@@ -1,3 +1,5 @@
+// The sequencer: reads a song's writing into notes, plays each note on its
+// instrument and lays the voices into one seamless stereo loop.
 #include "music.hpp"
 
 #include <algorithm>
@@ -193,9 +195,7 @@ std::vector<Note> sequence(const Song& s, long length, double step_samples, int 
         const std::string& token = bars[std::size_t(bar)][std::size_t(step)];
         const long abs_step = long(bar) * kStepsPerBar + step;
         if (token == "-") {
-          if (open.empty() && p.writing != Writing::Hits) {
-            throw SongError(where(s, index, bar, step) + ": '-' holds nothing");
-          }
+          if (open.empty()) throw SongError(where(s, index, bar, step) + ": '-' holds nothing");
           continue;
         }
         close(abs_step);
