@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all deps run test bench assets release install clean
+.PHONY: all deps run test bench assets sounds release install clean
 
 all: release
 
@@ -40,10 +40,19 @@ install: release
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_manpage
 	cmake --install $(RELEASE) --prefix $(PREFIX)
 
-# Redraws every picture under assets/ and a contact sheet in build/.
-assets: deps $(RELEASE)/build.ninja
+# Redraws every picture under assets/ and a contact sheet in build/, and
+# makes every sound again.
+assets: deps $(RELEASE)/build.ninja sounds
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_artgen
 	$(RELEASE)/tools/artgen/skylance_artgen assets build/contact_sheet.png
+
+# Synthesises every effect and music loop into assets/sounds/ and checks them.
+# The configure step runs again so that a build tree made before libvorbis-dev
+# was installed picks the generator up.
+sounds: deps $(RELEASE)/build.ninja
+	cmake -S . -B $(RELEASE) >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soundgen
+	$(RELEASE)/tools/soundgen/skylance_soundgen assets/sounds
 
 clean:
 	rm -rf build

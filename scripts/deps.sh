@@ -10,6 +10,9 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool libx11-dev
   desktop-file-utils appstream openbox x11-utils groff-base
+  # The sound generator encodes the music with libvorbisenc and checks it
+  # with libvorbisfile; sox is for measuring and picturing what it made.
+  libvorbis-dev sox
 )
 
 missing=()
