@@ -62,6 +62,24 @@ TEST(Ship, FiresOnFirstHeldFrameThenEveryEighth) {
   EXPECT_EQ(volleys, (std::vector<int>{1, 9, 13}));
 }
 
+// Each volley is heard once, in the frame it leaves, however wide it is.
+TEST(Ship, EachVolleyReportsOneShot) {
+  TEngine e;
+  TJiki& ship = *e.jiki();
+  ship.setShotLevel(5);
+  std::vector<int> heard;
+  for (int frame = 1; frame <= 20; ++frame) {
+    ship.setShot(ship.Shot() + 1);
+    e.Sounds().Clear();
+    e.DoMove();
+    for (stg::SoundEvent s : e.Sounds().Events()) {
+      EXPECT_EQ(s, stg::SoundEvent::Shot);
+      heard.push_back(frame);
+    }
+  }
+  EXPECT_EQ(heard, (std::vector<int>{1, 9, 17}));
+}
+
 TEST(Ship, MovesAndClampsToItsBounds) {
   struct Case {
     TPointF from;

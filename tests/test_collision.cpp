@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "stg.engine/engine.h"
 #include "stg/bullet.h"
@@ -49,6 +50,37 @@ struct Field {
   TEngine e;
   Field() { e.jiki()->point() = {600, -250}; }
 };
+
+// What each kind of hit sounds like: a survivor is hit, a loser is
+// destroyed, and a large enemy (wider than the 64 px craft) sounds heavier.
+TEST(Collision, EachHitReportsWhatThePlayerHears) {
+  using stg::SoundEvent;
+  struct Case {
+    const char* what;
+    int ka;
+    double hpa;
+    int kb;
+    double hpb;
+    double widthB;
+    std::vector<SoundEvent> heard;
+  } cases[] = {
+      {"bullet on a tough enemy", 1, 1, 2, 3, 64, {SoundEvent::EnemyHit}},
+      {"bullet destroys a small enemy", 1, 1, 2, 1, 64, {SoundEvent::EnemyDestroyed}},
+      {"bullet destroys a large enemy", 1, 1, 2, 1, 96, {SoundEvent::LargeDestroyed}},
+      {"strong bullet through an enemy", 1, 5, 2, 1, 64, {SoundEvent::EnemyDestroyed}},
+      {"enemy bullet on the ship", 3, 1, 0, 5, 64, {SoundEvent::ShipHit}},
+      {"enemy bullet ends the ship", 3, 5, 0, 1, 64, {SoundEvent::ShipDestroyed}},
+      {"power-up collected", 4, 1, 0, 5, 64, {SoundEvent::PowerUp}},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    Add(f.e, c.ka, c.hpa);
+    Add(f.e, c.kb, c.hpb).setWidth(c.widthB);
+    f.e.CalcCollision();
+    const auto events = f.e.Sounds().Events();
+    EXPECT_EQ(std::vector<SoundEvent>(events.begin(), events.end()), c.heard) << c.what;
+  }
+}
 
 TEST(Collision, OnlyTheThreePairingsAreTested) {
   struct Case {

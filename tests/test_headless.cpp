@@ -346,4 +346,23 @@ TEST_F(Headless, BrokenPlayerFilesWarnAndPlayOn) {
   EXPECT_TRUE(Has(Slurp(scores), "score = 200")) << "a new table starts with this game";
 }
 
+// Each pass lists what the player hears in it, in order; silent passes say
+// nothing.
+TEST_F(Headless, TraceListsThePassSounds) {
+  const fs::path script = Write("in.txt", "\nspace\n9* space\n");
+  const Outcome r = Exec("--headless --input '" + script.string() + "' --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 11u);
+  auto sounds = [](const std::string& l) {
+    const auto at = l.find(",\"sounds\":");
+    return at == std::string::npos ? std::string() : l.substr(at);
+  };
+  EXPECT_EQ(sounds(lines[0]), "");
+  EXPECT_EQ(sounds(lines[1]), ",\"sounds\":[\"game_start\"]}");
+  EXPECT_EQ(sounds(lines[2]), ",\"sounds\":[\"stage\",\"shot\"]}") << "the stage script runs before the ship";
+  for (int pass = 4; pass <= 10; ++pass) EXPECT_EQ(sounds(lines[pass - 1]), "") << pass;
+  EXPECT_EQ(sounds(lines[10]), ",\"sounds\":[\"shot\"]}") << "every eighth frame while fire is held";
+}
+
 }  // namespace

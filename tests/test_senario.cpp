@@ -69,6 +69,23 @@ TEST(StageScript, WorkedStartOfAGame) {
   EXPECT_EQ(CountNamed(e, "TEnemy1_0"), 2);
 }
 
+// A message is heard when it appears; blanking it again is silent.
+TEST(StageScript, StageMessagesAreHeardWhenTheyAppear) {
+  TEngine e;
+  std::vector<std::pair<int, std::string>> heard;
+  for (int frame = 1; frame <= 6000; ++frame) {
+    e.Sounds().Clear();
+    e.DoSenario();
+    for (stg::SoundEvent s : e.Sounds().Events()) {
+      EXPECT_EQ(s, stg::SoundEvent::Stage) << frame;
+      heard.emplace_back(frame, e.PrintString());
+    }
+  }
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard[0], (std::pair<int, std::string>{1, "Stage1"}));
+  for (const auto& [frame, message] : heard) EXPECT_EQ(message.rfind("Stage", 0), 0u) << frame << " " << message;
+}
+
 TEST(StageScript, TimedWaitLengths) {
   struct Case {
     const char* wait;

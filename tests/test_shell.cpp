@@ -164,6 +164,21 @@ TEST(ShellInput, UnpluggedJoystickDoesNotRestartGames) {
   EXPECT_FALSE(s.Pass().started);
 }
 
+TEST(ShellSounds, AGameIsHeardStartingAndEnding) {
+  Shell s;
+  auto only = [](const PassResult& r, stg::SoundEvent e) {
+    return r.sounds.Events().size() == 1 && r.sounds.Events()[0] == e;
+  };
+  EXPECT_TRUE(s.Pass().sounds.Empty()) << "the title is silent";
+  EXPECT_TRUE(only(s.Pass(Keys({Key::Space})), stg::SoundEvent::GameStart));
+  s.ship().setDead(1);
+  s.ship().setDeadFrame(200);
+  const PassResult r = s.Pass();
+  ASSERT_TRUE(r.gameOver);
+  ASSERT_FALSE(r.sounds.Empty());
+  EXPECT_EQ(r.sounds.Events().back(), stg::SoundEvent::GameOver);
+}
+
 TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
   Shell s;
   s.Start();

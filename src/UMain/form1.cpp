@@ -130,6 +130,7 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
       stage_ = 0;
       lastMessage_.clear();
       r.started = true;
+      r.sounds.Report(stg::SoundEvent::GameStart);
     }
     // No frame in this pass: a new game's first frame comes a pass later.
     return r;
@@ -162,10 +163,12 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   stg::TJiki& ship = *engine_->jiki();
   Steer(ship, input, ReadJoystick(input));
 
+  engine_->Sounds().Clear();
   engine_->DoSenario();
   engine_->DoMove();
   engine_->CalcCollision();
   engine_->DoDraw(img_);
+  r.sounds = engine_->Sounds();
   ++gameFrame_;
   CountStage();
   r.frame = true;
@@ -175,6 +178,7 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   if (ship.dead() == 2) {
     EndGame(false);
     r.gameOver = true;
+    r.sounds.Report(stg::SoundEvent::GameOver);
   }
   return r;
 }

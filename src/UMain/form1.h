@@ -41,6 +41,7 @@ struct PassResult {
   bool pausedNow = false;      // ...and was paused in this pass
   bool resumed = false;        // ...and was resumed in this pass; frames follow
   bool quit = false;           // the paused game was ended; the title is drawn
+  stg::TSoundEvents sounds;    // what the player should hear of this pass, in order
 };
 
 // How a game ended, for the score table.

@@ -88,6 +88,18 @@ void TraceWriter::WritePass(long long pass, const PassResult& r) {
     line += ",\"state\":\"title\"";
     if (r.started) line += ",\"event\":\"start\"";
   }
+  if (!r.sounds.Empty()) {
+    line += ",\"sounds\":[";
+    bool first = true;
+    for (stg::SoundEvent e : r.sounds.Events()) {
+      if (!first) line += ',';
+      first = false;
+      line += '"';
+      line += stg::SoundName(e);
+      line += '"';
+    }
+    line += ']';
+  }
   line += "}\n";
   out_ << line;
   out_.flush();

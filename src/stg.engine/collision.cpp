@@ -86,7 +86,29 @@ void TEngine::CalcCollision() {
   }
 }
 
+// What the player hears of a sprite that took part in a hit: an enemy or the
+// ship that survived it, or that was destroyed by it. Large enemies (the
+// stage bosses) sound heavier than the rest.
+void TEngine::ReportHit(const TImgSprite& s) {
+  if (s.kind() == 2) {
+    if (s.dead() == 0) ReportSound(SoundEvent::EnemyHit);
+    else ReportSound(s.width() > 64 ? SoundEvent::LargeDestroyed : SoundEvent::EnemyDestroyed);
+  } else if (s.kind() == 0) {
+    ReportSound(s.dead() == 0 ? SoundEvent::ShipHit : SoundEvent::ShipDestroyed);
+  }
+}
+
 void TEngine::Resolve(TImgSprite& a, TImgSprite& b) {
+  Exchange(a, b);
+  if (a.kind() == 4 || b.kind() == 4) {
+    ReportSound(SoundEvent::PowerUp);
+    return;
+  }
+  ReportHit(a);
+  ReportHit(b);
+}
+
+void TEngine::Exchange(TImgSprite& a, TImgSprite& b) {
   Flash(a);
   Flash(b);
   if (a.kind() == 4 || b.kind() == 4) {

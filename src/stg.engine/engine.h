@@ -57,6 +57,10 @@ class TEngine : public TSprite {
   int WaitNowCount() const { return FWaitNowCount; }
   void setScore(std::int32_t s) { FScore = s; }
   const std::string& PrintString() const { return FPrintString; }
+  // What a player should hear, collected since the shell last cleared it.
+  TSoundEvents& Sounds() { return FSounds; }
+  const TSoundEvents& Sounds() const { return FSounds; }
+  void ReportSound(SoundEvent e) override { FSounds.Report(e); }
   float BackLine() const { return FBackLine; }
   void setBackLine(float v) { FBackLine = v; }
   float CloudLine() const { return FCloudLine; }
@@ -73,6 +77,9 @@ class TEngine : public TSprite {
   void NextSenarioLine();
   // Resolves a hit between outer sprite `a` and inner sprite `b`.
   void Resolve(TImgSprite& a, TImgSprite& b);
+  // The hit-point exchange of one colliding pair.
+  void Exchange(TImgSprite& a, TImgSprite& b);
+  void ReportHit(const TImgSprite& s);
   void AddScore(std::int32_t points);
 
   // The current stage-script line, parsed.
@@ -89,6 +96,7 @@ class TEngine : public TSprite {
   float FBackLine = 0.0f;   // backdrop row at the playfield's bottom edge
   float FCloudLine = 0.0f;  // same for the cloud layer
   TBitmap FTmpBmp;          // 640 x 640 playfield
+  TSoundEvents FSounds;     // this frame's sound events, for the shell
 };
 
 }  // namespace stg

@@ -200,6 +200,8 @@ bool TEngine::DoSenarioSub() {
     return false;
   }
   if (Fs1 == "print") {
+    // Only a message appearing is heard; blanking it out is silent.
+    if (Fs2 != FPrintString && Fs2.find_first_not_of(' ') != std::string::npos) ReportSound(SoundEvent::Stage);
     FPrintString = Fs2;
   } else if (Fs1 == "add") {
     if (TImgSprite* actor = CreateActor(Fs2, *this)) {

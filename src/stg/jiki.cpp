@@ -63,6 +63,7 @@ void TJiki::Move(int ct) {
 
 void TJiki::FireVolley() {
   if (!FParent) return;  // a ship outside a game has nowhere to put bullets
+  ReportSound(SoundEvent::Shot);
   for (const VolleyShot& s : Volley(FShotLevel)) {
     TBullet& b = TSprite::Create<TBullet>(*FParent, 5);
     b.point() = {FPoint.X + s.dx, FPoint.Y + s.dy};

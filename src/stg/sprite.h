@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "stg/sound_event.h"
 
 namespace stg {
 
@@ -65,6 +66,13 @@ class TSprite {
 
   // The actor's class name, as the trace reports it.
   virtual const char* ClassName() const { return "TSprite"; }
+
+  // Tells the root of the tree that something a player should hear
+  // happened; a sprite passes it to its parent, and the root (the engine)
+  // collects it. Nothing a sprite does depends on it.
+  virtual void ReportSound(SoundEvent e) {
+    if (FParent) FParent->ReportSound(e);
+  }
 
   TPointF& getPoint() { return FPoint; }
   TPointF& point() { return FPoint; }
