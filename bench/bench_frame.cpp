@@ -128,11 +128,15 @@ void BM_BusyFrameParts(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyFrameParts)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-// A full game of 20 000 frames through the shell, flown by the test pilot.
+// A full game of 20 000 frames through the shell, flown by the test pilot:
+// with every frame drawn in pixels (arg 1), as in the window, and without
+// (arg 0), as headless runs that look at no picture play it.
 void BM_FullGame20000Frames(benchmark::State& state) {
+  const bool pixels = state.range(0) != 0;
   for (auto _ : state) {
     std::int64_t now = 0;
     umain::TForm1 form(now);
+    form.SetDrawPixels(pixels);
     form.TimerOnCreateTimer();
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
@@ -148,10 +152,11 @@ void BM_FullGame20000Frames(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(20000.0 * static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
+  state.SetLabel(pixels ? "pixels" : "no pixels");
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_FullGame20000Frames)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FullGame20000Frames)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "UMain/form1.h"
+#include "UMain/trace.h"
 #include "stg/enemy.h"
 #include "support/autopilot.h"
 
@@ -22,6 +24,25 @@ struct Tally {
   std::map<std::string, int> killed;   // by class
   int collected = 0;                   // power-up items
 };
+
+// The traced state of every frame of a whole game, as the trace writes it.
+std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int frames) {
+  std::ostringstream sink;
+  umain::TraceWriter trace(sink, "test");
+  std::vector<std::string> out;
+  form.AfterFrame = [&](const stg::TEngine& e) {
+    trace.CaptureFrame(form, e);
+    umain::PassResult r;
+    r.frame = true;
+    trace.WritePass(0, r);
+    out.push_back(sink.str());
+    sink.str("");
+  };
+  form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }());
+  form.engine()->jiki()->setHp(1e9);
+  for (int frame = 0; frame < frames; ++frame) form.idle(now += 20, testsupport::Autopilot(*form.engine(), frame));
+  return out;
+}
 
 TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   std::int64_t now = 0;
@@ -77,6 +98,23 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   EXPECT_EQ(engine->jiki()->ShotLevel(), 3);
   EXPECT_EQ(err, "") << "the built-in content reports nothing";
   std::printf("whole game: %d frames, score %d\n", frame, engine->Score());
+}
+
+// Drawing without pixels keeps every state change drawing makes: the same
+// game, frame for frame, as with every frame drawn.
+TEST(WholeGame, SameGameWithoutPixels) {
+  constexpr int kFrames = 4000;
+  std::int64_t now = 0;
+  umain::TForm1 drawn(now);
+  drawn.TimerOnCreateTimer();
+  const std::vector<std::string> a = FramesOf(drawn, now, kFrames);
+  umain::TForm1 stepped(now = 0);
+  stepped.SetDrawPixels(false);
+  stepped.TimerOnCreateTimer();
+  const std::vector<std::string> b = FramesOf(stepped, now, kFrames);
+  ASSERT_EQ(a.size(), static_cast<std::size_t>(kFrames));
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i + 1;
 }
 
 }  // namespace

@@ -365,4 +365,33 @@ TEST_F(Headless, TraceListsThePassSounds) {
   EXPECT_EQ(sounds(lines[10]), ",\"sounds\":[\"shot\"]}") << "every eighth frame while fire is held";
 }
 
+// Headless runs draw pixels only for the frames a screenshot shows; the game
+// must be the same as with every frame drawn, whatever the input does.
+TEST_F(Headless, SameTraceWithoutPixelWork) {
+  const std::vector<std::string> scripts = {
+      "space\n300* left space\n200* right\n400* up space\n",
+      "joy=32768,32768,0x1\n250* joy=0,65535,1\n250* joy=65535,0,8 space\n100*\n500* kp8 kp4 space\n",
+      "space\n100* space\npause\n20*\npause\n700* kp6 kp2 space\n",
+  };
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const fs::path script = Write("s.txt", scripts[i]);
+    const Outcome fast = Exec("--headless --input '" + script.string() + "' --trace -");
+    const Outcome full = Exec("--headless --draw-every-frame --input '" + script.string() + "' --trace -");
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    ASSERT_EQ(full.status, 0) << full.err;
+    EXPECT_GT(Lines(fast.out).size(), 500u);
+    EXPECT_TRUE(fast.out == full.out) << "script " << i << " plays differently without pixels";
+  }
+  // Screenshots show the same pictures: of a frame, and of a pause, which
+  // shows the frame before it.
+  const fs::path script = Write("s.txt", scripts[2]);
+  for (const char* pass : {"50", "110", "400"}) {
+    const std::string shot = " --screenshot " + std::string(pass) + ":'" + (dir / "shot.png").string() + "'";
+    ASSERT_EQ(Exec("--headless --input '" + script.string() + "'" + shot).status, 0);
+    const std::string fast = Slurp(dir / "shot.png");
+    ASSERT_EQ(Exec("--headless --draw-every-frame --input '" + script.string() + "'" + shot).status, 0);
+    EXPECT_TRUE(fast == Slurp(dir / "shot.png")) << "the screenshot at pass " << pass << " differs";
+  }
+}
+
 }  // namespace

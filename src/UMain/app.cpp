@@ -53,6 +53,8 @@ constexpr const char* kUsage =
     "  --frames N            stop after N passes (default: when the input ends)\n"
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "  --draw-every-frame    draw every frame in pixels; otherwise only frames a screenshot\n"
+    "                        shows are (the game plays the same either way)\n"
     "\n"
     "  --help                show this text\n"
     "  --version             print the version and exit\n";
@@ -68,6 +70,7 @@ struct Options {
   plat::Presenter presenter = plat::Presenter::Software;
   std::optional<std::string> config;  // settings file
   std::optional<std::string> scores;  // score table file
+  bool drawEveryFrame = false;        // headless: pixels even when no screenshot is due
 };
 
 // A failure that ends the run with a one-line message and a status.
@@ -103,6 +106,8 @@ Options ParseOptions(int argc, char** argv) {
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
       else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
     } else if (a == "--config") {
       o.config = value();
     } else if (a == "--scores") {
@@ -232,6 +237,8 @@ int RunHeadless(const Options& o, Io& io) {
   TDisplay display(&scores.Table(), &scores.Version());
   form.TimerOnCreateTimer();
   SaveShots(o, 0, display.Shown(form));
+  const bool mayPause = io.script && io.script->MayPause();
+  const long long lastShot = o.screenshots.empty() ? 0 : o.screenshots.rbegin()->first;
   for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
     plat::InputSnapshot in;
     if (io.script) {
@@ -250,6 +257,11 @@ int RunHeadless(const Options& o, Io& io) {
       break;
     }
     now += kFrameIntervalMs;
+    // Pixels only where a picture is looked at; the game is the same. A
+    // screenshot during a pause shows the frame before it, so where a pause
+    // can come every frame up to the last screenshot is drawn.
+    const bool looked = o.screenshots.count(pass) > 0 || (mayPause && pass <= lastShot);
+    form.SetDrawPixels(o.drawEveryFrame || looked);
     const PassResult r = form.idle(now, in);
     if (io.trace) io.trace->WritePass(pass, r);
     if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));

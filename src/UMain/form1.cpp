@@ -54,6 +54,11 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
   ship.setShot(fire ? ship.Shot() + 1 : 0);
 }
 
+void TForm1::SetDrawPixels(bool on) {
+  drawPixels_ = on;
+  if (engine_) engine_->SetDrawPixels(on);
+}
+
 void TForm1::Pause() {
   if (!engine_ || paused_) return;
   paused_ = true;
@@ -126,6 +131,7 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
     if (((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
         input.Held(Key::Return)) {
       engine_ = std::make_unique<stg::TEngine>();
+      engine_->SetDrawPixels(drawPixels_);
       gameFrame_ = 0;
       stage_ = 0;
       lastMessage_.clear();

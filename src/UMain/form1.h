@@ -82,6 +82,10 @@ class TForm1 {
   // was hidden); the next pass reports it. Nothing happens on the title.
   void Pause();
   bool Paused() const { return paused_; }
+  // Whether frames are drawn in pixels (the default) or only stepped for
+  // the state their drawing keeps; see TEngine::SetDrawPixels. The title is
+  // always drawn.
+  void SetDrawPixels(bool on);
   // Stages reached in the current game (0 before the first stage message).
   int StageReached() const { return stage_; }
 
@@ -111,6 +115,7 @@ class TForm1 {
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
   std::string lastMessage_;
   int stage_ = 0;
+  bool drawPixels_ = true;
   TBitmap img_;
 };
 

@@ -88,7 +88,10 @@ void InputScript::ValidateAll() {
   std::string line;
   while (std::getline(in_, line)) {
     ++lineNo_;
-    if (auto l = ParseInputLine(line, source_, lineNo_)) buffered_.push_back(*l);
+    if (auto l = ParseInputLine(line, source_, lineNo_)) {
+      pauses_ = pauses_ || l->input.Held(plat::Key::Pause);
+      buffered_.push_back(*l);
+    }
   }
   validated_ = true;
 }

@@ -44,6 +44,9 @@ class InputScript {
   std::optional<plat::InputSnapshot> Next();
   // Reads every remaining line now, so a bad line is found before anything runs.
   void ValidateAll();
+  // Whether some pass may hold the pause key: unknown (so yes) for a script
+  // still being read as the passes need it.
+  bool MayPause() const { return !validated_ || pauses_; }
 
  private:
   std::istream& in_;
@@ -54,6 +57,7 @@ class InputScript {
   std::vector<ScriptLine> buffered_;  // lines read ahead by ValidateAll
   std::size_t bufferedPos_ = 0;
   bool validated_ = false;
+  bool pauses_ = false;  // a validated line holds the pause key
 };
 
 }  // namespace umain

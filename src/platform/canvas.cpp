@@ -76,15 +76,17 @@ SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* __restrict d, const std::uint32_
 
 }  // namespace
 
-TCanvas::TCanvas(TBitmap& target) : target_(target), cr_(cairo_create(target.Surface())) {}
+TCanvas::TCanvas(TBitmap& target, bool pixels)
+    : target_(target), cr_(pixels ? cairo_create(target.Surface()) : nullptr) {}
 
 TCanvas::~TCanvas() {
+  if (!cr_) return;
   cairo_destroy(cr_);
   cairo_surface_flush(target_.Surface());
 }
 
 void TCanvas::FillRect(const TRectF& r, TAlphaColor color, float opacity) {
-  if (r.Width() <= 0 || r.Height() <= 0 || opacity <= 0) return;
+  if (!cr_ || r.Width() <= 0 || r.Height() <= 0 || opacity <= 0) return;
   SetColor(cr_, color, opacity);
   cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
   cairo_fill(cr_);
@@ -98,6 +100,7 @@ void TCanvas::FillRect(const TRectF& r, TAlphaColor color, float opacity) {
 }
 
 void TCanvas::DrawRectOutline(const TRectF& r, TAlphaColor color, float thickness, float opacity) {
+  if (!cr_) return;
   SetColor(cr_, color, opacity);
   cairo_set_line_width(cr_, thickness);
   cairo_set_dash(cr_, nullptr, 0, 0);
@@ -210,7 +213,7 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
 
 void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                          bool highSpeed) {
-  if (picture.Empty() || src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0 ||
+  if (!cr_ || picture.Empty() || src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0 ||
       opacity <= 0) {
     return;
   }
@@ -237,6 +240,8 @@ void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF
   cairo_restore(cr_);
 }
 
-void TCanvas::DrawText(const TTextLayout& layout) { layout.Render(cr_); }
+void TCanvas::DrawText(const TTextLayout& layout) {
+  if (cr_) layout.Render(cr_);
+}
 
 }  // namespace plat

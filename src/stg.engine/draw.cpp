@@ -53,7 +53,7 @@ std::string ScoreText(std::int32_t score) {
 void TEngine::DoDraw(TBitmap& bmp) {
   TFormImg& img = FormImg();
   {
-    TCanvas c(FTmpBmp);
+    TCanvas c(FTmpBmp, FDrawPixels);
     c.FillRect({0, 0, static_cast<float>(FTmpBmp.Width()), static_cast<float>(FTmpBmp.Height())}, 0xFF000000, 1.0f);
     DrawScrollLayer(c, img.im_back, FBackLine, 0.5f, 0.5f);
     DrawScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, 2.0f);
@@ -62,6 +62,7 @@ void TEngine::DoDraw(TBitmap& bmp) {
     for (int i = n - 1; i >= 0; --i) {
       if (auto* s = dynamic_cast<TImgSprite*>(&getChild(i))) s->Draw(c);
     }
+    if (!FDrawPixels) return;  // the rest is pixels only
 
     TTextLayout score;
     score.TopLeft = {0, 0};
@@ -89,11 +90,11 @@ void TEngine::DoDraw(TBitmap& bmp) {
     msg.HorizontalAlign = TTextAlign::Center;
     msg.VerticalAlign = TTextAlign::Center;
     msg.Text = FPrintString;
-    TCanvas c(FTmpBmp);
+    TCanvas c(FTmpBmp, FDrawPixels);
     c.DrawText(msg);
   }
 
-  TCanvas out(bmp);
+  TCanvas out(bmp, FDrawPixels);
   out.DrawBitmap(FTmpBmp, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, true);
 }
 

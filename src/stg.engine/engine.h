@@ -61,6 +61,12 @@ class TEngine : public TSprite {
   TSoundEvents& Sounds() { return FSounds; }
   const TSoundEvents& Sounds() const { return FSounds; }
   void ReportSound(SoundEvent e) override { FSounds.Report(e); }
+  // Whether DoDraw makes pixels. Without, it still takes every step of a
+  // frame's drawing that the game's state depends on (scroll lines,
+  // animation and explosion counters, the ship's end), so a run that looks
+  // at no picture plays exactly the same game, many times faster.
+  void SetDrawPixels(bool on) { FDrawPixels = on; }
+  bool DrawPixels() const { return FDrawPixels; }
   float BackLine() const { return FBackLine; }
   void setBackLine(float v) { FBackLine = v; }
   float CloudLine() const { return FCloudLine; }
@@ -97,6 +103,7 @@ class TEngine : public TSprite {
   float FCloudLine = 0.0f;  // same for the cloud layer
   TBitmap FTmpBmp;          // 640 x 640 playfield
   TSoundEvents FSounds;     // this frame's sound events, for the shell
+  bool FDrawPixels = true;
 };
 
 }  // namespace stg
