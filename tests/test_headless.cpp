@@ -84,7 +84,7 @@ TEST_F(Headless, ScriptDrivesAGameAndTheTraceFollowsIt) {
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 8u) << r.out;
   EXPECT_EQ(lines[0], R"({"pass":1,"state":"title"})");
-  EXPECT_EQ(lines[1], R"({"pass":2,"state":"title","event":"start"})");
+  EXPECT_EQ(lines[1], R"({"pass":2,"state":"title","event":"start","sounds":["game_start"]})");
   EXPECT_TRUE(Has(lines[2], R"({"pass":3,"state":"playing","frame":1,"score":0,"message":)")) << lines[2];
   EXPECT_TRUE(Has(lines[2], R"({"class":"TJiki","name":"jiki","kind":0,"z":3,"x":288,"y":480,"hp":10,"dead":0,"shot":0,"shotLevel":0})"))
       << lines[2];

@@ -1,0 +1,105 @@
+#include "UMain/options.h"
+
+#include <charconv>
+
+namespace umain {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
+    "                [--config FILE] [--scores FILE] [--trace FILE|-]\n"
+    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
+    "                [--screenshot N:FILE.png]... [--config FILE] [--scores FILE]\n"
+    "\n"
+    "In a window:\n"
+    "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
+    "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
+    "  --renderer software|gpu\n"
+    "                        who scales the picture: the CPU with Cairo (the default: quick\n"
+    "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
+    "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
+    "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
+    "\n"
+    "Headless:\n"
+    "  --headless            run without a window on a clock that advances 20 ms per pass;\n"
+    "                        no settings or score file is read or written unless named with\n"
+    "                        --config or --scores\n"
+    "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input):\n"
+    "                        keys up down left right kp8 kp2 kp4 kp6 space return pause quit,\n"
+    "                        joy=X,Y,B, a leading N* repeats the line, # starts a comment\n"
+    "  --frames N            stop after N passes (default: when the input ends)\n"
+    "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
+    "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "  --draw-every-frame    draw every frame in pixels; otherwise only frames a screenshot\n"
+    "                        shows are (the game plays the same either way)\n"
+    "\n"
+    "  --help                show this text\n"
+    "  --version             print the version and exit\n";
+
+std::optional<long long> WholeNumber(const std::string& s) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  auto bad = [](const std::string& why) { return RunError{2, why + "\n" + kUsage}; };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw bad("option " + a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help") {
+      throw RunError{0, kUsage};
+    } else if (a == "--version") {
+      throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"};
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--scale") {
+      const std::string v = value();
+      if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
+      else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
+      else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
+    } else if (a == "--config") {
+      o.config = value();
+    } else if (a == "--scores") {
+      o.scores = value();
+    } else if (a == "--renderer") {
+      const std::string v = value();
+      if (v == "software") o.presenter = plat::Presenter::Software;
+      else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
+      else throw bad("bad value for --renderer: \"" + v + "\" (want software or gpu)");
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--input") {
+      o.input = value();
+    } else if (a == "--frames") {
+      const std::string v = value();
+      o.frames = WholeNumber(v);
+      if (!o.frames) throw bad("bad value for --frames: \"" + v + "\"");
+    } else if (a == "--trace") {
+      o.trace = value();
+    } else if (a == "--screenshot") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
+      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: \"" + v + "\" (want N:FILE.png)");
+      o.screenshots.emplace(*n, v.substr(colon + 1));
+    } else {
+      throw bad("unknown option \"" + a + "\"");
+    }
+  }
+  if (!o.headless && o.input) throw bad("--input needs --headless");
+  if (!o.headless && o.frames) throw bad("--frames needs --headless");
+  return o;
+}
+
+}  // namespace umain

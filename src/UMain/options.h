@@ -1,0 +1,35 @@
+#pragma once
+// The command line: what one run of the program is asked to do.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/sdl_window.h"
+
+namespace umain {
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> input;
+  std::optional<long long> frames;
+  std::optional<std::string> trace;
+  std::multimap<long long, std::string> screenshots;  // pass -> file
+  bool fullscreen = false;
+  std::optional<plat::ScaleMode> scale;  // nothing: as the settings say
+  plat::Presenter presenter = plat::Presenter::Software;
+  std::optional<std::string> config;  // settings file
+  std::optional<std::string> scores;  // score table file
+  bool drawEveryFrame = false;        // headless: pixels even when no screenshot is due
+};
+
+// A failure that ends the run with a one-line message and a status.
+struct RunError {
+  int status;
+  std::string message;
+};
+
+// Reads the command line. Throws RunError: status 0 with the text to print
+// for --help and --version, status 2 with the usage for a bad command line.
+Options ParseOptions(int argc, char** argv);
+
+}  // namespace umain

@@ -1,0 +1,52 @@
+#pragma once
+// The two ways the shell runs, in a window and headless, and what they share:
+// the files and streams of a run, screenshots, the player's files.
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "UMain/form1.h"
+#include "UMain/input_script.h"
+#include "UMain/keep.h"
+#include "UMain/options.h"
+#include "UMain/settings.h"
+#include "UMain/trace.h"
+#include "platform/files.h"
+
+namespace umain {
+
+// Files and streams the run reads and writes, opened before anything runs.
+struct Io {
+  std::ifstream inputFile;
+  std::ofstream traceFile;
+  std::unique_ptr<InputScript> script;
+  std::unique_ptr<TraceWriter> trace;
+};
+// Opens them; throws RunError naming the file that cannot be had.
+void OpenIo(const Options& o, Io& io);
+
+// Saves the screenshots asked for after pass `pass`; throws RunError.
+void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture);
+// Hooks the trace and the score table onto the shell's events.
+void Hook(TForm1& form, Io& io, ScoreKeeper& scores);
+
+// The settings file the run reads: the one --config names, else the
+// player's own in the window; headless runs read none unless asked.
+struct SettingsFile {
+  std::optional<std::string> path;
+  SettingsLoad loaded;
+};
+SettingsFile ReadSettings(const Options& o, const std::string& configDir);
+
+// A folder of the player's, or nothing (after a warning) when there is none.
+std::string PlayerFolder(std::string (*which)(const plat::Environment&));
+
+// Headless: a clock that advances 20 ms per pass, the input script, the trace.
+int RunHeadless(const Options& o, Io& io);
+// In the window; `loading` decodes the pictures meanwhile, and the window
+// opens, and the title shows, once it is done.
+int RunWindow(const Options& o, Io& io, std::future<void>& loading);
+
+}  // namespace umain

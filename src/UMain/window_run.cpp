@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "UMain/overlay.h"
+#include "UMain/run.h"
+#include "platform/sdl_window.h"
+
+namespace umain {
+
+namespace {
+
+plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
+
+}  // namespace
+
+int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
+  const std::string configDir = PlayerFolder(plat::ConfigDir);
+  SettingsFile settingsFile = ReadSettings(o, configDir);
+  Settings settings = settingsFile.loaded.settings;
+
+  plat::WindowSetup setup;
+  setup.fullscreen = o.fullscreen || settings.display.fullscreen;
+  setup.scale = o.scale ? *o.scale : ScaleOf(settings.display.scale);
+  setup.width = settings.display.windowWidth;
+  setup.height = settings.display.windowHeight;
+  setup.keys = settings.keys;
+  setup.presenter = o.presenter;
+  plat::SdlWindow window(setup);
+  if (!configDir.empty()) {
+    std::string err;
+    window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
+    if (!err.empty()) Warn(err);
+  }
+  std::optional<std::string> scoresPath = o.scores;
+  if (!scoresPath) {
+    const std::string dataDir = PlayerFolder(plat::DataDir);
+    if (!dataDir.empty()) scoresPath = dataDir + "/scores.toml";
+  }
+  ScoreKeeper scores(scoresPath);
+  loading.get();  // a broken picture stops here, before the window shows
+
+  TForm1 form(plat::SdlWindow::NowMs());
+  Hook(form, io, scores);
+  TDisplay display(&scores.Table(), &scores.Version());
+  bool titlePending = true;  // the one-shot title timer
+  long long pass = 0;
+  for (;;) {
+    const plat::WindowRequests req = window.ProcessMessages();
+    // Escape pauses a game; on the title it closes the game like the
+    // window's close button.
+    if (req.close || (req.escape && !form.engine())) break;
+    // A game the player cannot see or steer must not play on.
+    if (req.focusLost) form.Pause();
+    if (titlePending) {
+      titlePending = false;
+      form.TimerOnCreateTimer();
+      SaveShots(o, 0, display.Shown(form));
+      window.Present(display.Shown(form));
+    }
+    const PassResult r = form.idle(plat::SdlWindow::NowMs(), window.Input());
+    if (r.done) {
+      ++pass;
+      if (io.trace) io.trace->WritePass(pass, r);
+      if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+    }
+    if (req.screenshot) {
+      const std::string folder = PlayerFolder(plat::PicturesDir);
+      if (!folder.empty()) {
+        if (auto path = SaveScreenshot(display.Clean(form), folder)) {
+          // Standard output may be carrying the trace.
+          std::fprintf(o.trace == "-" ? stderr : stdout, "screenshot saved: %s\n", path->c_str());
+          std::fflush(stdout);
+        }
+      }
+    }
+    window.SetPlaying(form.engine() != nullptr && !form.Paused());
+    if (r.pictureChanged || display.Changed(form) || window.NeedsRepaint()) window.Present(display.Shown(form));
+    // Sleep until the next pass is due instead of spinning; any event (a key,
+    // a resize, closing) wakes the loop early. On the title and in a pause
+    // this checks the inputs every 20 ms, so a joystick button alone starts
+    // or resumes a game.
+    const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
+    if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
+  }
+
+  // The window is remembered as the player left it; a fullscreen asked for
+  // on the command line only if the player changed it since.
+  settings.display.windowWidth = window.WindowedWidth();
+  settings.display.windowHeight = window.WindowedHeight();
+  if (window.Fullscreen() != setup.fullscreen) settings.display.fullscreen = window.Fullscreen();
+  if (settingsFile.path && ShouldWriteSettings(settingsFile.loaded, settings)) {
+    if (auto err = SaveSettings(*settingsFile.path, settings)) Warn(*err);
+  }
+  return 0;
+}
+
+}  // namespace umain
