@@ -16,6 +16,9 @@
 #include "platform/embedded.h"
 
 // Every allocation in the process is counted, to show that a pass makes none.
+// GCC sees the library's news paired with these deletes and takes them for
+// the standard ones: both are replaced here, together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long long> gAllocations{0};
 }  // namespace
@@ -72,6 +75,31 @@ void BM_AudioMix16EffectsAndMusic(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioMix16EffectsAndMusic)->Unit(benchmark::kMicrosecond);
 
+// A sound at half scale from its first sample on: its onset is the mix's delay.
+std::vector<std::uint8_t> StepWav() {
+  const std::uint32_t frames = 4410, bytes = frames * 2;
+  std::vector<std::uint8_t> w;
+  auto put = [&w](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [&w](const char* t) { w.insert(w.end(), t, t + 4); };
+  tag("RIFF");
+  put(36 + bytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);                          // PCM
+  put(1, 2);                          // mono
+  put(plat::TAudio::kRate, 4);
+  put(plat::TAudio::kRate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(bytes, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) put(16384, 2);
+  return w;
+}
+
 // From an event to its sound: the event waits for the end of its pass (at
 // most one 20 ms frame), then the mixer's own delay (the output limiter
 // looks ahead), then the device buffer. The loopback shows the mixer's
@@ -84,7 +112,7 @@ void BM_AudioEventToSound(benchmark::State& state) {
     state.SkipWithError(warning.c_str());
     return;
   }
-  const int hit = audio.LoadEffect("enemy_hit.wav", plat::EmbeddedAsset("enemy_hit"), {0, 1, 1.0f});
+  const int hit = audio.LoadEffect("step.wav", StepWav(), {0, 1, 1.0f});
   std::vector<std::int16_t> out(2 * kPassFrames);
   int delay = -1;
   for (auto _ : state) {
