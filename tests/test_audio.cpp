@@ -611,6 +611,21 @@ TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
   EXPECT_EQ(board.Audio().MusicTrack(), -1);
 }
 
+// The system's default output: a machine with sound opens it with a small
+// buffer, one without says so in one line.
+TEST(AudioDevice, TheDefaultDeviceOpensOrSaysWhyNot) {
+  std::string warning;
+  TAudio a = TAudio::OpenDevice({}, &warning);
+  if (a.Silent()) {
+    EXPECT_EQ(warning, "no sound: cannot open the default sound device");
+  } else {
+    EXPECT_EQ(warning, "");
+    EXPECT_GT(a.BufferFrames(), 0);
+    EXPECT_GT(a.LatencyMs(), 0);
+    EXPECT_FALSE(a.IsLoopback());
+  }
+}
+
 // ------------------------------------------------------------ WAV recorder
 
 class WavRecorder : public ::testing::Test {

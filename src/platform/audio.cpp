@@ -171,6 +171,7 @@ struct Decoder {
   bool Fill(std::span<std::int16_t> out) {
     std::size_t done = 0;
     bool rewound = false;  // a second end without a sample between: an empty stream
+    int holes = 0;         // gaps in the stream in a row, each skipped over
     while (done < out.size()) {
       int section = 0;
       const long want = static_cast<long>(std::min<std::size_t>((out.size() - done) * 2, 1 << 20));
@@ -179,8 +180,11 @@ struct Decoder {
       if (got > 0) {
         done += static_cast<std::size_t>(got) / 2;
         rewound = false;
+        holes = 0;
       } else if (got == 0 && !rewound && ov_pcm_seek(&vf, 0) == 0) {
         rewound = true;
+      } else if (got == OV_HOLE && ++holes < 8) {
+        continue;
       } else {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::int16_t{0});
         return false;
