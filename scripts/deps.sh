@@ -13,6 +13,9 @@ packages=(
   # The sound generator encodes the music with libvorbisenc and checks it
   # with libvorbisfile; sox is for measuring and picturing what it made.
   libvorbis-dev sox
+  # The game's sound: OpenAL Soft mixes (and renders headless through its
+  # loopback device); libvorbisfile decodes the music.
+  libopenal-dev
 )
 
 missing=()

@@ -1,0 +1,94 @@
+#pragma once
+// What the player hears: TSoundBoard turns each pass of the shell into sound
+// (the pass's events as effects, the music chosen from the shell's state),
+// and TWavRecorder keeps a headless run's mix as a WAV file.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/settings.h"
+#include "platform/audio.h"
+#include "stg/sound_event.h"
+
+namespace umain {
+
+// The shell's use of the audio layer. Music follows the shell: title.ogg on
+// the title; during a game the stage's loop (stage1, 2, 3, then 1 again on
+// the next loop), switched when a new stage's message appears; at game over
+// the play music fades out under the game_over jingle and the title music
+// comes back once both are done. A pause dims the music and stops the
+// effects; resuming restores the music.
+class TSoundBoard {
+ public:
+  static constexpr int kPassFrames = 882;               // 20 ms at 44.1 kHz, one pass
+  static constexpr int kGameOverFadeMs = 2000;          // the play music's fade at game over
+  static constexpr int kTitleAfterGameOverMs = 3000;    // silence and jingle before the title music
+  static constexpr float kMusicGain = 0.4f;             // the loops peak near -1.6 dBFS: music under the effects
+
+  // Loads every embedded sound into `audio` (a silent one too: a broken
+  // sound file is a broken installation wherever it runs, and throws
+  // plat::AudioError naming it). `mute` starts with music and effects off.
+  TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool mute = false);
+
+  // One call per idle pass, whatever the pass did (passes that did nothing
+  // are skipped): plays the pass's sounds in order, picks the music and
+  // moves the audio on by one frame interval. Returns a warning to print,
+  // once, when the sound device is lost.
+  std::optional<std::string> AfterPass(const PassResult& r, const TForm1& form);
+
+  // Headless: mixes the pass just played, kPassFrames interleaved stereo
+  // frames. The span stays valid until the next call.
+  std::span<const std::int16_t> RenderPass();
+
+  void ToggleMusic();    // M
+  void ToggleEffects();  // N
+  bool MusicOn() const { return musicOn_; }
+  bool EffectsOn() const { return effectsOn_; }
+
+  plat::TAudio& Audio() { return audio_; }
+  int EffectOf(stg::SoundEvent e) const { return effects_[static_cast<std::size_t>(e)]; }
+  // The music track for a game at stage `stage` (as TForm1::StageReached counts).
+  int StageTrack(int stage) const;
+  int TitleTrack() const { return title_; }
+
+ private:
+  plat::TAudio audio_;
+  std::array<int, stg::kSoundEventCount> effects_{};  // effect id per event
+  int title_ = -1;
+  std::array<int, 3> stages_{};        // track ids of stage1..3
+  bool musicOn_ = true, effectsOn_ = true;
+  int titleWaitMs_ = 0;                // after a game over: time left before the title music
+  std::vector<std::int16_t> pass_;     // one pass's mix
+};
+
+// Writes a run's mix as a WAV file: 16-bit PCM, stereo, 44.1 kHz. The sizes
+// in the header are put right at Close; errors name the file and give the
+// system's reason, and the first one is the one reported.
+class TWavRecorder {
+ public:
+  TWavRecorder() = default;
+  ~TWavRecorder();  // closes an open file, its error unreported
+  TWavRecorder(const TWavRecorder&) = delete;
+  TWavRecorder& operator=(const TWavRecorder&) = delete;
+
+  // Creates (or truncates) `path`; false with `err` set when it cannot.
+  bool Open(const std::string& path, std::string* err);
+  // Interleaved stereo samples; nothing when not open or after an error.
+  void Append(std::span<const std::int16_t> samples);
+  // Finishes the header and closes; the error, if writing failed anywhere.
+  [[nodiscard]] std::optional<std::string> Close();
+
+ private:
+  void Fail(const std::string& what);
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::uint64_t dataBytes_ = 0;  // sample bytes written
+  std::optional<std::string> error_;
+};
+
+}  // namespace umain

@@ -1,0 +1,683 @@
+// The sound: WAV parsing, the voice pool, music looping, and the shell's
+// sound board heard through OpenAL's loopback device over whole games.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/sound_board.h"
+#include "platform/audio.h"
+#include "platform/embedded.h"
+#include "support/autopilot.h"
+
+namespace {
+
+using plat::InputSnapshot;
+using plat::Key;
+using plat::TAudio;
+using stg::SoundEvent;
+using umain::PassResult;
+
+constexpr double kFullScale = 32768.0;
+constexpr int kPassFrames = umain::TSoundBoard::kPassFrames;
+
+// ------------------------------------------------------------ helpers
+
+struct Level {
+  double peak = 0;  // largest |sample|, 1 = full scale
+  double rms = 0;   // over all samples, 1 = full scale
+};
+
+Level Measure(std::span<const std::int16_t> s) {
+  Level l;
+  double sum = 0;
+  for (const std::int16_t v : s) {
+    const double x = v / kFullScale;
+    l.peak = std::max(l.peak, std::abs(x));
+    sum += x * x;
+  }
+  l.rms = s.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.size()));
+  return l;
+}
+
+double Db(double x) { return 20 * std::log10(std::max(x, 1e-9)); }
+
+void Put16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// The parts of a WAV file a test may spoil.
+struct WavShape {
+  unsigned format = 1, channels = 1, bits = 16;
+  std::uint32_t rate = 44100;
+  std::vector<std::int16_t> samples{0, 1000, -1000, 32767, -32768, 5};
+  bool fmt = true, data = true;
+  bool oddChunkFirst = false;            // a 3-byte "LIST" chunk (and its pad) before "fmt "
+  std::optional<std::uint32_t> riffSize;  // in place of the true one
+  std::optional<std::uint32_t> dataSize;  // likewise
+  std::optional<std::uint32_t> fmtSize;   // likewise (the body stays 16 bytes)
+  std::size_t cut = 0;                    // bytes cut from the end
+};
+
+std::vector<std::uint8_t> Wav(const WavShape& w) {
+  std::vector<std::uint8_t> b;
+  PutTag(b, "RIFF");
+  Put32(b, 0);
+  PutTag(b, "WAVE");
+  if (w.oddChunkFirst) {
+    PutTag(b, "LIST");
+    Put32(b, 3);
+    b.insert(b.end(), {'a', 'b', 'c', 0});
+  }
+  if (w.fmt) {
+    PutTag(b, "fmt ");
+    Put32(b, w.fmtSize.value_or(16));
+    Put16(b, w.format);
+    Put16(b, w.channels);
+    Put32(b, w.rate);
+    Put32(b, w.rate * w.channels * w.bits / 8);
+    Put16(b, w.channels * w.bits / 8);
+    Put16(b, w.bits);
+    // A longer "fmt " chunk carries more after the 16 bytes read.
+    if (w.fmtSize && *w.fmtSize > 16 && *w.fmtSize < 64) b.resize(b.size() + *w.fmtSize - 16);
+  }
+  if (w.data) {
+    PutTag(b, "data");
+    Put32(b, w.dataSize.value_or(static_cast<std::uint32_t>(w.samples.size() * 2)));
+    for (const std::int16_t s : w.samples) Put16(b, static_cast<std::uint16_t>(s));
+  }
+  const std::uint32_t riff = w.riffSize.value_or(static_cast<std::uint32_t>(b.size() - 8));
+  for (int i = 0; i < 4; ++i) b[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+  b.resize(b.size() - std::min(w.cut, b.size()));
+  return b;
+}
+
+// A steady mono tone, long enough to outlast a test.
+std::vector<std::uint8_t> Tone(double seconds, double amplitude) {
+  WavShape w;
+  w.samples.resize(static_cast<std::size_t>(seconds * 44100));
+  for (std::size_t i = 0; i < w.samples.size(); ++i) {
+    w.samples[i] = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(0.0626 * static_cast<double>(i))));
+  }
+  return Wav(w);
+}
+
+TAudio Loopback(int voices = TAudio::kDefaultVoices) {
+  std::string warning;
+  TAudio a = TAudio::OpenLoopback(&warning, voices);
+  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(a.IsLoopback());
+  return a;
+}
+
+// One pass of time on a bare TAudio: Update, then the pass's mix.
+std::vector<std::int16_t> Step(TAudio& a, int frames = kPassFrames) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
+  EXPECT_EQ(a.Update(20), std::nullopt);
+  a.Render(out);
+  return out;
+}
+
+InputSnapshot Keys(std::initializer_list<Key> keys) {
+  InputSnapshot in;
+  for (Key k : keys) in.Set(k, true);
+  return in;
+}
+
+umain::AudioSettings Loud() {
+  umain::AudioSettings s;
+  s.musicVolume = s.effectsVolume = 100;
+  return s;
+}
+
+// A game through the shell with its sound rendered through the loopback,
+// 882 frames per pass, as a headless run records it.
+struct Rig {
+  std::int64_t now = 0;
+  umain::TForm1 form{now};
+  umain::TSoundBoard board;
+  std::span<const std::int16_t> mix;  // the last pass's
+  Level level;                        // ... and its level
+
+  explicit Rig(const umain::AudioSettings& s = Loud(), bool mute = false) : board(Loopback(), s, mute) {
+    form.TimerOnCreateTimer();
+  }
+  PassResult Pass(const InputSnapshot& in = {}) {
+    const PassResult r = form.idle(now += 20, in);
+    EXPECT_EQ(board.AfterPass(r, form), std::nullopt);
+    mix = board.RenderPass();
+    level = Measure(mix);
+    return r;
+  }
+  // Starts a game with an unbreakable ship.
+  void Start() {
+    const PassResult r = Pass(Keys({Key::Space}));
+    ASSERT_TRUE(r.started);
+    form.engine()->jiki()->setHp(1e9);
+  }
+  PassResult Fly(long long frame) { return Pass(testsupport::Autopilot(*form.engine(), frame)); }
+};
+
+bool Has(const PassResult& r, SoundEvent e) {
+  const auto ev = r.sounds.Events();
+  return std::find(ev.begin(), ev.end(), e) != ev.end();
+}
+
+std::uint64_t Fnv(std::uint64_t h, std::span<const std::int16_t> s) {
+  for (const std::int16_t v : s) {
+    h = (h ^ static_cast<std::uint16_t>(v)) * 1099511628211ull;
+  }
+  return h;
+}
+
+// ------------------------------------------------------------ WAV files
+
+TEST(AudioWav, ParsesGoodFilesAndNamesTheBrokenOnes) {
+  struct Case {
+    const char* what;
+    WavShape shape;
+    const char* error;  // nullptr: parses
+  };
+  auto with = [](auto change) {
+    WavShape w;
+    change(w);
+    return w;
+  };
+  const Case cases[] = {
+      {"plain mono", WavShape{}, nullptr},
+      {"stereo", with([](WavShape& w) { w.channels = 2; }), nullptr},
+      {"odd chunk skipped with its pad", with([](WavShape& w) { w.oddChunkFirst = true; }), nullptr},
+      {"longer fmt chunk", with([](WavShape& w) { w.fmtSize = 18; w.samples = {7, 7}; }), nullptr},
+      {"cut in the samples", with([](WavShape& w) { w.cut = 3; }), "truncated"},
+      {"cut to the RIFF tag", with([](WavShape& w) { w.cut = 10000; }), "not a RIFF/WAVE file"},
+      {"cut in the fmt chunk", with([](WavShape& w) { w.data = false; w.cut = 4; }), "truncated"},
+      {"huge data size", with([](WavShape& w) { w.dataSize = 0xFFFFFFFFu; }), "truncated"},
+      {"huge RIFF size", with([](WavShape& w) { w.riffSize = 0xFFFFFFFFu; }), "truncated"},
+      {"huge fmt size", with([](WavShape& w) { w.fmtSize = 0xFFFFFFF0u; }), "truncated"},
+      {"short fmt chunk", with([](WavShape& w) { w.fmtSize = 14; w.samples = {1, 2, 3}; }), "too short"},
+      {"float samples", with([](WavShape& w) { w.format = 3; }), "format 3"},
+      {"8-bit samples", with([](WavShape& w) { w.bits = 8; }), "8-bit"},
+      {"three channels", with([](WavShape& w) { w.channels = 3; }), "3 channels"},
+      {"absurd rate", with([](WavShape& w) { w.rate = 4000000; }), "sample rate"},
+      {"no fmt chunk", with([](WavShape& w) { w.fmt = false; }), "no \"fmt \" chunk"},
+      {"no data chunk", with([](WavShape& w) { w.data = false; }), "no \"data\" chunk"},
+      {"no samples", with([](WavShape& w) { w.samples.clear(); }), "no samples"},
+      {"half a stereo frame", with([](WavShape& w) { w.channels = 2; w.samples = {1, 2, 3}; }), "middle of a frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = Wav(c.shape);
+    if (!c.error) {
+      const plat::WavPcm pcm = plat::ParseWav(bytes, "good.wav");
+      EXPECT_EQ(pcm.channels, static_cast<int>(c.shape.channels));
+      EXPECT_EQ(pcm.rate, 44100);
+      EXPECT_EQ(pcm.samples, c.shape.samples);
+      continue;
+    }
+    try {
+      plat::ParseWav(bytes, "bad.wav");
+      ADD_FAILURE() << "parsed";
+    } catch (const plat::AudioError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("bad.wav: ", 0), 0u) << m;
+      EXPECT_NE(m.find(c.error), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+  }
+}
+
+TEST(AudioWav, EveryEmbeddedEffectIsMonoAt44100) {
+  for (int i = 0; i < stg::kSoundEventCount; ++i) {
+    const std::string name = stg::SoundName(static_cast<SoundEvent>(i));
+    const plat::WavPcm pcm = plat::ParseWav(plat::EmbeddedAsset(name), name + ".wav");
+    EXPECT_EQ(pcm.channels, 1) << name;
+    EXPECT_EQ(pcm.rate, 44100) << name;
+    EXPECT_GT(pcm.Frames(), 1000u) << name;
+  }
+}
+
+// A broken sound stops the program at start even where no sound plays.
+TEST(AudioLoad, BrokenFilesThrowNamingThemOnSilentAndLoopbackOutputs) {
+  TAudio silent;
+  TAudio loop = Loopback();
+  const std::vector<std::uint8_t> wav = Tone(0.1, 0.5);
+  const std::vector<std::uint8_t> cutWav(wav.begin(), wav.end() - 7);
+  for (TAudio* a : {&silent, &loop}) {
+    EXPECT_EQ(a->LoadEffect("fine.wav", wav, {}), 0);
+    try {
+      a->LoadEffect("boom.wav", cutWav, {});
+      ADD_FAILURE() << "a cut WAV loaded";
+    } catch (const plat::AudioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("boom.wav: truncated", 0), 0u) << e.what();
+    }
+    try {
+      a->LoadMusic("loop.ogg", wav);
+      ADD_FAILURE() << "a WAV loaded as music";
+    } catch (const plat::AudioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("loop.ogg: not an Ogg Vorbis stream", 0), 0u) << e.what();
+    }
+    const std::span<const std::uint8_t> ogg = plat::EmbeddedAsset("stage1");
+    try {
+      a->LoadMusic("half.ogg", ogg.first(ogg.size() / 2));
+      ADD_FAILURE() << "half a track loaded";
+    } catch (const plat::AudioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("half.ogg: ", 0), 0u) << e.what();
+    }
+  }
+}
+
+// ------------------------------------------------------------ the voice pool
+
+TEST(AudioVoices, CopiesAreCappedAndABurstInOnePassIsOneSound) {
+  TAudio a = Loopback();
+  const int boom = a.LoadEffect("boom", Tone(2, 0.3), {2, 4, 1.0f});
+  for (int i = 0; i < 20; ++i) a.Play(boom);
+  EXPECT_EQ(a.Voices(boom), 1) << "twenty copies on one sample are one louder sound";
+  const Level one = Measure(Step(a));
+  for (int pass = 0; pass < 20; ++pass) {
+    a.Play(boom);
+    const Level l = Measure(Step(a));
+    EXPECT_LE(a.Voices(boom), 4);
+    EXPECT_LE(l.peak, 4.2 * one.peak) << "pass " << pass;
+  }
+  EXPECT_EQ(a.Voices(boom), 4);
+  EXPECT_EQ(a.VoicesInUse(), 4);
+}
+
+TEST(AudioVoices, PriorityDecidesWhoPlaysWhenThePoolIsFull) {
+  TAudio a = Loopback(8);
+  const int shot = a.LoadEffect("shot", Tone(3, 0.05), {0, 32, 0.5f});
+  const int boom = a.LoadEffect("boom", Tone(3, 0.05), {2, 32, 0.5f});
+  const int end = a.LoadEffect("ship_destroyed", Tone(3, 0.5), {4, 1, 1.0f});
+  for (int i = 0; i < 8; ++i) {
+    a.Play(shot);
+    Step(a);
+  }
+  ASSERT_EQ(a.Voices(shot), 8);
+  const Level shots = Measure(Step(a));
+
+  a.Play(end);
+  const Level withEnd = Measure(Step(a));
+  EXPECT_EQ(a.Voices(end), 1) << "the ship's end takes a shot's voice";
+  EXPECT_EQ(a.Voices(shot), 7);
+  EXPECT_GT(withEnd.rms, 3 * shots.rms) << "and is heard";
+
+  // Equal priority takes the oldest of the lowest; nothing lower takes
+  // anything from what is higher.
+  for (int i = 0; i < 7; ++i) {
+    a.Play(boom);
+    Step(a);
+  }
+  EXPECT_EQ(a.Voices(boom), 7);
+  EXPECT_EQ(a.Voices(shot), 0);
+  a.Play(shot);
+  Step(a);
+  EXPECT_EQ(a.Voices(shot), 0) << "a shot never silences an explosion";
+  a.Play(boom);
+  Step(a);
+  EXPECT_EQ(a.Voices(boom), 7);
+  EXPECT_EQ(a.Voices(end), 1) << "nor does an explosion the ship's end";
+
+  a.SetEffectsOn(false);
+  EXPECT_EQ(a.VoicesInUse(), 0);
+  a.Play(end);
+  EXPECT_EQ(a.VoicesInUse(), 0);
+}
+
+// ------------------------------------------------------------ music
+
+// The file is exactly one loop: after its last frame the next is its first,
+// so the second time round is the first again, sample for sample (within
+// the dither's least bits), with no gap in between.
+TEST(AudioMusic, TheLoopGoesOnFromItsFirstFrameWithoutAGap) {
+  TAudio a = Loopback();
+  const int track = a.LoadMusic("stage3.ogg", plat::EmbeddedAsset("stage3"));
+  const std::int64_t loop = a.MusicFrames(track);
+  ASSERT_GT(loop, 44100 * 10);
+  a.PlayMusic(track);
+  std::vector<std::int16_t> all;
+  all.reserve(static_cast<std::size_t>(loop + 8 * kPassFrames) * 2);
+  while (static_cast<std::int64_t>(all.size()) / 2 < loop + 6 * kPassFrames) {
+    const std::vector<std::int16_t> pass = Step(a);
+    all.insert(all.end(), pass.begin(), pass.end());
+  }
+  const std::size_t from = 1000, to = 5 * kPassFrames;
+  const std::span<const std::int16_t> first(all.data() + 2 * from, 2 * (to - from));
+  const std::span<const std::int16_t> again(all.data() + 2 * (static_cast<std::size_t>(loop) + from), 2 * (to - from));
+  EXPECT_GT(Db(Measure(first).rms), -30);
+  int worst = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(first[i] - again[i]));
+  EXPECT_LE(worst, 3) << "the second time round differs from the first";
+  // No pass around the seam is silent.
+  for (std::int64_t f = loop - 3 * kPassFrames; f < loop + 3 * kPassFrames; f += kPassFrames) {
+    EXPECT_GT(Db(Measure({all.data() + 2 * f, 2 * kPassFrames}).rms), -40) << "frame " << f;
+  }
+}
+
+TEST(AudioMusic, VolumeOffAndFade) {
+  TAudio a = Loopback();
+  const int track = a.LoadMusic("title.ogg", plat::EmbeddedAsset("title"));
+  a.PlayMusic(track);
+  for (int i = 0; i < 10; ++i) Step(a);
+  auto rms = [&](int passes) {
+    double sum = 0;
+    for (int i = 0; i < passes; ++i) sum += Measure(Step(a)).rms;
+    return sum / passes;
+  };
+  const double full = rms(10);
+  a.SetMusicVolume(50);
+  EXPECT_NEAR(rms(10) / full, 0.25, 0.1) << "half the volume is a quarter of the gain";
+  a.SetMusicVolume(100);
+  a.SetMusicOn(false);
+  Step(a);
+  EXPECT_LT(Db(Measure(Step(a)).peak), -60);
+  a.SetMusicOn(true);
+  Step(a);
+  EXPECT_NEAR(rms(10) / full, 1.0, 0.5);
+  a.FadeOutMusic(400);  // 20 passes
+  const double early = rms(5);
+  const double late = rms(10);
+  EXPECT_LT(late, 0.7 * early);
+  for (int i = 0; i < 6; ++i) Step(a);
+  EXPECT_LT(Db(Measure(Step(a)).peak), -60) << "the fade has ended";
+  EXPECT_EQ(a.MusicTrack(), -1);
+}
+
+// ------------------------------------------------------------ the sound board
+
+// The busiest moments of a whole game, at full volume, music and effects:
+// the autopilot shoots down everything of the three stages.
+TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
+  Rig rig;
+  ::testing::internal::CaptureStderr();
+  rig.Start();
+  double peak = 0;
+  int peakPass = 0, destroyedPasses = 0, stage = 0;
+  bool looped = false;
+  int pass = 0;
+  for (; pass < 20000 && !looped; ++pass) {
+    const PassResult r = rig.Fly(pass);
+    ASSERT_TRUE(r.frame);
+    if (rig.level.peak > peak) {
+      peak = rig.level.peak;
+      peakPass = pass;
+    }
+    if (Has(r, SoundEvent::EnemyDestroyed) || Has(r, SoundEvent::LargeDestroyed)) ++destroyedPasses;
+    if (rig.form.StageReached() != stage) {
+      stage = rig.form.StageReached();
+      EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.StageTrack(stage)) << "stage " << stage;
+      looped = stage == 4;
+    }
+  }
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(looped) << "still running after " << pass << " passes";
+  EXPECT_EQ(rig.board.StageTrack(4), rig.board.StageTrack(1));
+  EXPECT_GT(destroyedPasses, 100);
+  EXPECT_LE(Db(peak), -1.0) << "at pass " << peakPass;
+  EXPECT_GT(Db(peak), -12.0) << "suspiciously quiet";
+  std::printf("whole game: %d passes, peak %.2f dBFS at pass %d\n", pass, Db(peak), peakPass);
+}
+
+// With the music off, each pass that starts an effect is heard in that pass.
+TEST(SoundBoard, EventsAreHeardInTheirPass) {
+  umain::AudioSettings s = Loud();
+  s.music = false;
+  Rig rig(s);
+  rig.Pass();
+  EXPECT_LT(Db(rig.level.peak), -60) << "the title without music is silent";
+  rig.Start();
+  EXPECT_GT(Db(rig.level.rms), -40) << "game_start";
+  int shots = 0, destroyed = 0;
+  for (int pass = 0; pass < 1500; ++pass) {
+    const PassResult r = rig.Fly(pass);
+    if (Has(r, SoundEvent::Shot)) {
+      ++shots;
+      EXPECT_GT(Db(rig.level.rms), -45) << "a shot at pass " << pass;
+    }
+    if (Has(r, SoundEvent::EnemyDestroyed)) {
+      ++destroyed;
+      EXPECT_GT(Db(rig.level.rms), -36) << "a destruction at pass " << pass;
+    }
+  }
+  EXPECT_GT(shots, 100);
+  EXPECT_GT(destroyed, 5);
+}
+
+TEST(SoundBoard, MutedIsSilent) {
+  Rig rig(Loud(), /*mute=*/true);
+  EXPECT_FALSE(rig.board.MusicOn());
+  EXPECT_FALSE(rig.board.EffectsOn());
+  double peak = 0;
+  rig.Start();
+  for (int pass = 0; pass < 1000; ++pass) {
+    rig.Fly(pass);
+    peak = std::max(peak, rig.level.peak);
+  }
+  EXPECT_LT(Db(peak), -60);
+  // M brings the music back, N the effects.
+  rig.board.ToggleMusic();
+  rig.Fly(1000);
+  rig.Fly(1001);
+  EXPECT_GT(Db(rig.level.rms), -40);
+  EXPECT_EQ(rig.board.Audio().VoicesInUse(), 0);
+  rig.board.ToggleEffects();
+  for (int pass = 1002; pass < 1010; ++pass) rig.Fly(pass);
+  EXPECT_GT(rig.board.Audio().VoicesInUse(), 0);
+}
+
+TEST(SoundBoard, TheSameRunGivesTheSameBytes) {
+  auto run = [] {
+    Rig rig;
+    std::uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 20; ++i) h = Fnv(h, (rig.Pass(), rig.mix));
+    rig.Start();
+    for (int pass = 0; pass < 1500; ++pass) h = Fnv(h, (rig.Fly(pass), rig.mix));
+    return h;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+TEST(SoundBoard, PauseDimsTheMusicAndStopsTheEffects) {
+  Rig rig;
+  rig.Start();
+  int pass = 0;
+  // The music's level over `n` passes, summed.
+  auto music = [&](int n, bool paused) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+      if (paused) rig.Pass();
+      else rig.Fly(pass++);
+      sum += rig.level.rms;
+    }
+    return sum;
+  };
+  while (pass < 300) rig.Fly(pass++);
+  // The music alone before the pause, then the effects back on.
+  rig.board.ToggleEffects();
+  const double before = music(25, false);
+  rig.board.ToggleEffects();
+  for (int i = 0; i < 3; ++i) rig.Fly(pass++);
+  const int track = rig.board.Audio().MusicTrack();
+  ASSERT_GT(rig.board.Audio().VoicesInUse(), 0);
+
+  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).pausedNow);
+  EXPECT_EQ(rig.board.Audio().VoicesInUse(), 0) << "the effects stop at once";
+  rig.Pass();
+  const double paused = music(25, true);
+  EXPECT_EQ(rig.board.Audio().VoicesInUse(), 0);
+  EXPECT_EQ(rig.board.Audio().MusicTrack(), track) << "the same music goes on, dimmed";
+  EXPECT_LT(Db(paused / before), -7.0);
+  EXPECT_GT(Db(paused / before), -15.0) << "dimmed, not gone";
+
+  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).resumed);
+  rig.board.ToggleEffects();
+  const double after = music(25, false);
+  EXPECT_GT(Db(after / paused), 7.0) << "resuming restores the music";
+}
+
+TEST(SoundBoard, GameOverFadesThePlayMusicUnderTheJingleThenTheTitleReturns) {
+  for (const bool effects : {false, true}) {
+    SCOPED_TRACE(effects ? "effects on" : "effects off");
+    umain::AudioSettings s = Loud();
+    s.effects = effects;
+    Rig rig(s);
+    rig.Pass();
+    EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.TitleTrack());
+    rig.Start();
+    for (int pass = 0; pass < 100; ++pass) rig.Fly(pass);
+    ASSERT_EQ(rig.board.Audio().MusicTrack(), rig.board.StageTrack(1));
+    rig.form.engine()->jiki()->setDead(1);
+    rig.form.engine()->jiki()->setDeadFrame(200);
+    ASSERT_TRUE(rig.Pass().gameOver);
+    std::vector<double> rms;  // per pass after the game's end
+    for (int i = 0; i < 200; ++i) {
+      rig.Pass();
+      rms.push_back(rig.level.rms);
+      if (i == 120) {
+        EXPECT_EQ(rig.board.Audio().MusicTrack(), -1) << "the play music has stopped";
+      }
+    }
+    auto avg = [&](int from, int to) {
+      double sum = 0;
+      for (int i = from; i < to; ++i) sum += rms[static_cast<std::size_t>(i)];
+      return sum / (to - from);
+    };
+    if (!effects) {
+      EXPECT_LT(avg(60, 70), 0.6 * avg(0, 10)) << "fading";
+      EXPECT_LT(Db(avg(100, 140)), -60) << "faded out";
+    } else {
+      EXPECT_GT(Db(avg(100, 110)), -40) << "the game_over jingle outlasts the fade";
+    }
+    EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.TitleTrack()) << "the title music is back";
+    EXPECT_GT(Db(avg(170, 200)), -30);
+  }
+}
+
+TEST(SoundBoard, QuittingFromThePauseGoesBackToTheTitleMusic) {
+  Rig rig;
+  rig.Start();
+  for (int pass = 0; pass < 50; ++pass) rig.Fly(pass);
+  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).pausedNow);
+  ASSERT_TRUE(rig.Pass(Keys({Key::Quit})).quit);
+  EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.TitleTrack());
+  rig.Pass();
+  EXPECT_GT(Db(rig.level.rms), -30) << "not dimmed";
+}
+
+// ------------------------------------------------------------ no device
+
+TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
+  std::string warning;
+  plat::DeviceOptions o;
+  o.name = "skylance-no-such-device";
+  TAudio a = TAudio::OpenDevice(o, &warning);
+  EXPECT_TRUE(a.Silent());
+  EXPECT_NE(warning.find("no sound"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("skylance-no-such-device"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
+  EXPECT_EQ(a.BufferFrames(), 0);
+
+  umain::TSoundBoard board(std::move(a), umain::AudioSettings{});
+  umain::TForm1 form(0);
+  form.TimerOnCreateTimer();
+  std::int64_t now = 0;
+  for (int pass = 0; pass < 30; ++pass) {
+    const PassResult r = form.idle(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+    EXPECT_EQ(board.AfterPass(r, form), std::nullopt);
+    const std::span<const std::int16_t> mix = board.RenderPass();
+    EXPECT_EQ(mix.size(), static_cast<std::size_t>(2 * kPassFrames));
+    EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t v) { return v == 0; }));
+  }
+  EXPECT_NE(form.engine(), nullptr);
+  board.ToggleMusic();
+  board.ToggleEffects();
+  board.Audio().Play(0);
+  board.Audio().FadeOutMusic(100);
+  EXPECT_EQ(board.Audio().VoicesInUse(), 0);
+  EXPECT_EQ(board.Audio().MusicTrack(), -1);
+}
+
+// The system's default output: a machine with sound opens it with a small
+// buffer, one without says so in one line.
+TEST(AudioDevice, TheDefaultDeviceOpensOrSaysWhyNot) {
+  std::string warning;
+  TAudio a = TAudio::OpenDevice({}, &warning);
+  if (a.Silent()) {
+    EXPECT_EQ(warning, "no sound: cannot open the default sound device");
+  } else {
+    EXPECT_EQ(warning, "");
+    EXPECT_GT(a.BufferFrames(), 0);
+    EXPECT_GT(a.LatencyMs(), 0);
+    EXPECT_FALSE(a.IsLoopback());
+  }
+}
+
+// ------------------------------------------------------------ WAV recorder
+
+class WavRecorder : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "skylance_audio_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(WavRecorder, WritesAFileThatReadsBack) {
+  const std::string path = (dir / "run.wav").string();
+  umain::TWavRecorder rec;
+  std::string err;
+  ASSERT_TRUE(rec.Open(path, &err)) << err;
+  std::vector<std::int16_t> a(2 * kPassFrames), b(2 * kPassFrames);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<std::int16_t>(i * 37);
+    b[i] = static_cast<std::int16_t>(-static_cast<int>(i));
+  }
+  rec.Append(a);
+  rec.Append(b);
+  ASSERT_EQ(rec.Close(), std::nullopt);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(bytes.size(), 44u + 4u * 2 * kPassFrames);
+  const plat::WavPcm pcm = plat::ParseWav(bytes, path);
+  EXPECT_EQ(pcm.channels, 2);
+  EXPECT_EQ(pcm.rate, 44100);
+  std::vector<std::int16_t> both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  EXPECT_EQ(pcm.samples, both);
+}
+
+TEST_F(WavRecorder, ErrorsNameTheFileAndTheReason) {
+  umain::TWavRecorder rec;
+  std::string err;
+  const std::string missing = (dir / "no" / "run.wav").string();
+  EXPECT_FALSE(rec.Open(missing, &err));
+  EXPECT_EQ(err, "cannot write " + missing + ": No such file or directory");
+  rec.Append(std::vector<std::int16_t>(8));
+  EXPECT_EQ(rec.Close(), std::nullopt) << "nothing was open";
+
+  // A full disk shows when the buffered samples reach it.
+  ASSERT_TRUE(rec.Open("/dev/full", &err)) << err;
+  for (int i = 0; i < 100; ++i) rec.Append(std::vector<std::int16_t>(2 * kPassFrames, 1));
+  const std::optional<std::string> closed = rec.Close();
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(*closed, "cannot write /dev/full: No space left on device");
+}
+
+}  // namespace
