@@ -2,6 +2,7 @@
 // scripts, trace and screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,40 @@ TEST_F(Headless, SameTraceWithoutPixelWork) {
     ASSERT_EQ(Exec("--headless --draw-every-frame --input '" + script.string() + "'" + shot).status, 0);
     EXPECT_TRUE(fast == Slurp(dir / "shot.png")) << "the screenshot at pass " << pass << " differs";
   }
+}
+
+// The mix of a headless run as the player would hear it: the same file for
+// the same script, sound where the game makes some, silence when muted.
+TEST_F(Headless, AudioFileOfARun) {
+  const fs::path script = Write("game.txt", "50*\nspace\n150* left space\n");
+  const fs::path a = dir / "a.wav", b = dir / "b.wav", muted = dir / "muted.wav";
+  const std::string run = "--headless --input '" + script.string() + "' --audio ";
+  ASSERT_EQ(Exec(run + "'" + a.string() + "'").status, 0);
+  ASSERT_EQ(Exec(run + "'" + b.string() + "'").status, 0);
+  ASSERT_EQ(Exec(run + "'" + muted.string() + "' --mute").status, 0);
+  const std::string wa = Slurp(a), wb = Slurp(b), wm = Slurp(muted);
+  constexpr std::size_t kHeader = 44, kPassBytes = 882 * 2 * 2;
+  ASSERT_EQ(wa.size(), kHeader + 201 * kPassBytes) << "20 ms of stereo 16-bit sound per pass";
+  EXPECT_TRUE(wa == wb) << "the same script must give the same file";
+  EXPECT_EQ(wa.substr(0, 4), "RIFF");
+  // Peak of a pass's samples, as a fraction of full scale.
+  auto peak = [](const std::string& wav, int pass) {
+    int most = 0;
+    for (std::size_t i = kHeader + static_cast<std::size_t>(pass - 1) * kPassBytes;
+         i + 1 < kHeader + static_cast<std::size_t>(pass) * kPassBytes; i += 2) {
+      const int v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[i]) |
+                                             (static_cast<unsigned char>(wav[i + 1]) << 8));
+      most = std::max(most, std::abs(v));
+    }
+    return most / 32768.0;
+  };
+  double loudest = 0;
+  for (int pass = 52; pass <= 201; ++pass) loudest = std::max(loudest, peak(wa, pass));
+  EXPECT_GT(loudest, 0.05) << "a game with shots and music is heard";
+  EXPECT_LE(loudest, 0.8913) << "never above -1 dBFS";
+  double mutedPeak = 0;
+  for (int pass = 1; pass <= 201; ++pass) mutedPeak = std::max(mutedPeak, peak(wm, pass));
+  EXPECT_LT(mutedPeak, 0.001) << "muted is silent (below -60 dBFS)";
 }
 
 }  // namespace

@@ -1,11 +1,26 @@
 #include "UMain/overlay.h"
 #include "UMain/run.h"
+#include "UMain/sound_board.h"
+#include "platform/audio.h"
 
 namespace umain {
 
 int RunHeadless(const Options& o, Io& io) {
-  if (o.config) ReadSettings(o, {});  // only its warnings matter here
+  // Of the settings only the sound's count here, and only for --audio.
+  const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
   ScoreKeeper scores(o.scores);
+  // What a player would hear, mixed by the same code as in the window and
+  // rendered 20 ms a pass.
+  std::unique_ptr<TSoundBoard> sound;
+  TWavRecorder wav;
+  if (o.audio) {
+    std::string warning;
+    plat::TAudio audio = plat::TAudio::OpenLoopback(&warning);
+    if (audio.Silent()) throw RunError{1, "cannot render sound for " + *o.audio + ": " + warning};
+    sound = std::make_unique<TSoundBoard>(std::move(audio), settingsFile.loaded.settings.audio, o.mute);
+    std::string err;
+    if (!wav.Open(*o.audio, &err)) throw RunError{1, err};
+  }
   std::int64_t now = 0;
   TForm1 form(now);
   Hook(form, io, scores);
@@ -40,6 +55,13 @@ int RunHeadless(const Options& o, Io& io) {
     const PassResult r = form.idle(now, in);
     if (io.trace) io.trace->WritePass(pass, r);
     if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+    if (sound) {
+      sound->AfterPass(r, form);
+      wav.Append(sound->RenderPass());
+    }
+  }
+  if (sound) {
+    if (auto err = wav.Close()) throw RunError{1, *err};
   }
   return 0;
 }

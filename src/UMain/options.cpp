@@ -8,9 +8,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
-    "                [--config FILE] [--scores FILE] [--trace FILE|-]\n"
+    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
-    "                [--screenshot N:FILE.png]... [--config FILE] [--scores FILE]\n"
+    "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
+    "                [--config FILE] [--scores FILE]\n"
     "\n"
     "In a window:\n"
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
@@ -18,6 +19,7 @@ constexpr const char* kUsage =
     "  --renderer software|gpu\n"
     "                        who scales the picture: the CPU with Cairo (the default: quick\n"
     "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
+    "  --mute                start with music and effects off (M and N switch them)\n"
     "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
     "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
     "\n"
@@ -31,6 +33,7 @@ constexpr const char* kUsage =
     "  --frames N            stop after N passes (default: when the input ends)\n"
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "  --audio FILE.wav      write what a player would hear, 20 ms a pass, as 16-bit PCM WAV\n"
     "  --draw-every-frame    draw every frame in pixels; otherwise only frames a screenshot\n"
     "                        shows are (the game plays the same either way)\n"
     "\n"
@@ -66,6 +69,10 @@ Options ParseOptions(int argc, char** argv) {
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
       else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--audio") {
+      o.audio = value();
+    } else if (a == "--mute") {
+      o.mute = true;
     } else if (a == "--draw-every-frame") {
       o.drawEveryFrame = true;
     } else if (a == "--config") {
@@ -99,6 +106,7 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (!o.headless && o.input) throw bad("--input needs --headless");
   if (!o.headless && o.frames) throw bad("--frames needs --headless");
+  if (!o.headless && o.audio) throw bad("--audio needs --headless");
   return o;
 }
 

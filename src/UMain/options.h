@@ -20,6 +20,8 @@ struct Options {
   std::optional<std::string> config;  // settings file
   std::optional<std::string> scores;  // score table file
   bool drawEveryFrame = false;        // headless: pixels even when no screenshot is due
+  std::optional<std::string> audio;   // headless: the mix of the run as a WAV file
+  bool mute = false;                  // start with music and effects off
 };
 
 // A failure that ends the run with a one-line message and a status.

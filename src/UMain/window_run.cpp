@@ -3,11 +3,21 @@
 
 #include "UMain/overlay.h"
 #include "UMain/run.h"
+#include "UMain/sound_board.h"
+#include "platform/audio.h"
 #include "platform/sdl_window.h"
 
 namespace umain {
 
 namespace {
+
+// The sound card, or silence (after one warning) when there is none.
+std::unique_ptr<TSoundBoard> OpenSound(const Options& o, const Settings& settings) {
+  std::string warning;
+  plat::TAudio audio = plat::TAudio::OpenDevice(plat::DeviceOptions{}, &warning);
+  if (!warning.empty()) Warn(warning);
+  return std::make_unique<TSoundBoard>(std::move(audio), settings.audio, o.mute);
+}
 
 plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
 
@@ -44,6 +54,7 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
   TDisplay display(&scores.Table(), &scores.Version());
   bool titlePending = true;  // the one-shot title timer
   long long pass = 0;
+  std::unique_ptr<TSoundBoard> sound;
   for (;;) {
     const plat::WindowRequests req = window.ProcessMessages();
     // Escape pauses a game; on the title it closes the game like the
@@ -56,12 +67,20 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
       form.TimerOnCreateTimer();
       SaveShots(o, 0, display.Shown(form));
       window.Present(display.Shown(form));
+      // Sound starts once the title shows: opening the device and reading
+      // the sounds is no reason to keep the player waiting.
+      sound = OpenSound(o, settings);
     }
+    if (sound && req.toggleMusic) sound->ToggleMusic();
+    if (sound && req.toggleEffects) sound->ToggleEffects();
     const PassResult r = form.idle(plat::SdlWindow::NowMs(), window.Input());
     if (r.done) {
       ++pass;
       if (io.trace) io.trace->WritePass(pass, r);
       if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+      if (sound) {
+        if (auto warning = sound->AfterPass(r, form)) Warn(*warning);
+      }
     }
     if (req.screenshot) {
       const std::string folder = PlayerFolder(plat::PicturesDir);
@@ -88,6 +107,11 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
   settings.display.windowWidth = window.WindowedWidth();
   settings.display.windowHeight = window.WindowedHeight();
   if (window.Fullscreen() != setup.fullscreen) settings.display.fullscreen = window.Fullscreen();
+  // M and N are remembered too; a --mute run leaves them as they were.
+  if (sound && !o.mute) {
+    settings.audio.music = sound->MusicOn();
+    settings.audio.effects = sound->EffectsOn();
+  }
   if (settingsFile.path && ShouldWriteSettings(settingsFile.loaded, settings)) {
     if (auto err = SaveSettings(*settingsFile.path, settings)) Warn(*err);
   }

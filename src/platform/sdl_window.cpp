@@ -169,6 +169,8 @@ WindowRequests SdlWindow::ProcessMessages() {
         }
         if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
         if (code == SDL_SCANCODE_ESCAPE) req.escape = true;
+        if (code == SDL_SCANCODE_M) req.toggleMusic = true;
+        if (code == SDL_SCANCODE_N) req.toggleEffects = true;
         if (impl_->Bound(Action::Pause, code)) impl_->latched |= 1u << static_cast<int>(Key::Pause);
         if (impl_->Bound(Action::QuitToTitle, code)) impl_->latched |= 1u << static_cast<int>(Key::Quit);
         break;

@@ -49,6 +49,8 @@ struct WindowRequests {
   bool escape = false;      // Escape went down (closes the game on the title)
   bool screenshot = false;  // a screenshot key went down
   bool focusLost = false;   // keyboard focus went away, or the window was hidden
+  bool toggleMusic = false;    // M went down
+  bool toggleEffects = false;  // N went down
 };
 
 class SdlWindow {
