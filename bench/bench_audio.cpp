@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -36,6 +36,12 @@ namespace {
 constexpr int kPassFrames = 882;  // 20 ms at 44.1 kHz
 constexpr double kPassSeconds = 0.020;
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The mixer with 16 long explosions always sounding (each pass restarts the
 // oldest, so the voice pool churns too) over stage 1's music.
 void BM_AudioMix16EffectsAndMusic(benchmark::State& state) {
@@ -59,14 +65,16 @@ void BM_AudioMix16EffectsAndMusic(benchmark::State& state) {
     return;
   }
   const long long allocBefore = gAllocations.load();
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ThreadCpuSeconds();
   for (auto _ : state) {
     audio.Play(boom);
     (void)audio.Update(20);
     audio.Render(out);
     benchmark::DoNotOptimize(out.data());
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // The thread's own CPU time: the loopback mixes in the caller's thread, and
+  // on a shared machine the wall clock also counts other people's work.
+  const double seconds = ThreadCpuSeconds() - t0;
   const double perPass = seconds / static_cast<double>(state.iterations());
   state.counters["core_%"] = 100.0 * perPass / kPassSeconds;
   state.counters["allocs/pass"] =

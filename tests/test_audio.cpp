@@ -172,6 +172,31 @@ struct Rig {
   PassResult Fly(long long frame) { return Pass(testsupport::Autopilot(*form.engine(), frame)); }
 };
 
+// Flies into the nearest enemy bullet, firing as the autopilot does: for
+// the ship's end.
+InputSnapshot Seeker(const stg::TEngine& e, long long frame) {
+  InputSnapshot in;
+  in.Set(Key::Space, frame % 2 == 0);
+  const stg::TJiki& ship = *e.jiki();
+  const float sx = ship.point().X + static_cast<float>(ship.width()) / 2;
+  const float sy = ship.point().Y + static_cast<float>(ship.height()) / 2;
+  const stg::TSprite* nearest = nullptr;
+  float best = 0;
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& b = e.getChild(i);
+    if (b.kind() != 3 || b.dead() != 0) continue;
+    const float dx = b.point().X - sx, dy = b.point().Y - sy, d = dx * dx + dy * dy;
+    if (!nearest || d < best) nearest = &b, best = d;
+  }
+  if (nearest) {
+    if (nearest->point().X < sx - 2) in.Set(Key::Left, true);
+    if (nearest->point().X > sx + 2) in.Set(Key::Right, true);
+    if (nearest->point().Y < sy - 2) in.Set(Key::Up, true);
+    if (nearest->point().Y > sy + 2) in.Set(Key::Down, true);
+  }
+  return in;
+}
+
 bool Has(const PassResult& r, SoundEvent e) {
   const auto ev = r.sounds.Events();
   return std::find(ev.begin(), ev.end(), e) != ev.end();
@@ -400,7 +425,8 @@ TEST(AudioMusic, VolumeOffAndFade) {
 // ------------------------------------------------------------ the sound board
 
 // The busiest moments of a whole game, at full volume, music and effects:
-// the autopilot shoots down everything of the three stages.
+// the autopilot shoots down everything of the three stages, then loses its
+// ship.
 TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
   Rig rig;
   ::testing::internal::CaptureStderr();
@@ -423,8 +449,27 @@ TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
       looped = stage == 4;
     }
   }
-  ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(looped) << "still running after " << pass << " passes";
+  // Then the ship is mortal again, for its hits, its end and the jingle.
+  rig.form.engine()->jiki()->setHp(3);
+  bool over = false, hit = false, destroyed = false;
+  for (int i = 0; i < 5000 && !over; ++i, ++pass) {
+    const PassResult r = rig.Pass(Seeker(*rig.form.engine(), pass));
+    over = r.gameOver;
+    hit = hit || Has(r, SoundEvent::ShipHit);
+    destroyed = destroyed || Has(r, SoundEvent::ShipDestroyed);
+    if (rig.level.peak > peak) {
+      peak = rig.level.peak;
+      peakPass = pass;
+    }
+  }
+  ASSERT_TRUE(over) << "the ship survived";
+  EXPECT_TRUE(hit && destroyed);
+  for (int i = 0; i < 150; ++i, ++pass) {
+    rig.Pass();
+    peak = std::max(peak, rig.level.peak);
+  }
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.board.StageTrack(4), rig.board.StageTrack(1));
   EXPECT_GT(destroyedPasses, 100);
   EXPECT_LE(Db(peak), -1.0) << "at pass " << peakPass;

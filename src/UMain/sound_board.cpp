@@ -21,16 +21,16 @@ using stg::SoundEvent;
 // player must never miss. The gains keep the busiest moments (a volley, a
 // wave shot down at once, the music) under -1 dBFS.
 constexpr plat::EffectSpec kSpecs[stg::kSoundEventCount] = {
-    {0, 2, 0.50f},  // shot: short, and one volley every few frames
-    {1, 3, 0.70f},  // enemy_hit
-    {2, 4, 0.90f},  // enemy_destroyed
-    {3, 2, 1.00f},  // large_destroyed
-    {3, 1, 0.90f},  // ship_hit
-    {4, 1, 1.00f},  // ship_destroyed
-    {4, 1, 0.90f},  // powerup
-    {4, 1, 0.90f},  // stage
-    {4, 1, 0.90f},  // game_start
-    {4, 1, 1.00f},  // game_over
+    {0, 2, 0.40f},  // shot: short, and one volley every few frames
+    {1, 3, 0.55f},  // enemy_hit
+    {2, 4, 0.70f},  // enemy_destroyed
+    {3, 2, 0.80f},  // large_destroyed
+    {3, 1, 0.70f},  // ship_hit
+    {4, 1, 0.85f},  // ship_destroyed
+    {4, 1, 0.75f},  // powerup
+    {4, 1, 0.75f},  // stage
+    {4, 1, 0.75f},  // game_start
+    {4, 1, 0.85f},  // game_over
 };
 
 std::span<const std::uint8_t> Embedded(const std::string& name, const char* ext) {

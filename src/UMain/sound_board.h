@@ -28,7 +28,7 @@ class TSoundBoard {
   static constexpr int kPassFrames = 882;               // 20 ms at 44.1 kHz, one pass
   static constexpr int kGameOverFadeMs = 2000;          // the play music's fade at game over
   static constexpr int kTitleAfterGameOverMs = 3000;    // silence and jingle before the title music
-  static constexpr float kMusicGain = 0.4f;             // the loops peak near -1.6 dBFS: music under the effects
+  static constexpr float kMusicGain = 0.5f;             // the loops peak near -1.6 dBFS: music under the effects
 
   // Loads every embedded sound into `audio` (a silent one too: a broken
   // sound file is a broken installation wherever it runs, and throws

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace plat {
 
@@ -277,6 +278,7 @@ struct TAudio::Impl {
   bool loopback = false;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool canDisconnect = false;  // ALC_EXT_disconnect: ALC_CONNECTED can be asked
+  bool direct = false;         // AL_SOFT_direct_channels: no panning, mono effects made stereo
   int bufferFrames = 0;
   double latencyMs = 0;
 
@@ -313,14 +315,19 @@ struct TAudio::Impl {
     alDistanceModel(AL_NONE);
     alGetError();
     voices.resize(static_cast<std::size_t>(std::max(1, voiceCount)));
+    // Everything plays straight to left and right: a gain then means the
+    // same output level whatever panning law an OpenAL version has, and the
+    // peaks stay where the gains put them.
+    direct = alIsExtensionPresent("AL_SOFT_direct_channels");
     for (Voice& v : voices) {
       alGenSources(1, &v.source);
       alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
       alSource3f(v.source, AL_POSITION, 0, 0, 0);
+      if (direct) alSourcei(v.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     }
     alGenSources(1, &music);
     alSourcei(music, AL_SOURCE_RELATIVE, AL_TRUE);
-    if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(music, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    if (direct) alSourcei(music, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     alGenBuffers(kMusicBuffers, musicBuffers.data());
     chunk.resize(static_cast<std::size_t>(kMusicChunkFrames) * 2);
     if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
@@ -530,8 +537,15 @@ int TAudio::BufferFrames() const { return Silent() ? 0 : impl_->bufferFrames; }
 double TAudio::LatencyMs() const { return Silent() ? 0 : impl_->latencyMs; }
 
 int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectSpec& spec) {
-  const WavPcm pcm = ParseWav(wav, name);
+  WavPcm pcm = ParseWav(wav, name);
   Impl& m = *impl_;
+  if (m.Live() && m.direct && pcm.channels == 1) {
+    // Direct channels pan nothing: a mono effect is the same on both sides.
+    std::vector<std::int16_t> both(pcm.samples.size() * 2);
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) both[2 * i] = both[2 * i + 1] = pcm.samples[i];
+    pcm.samples = std::move(both);
+    pcm.channels = 2;
+  }
   Impl::Effect e;
   e.spec = spec;
   e.spec.maxVoices = std::max(1, spec.maxVoices);

@@ -93,7 +93,9 @@ class TAudio {
   double LatencyMs() const;
 
   // Loads an effect and returns its id (0, 1, ... in loading order). Throws
-  // AudioError when the file is broken.
+  // AudioError when the file is broken. Nothing is panned: a mono effect
+  // sounds on both sides at its full level, so a gain of 1 puts the file's
+  // own peak on the output.
   int LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectSpec& spec);
   // Takes a music track (Ogg Vorbis, mono or stereo, one whole loop) and
   // returns its id. The bytes must outlive the object: they are decoded from
