@@ -22,7 +22,7 @@ struct DisplaySettings {
   bool operator==(const DisplaySettings&) const = default;
 };
 
-// Kept for the sound that comes later; nothing plays yet.
+// The sound: volumes, and music and effects on or off (M and N in the game).
 struct AudioSettings {
   int musicVolume = 70;    // percent, 0..100
   int effectsVolume = 80;  // percent, 0..100

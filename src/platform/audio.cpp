@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -473,7 +474,27 @@ TAudio::~TAudio() = default;
 TAudio::TAudio(TAudio&&) noexcept = default;
 TAudio& TAudio::operator=(TAudio&&) noexcept = default;
 
+namespace {
+
+// OpenAL's ALSA backend loads libasound, which prints its own error lines on
+// standard error when there is no sound card. The game says so in one line
+// of its own; ALSA's handler is made quiet through the library OpenAL loads
+// (the same one, found by its soname), so the game needs no ALSA of its own
+// to build.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using SetHandler = int (*)(decltype(&IgnoreAlsaError));
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaError);
+  // The library stays loaded: OpenAL goes on using it, with this handler.
+}
+
+}  // namespace
+
 TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, int voices) {
+  QuietAlsaErrors();
   TAudio a;
   Impl& m = *a.impl_;
   const char* name = options.name.empty() ? nullptr : options.name.c_str();
