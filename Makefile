@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
 
-.PHONY: all deps run test bench assets sounds release install clean
+.PHONY: all deps run test bench assets sounds demo release install clean
 
 all: release
 
@@ -53,6 +53,10 @@ sounds: deps $(RELEASE)/build.ninja
 	cmake -S . -B $(RELEASE) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soundgen
 	$(RELEASE)/tools/soundgen/skylance_soundgen assets/sounds
+
+# Flies and records the attract demo again into assets/demo/demo.txt.
+demo: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target demo
 
 clean:
 	rm -rf build

@@ -38,7 +38,51 @@ std::optional<T> ParseNumber(std::string_view s, bool allowHex) {
   return v;
 }
 
+// The key tokens in the order a formatted line lists them.
+constexpr std::pair<const char*, Key> kFormatOrder[] = {
+    {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
+    {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
+    {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
+};
+
 }  // namespace
+
+std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo) {
+  if (line.empty() || line[0] != '#') return std::nullopt;
+  std::istringstream tokens(line.substr(1));
+  std::string word;
+  if (!(tokens >> word) || word != "check") return std::nullopt;
+  std::string frame, hash, extra;
+  tokens >> frame >> hash;
+  const auto f = ParseNumber<int>(frame, false);
+  // Exactly 16 hex digits: what the recorder writes, nothing shorter.
+  const bool hashOk = hash.size() == 16 && hash.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!f || *f < 1 || !hashOk || (tokens >> extra)) {
+    throw InputScriptError(source + ":" + std::to_string(lineNo) +
+                           ": bad check line (want # check FRAME HASH, HASH 16 hex digits)");
+  }
+  StateCheck c;
+  c.line = lineNo;
+  c.frame = *f;
+  c.hash = *ParseNumber<std::uint64_t>("0x" + hash, true);
+  return c;
+}
+
+std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) {
+  std::string out;
+  if (repeat != 1) out = std::to_string(repeat) + "*";
+  for (const auto& [name, key] : kFormatOrder) {
+    if (!input.Held(key)) continue;
+    if (!out.empty()) out += ' ';
+    out += name;
+  }
+  if (input.joyOk) {
+    if (!out.empty()) out += ' ';
+    out += "joy=" + std::to_string(input.joy.wXpos) + "," + std::to_string(input.joy.wYpos) + "," +
+           std::to_string(input.joy.wButtons);
+  }
+  return out;
+}
 
 std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::string& source, long long lineNo) {
   if (!line.empty() && line[0] == '#') return std::nullopt;
@@ -88,6 +132,12 @@ void InputScript::ValidateAll() {
   std::string line;
   while (std::getline(in_, line)) {
     ++lineNo_;
+    if (onCheck_) {
+      if (auto c = ParseCheckLine(line, source_, lineNo_)) {
+        bufferedChecks_.emplace_back(buffered_.size(), *c);
+        continue;
+      }
+    }
     if (auto l = ParseInputLine(line, source_, lineNo_)) {
       pauses_ = pauses_ || l->input.Held(plat::Key::Pause);
       buffered_.push_back(*l);
@@ -96,9 +146,17 @@ void InputScript::ValidateAll() {
   validated_ = true;
 }
 
+void InputScript::DeliverChecksBefore(std::size_t index) {
+  while (checkPos_ < bufferedChecks_.size() && bufferedChecks_[checkPos_].first <= index) {
+    const StateCheck c = bufferedChecks_[checkPos_++].second;
+    if (onCheck_) onCheck_(c);
+  }
+}
+
 std::optional<plat::InputSnapshot> InputScript::Next() {
   while (left_ == 0) {
     if (validated_) {
+      DeliverChecksBefore(bufferedPos_);
       if (bufferedPos_ >= buffered_.size()) return std::nullopt;
       const ScriptLine& l = buffered_[bufferedPos_++];
       current_ = l.input;
@@ -108,6 +166,12 @@ std::optional<plat::InputSnapshot> InputScript::Next() {
     std::string line;
     if (!std::getline(in_, line)) return std::nullopt;
     ++lineNo_;
+    if (onCheck_) {
+      if (auto c = ParseCheckLine(line, source_, lineNo_)) {
+        onCheck_(*c);
+        continue;
+      }
+    }
     if (auto l = ParseInputLine(line, source_, lineNo_)) {
       current_ = l->input;
       left_ = l->repeat;

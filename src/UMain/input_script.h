@@ -10,10 +10,17 @@
 //   N*        as the first token: the line holds for N passes (N >= 1)
 //   an empty line is one pass with nothing held; a line starting with # is a
 //   comment and no pass.
+//   # check FRAME HASH
+//             a state check: the game's state hash after frame FRAME (16 hex
+//             digits); read only by a script that was given a check handler,
+//             an ordinary comment otherwise.
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -31,9 +38,26 @@ struct ScriptLine {
   long long repeat = 1;
 };
 
+// A "# check FRAME HASH" line: what the game's state hash was after a frame.
+struct StateCheck {
+  long long line = 0;      // where it stands in its script, from 1
+  int frame = 0;           // the game's frame, from 1
+  std::uint64_t hash = 0;  // StateHash after that frame
+};
+
 // Parses one line. Returns nothing for a comment. Throws InputScriptError
 // naming `source` and `lineNo` and the offending token.
 std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::string& source, long long lineNo);
+
+// Parses a state check. Returns nothing for any line that is not one (whose
+// first word after the # is not "check"); throws InputScriptError "bad check
+// line" for one that is, but not in the form "# check FRAME HASH".
+std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo);
+
+// The line that ParseInputLine reads back as `input` held for `repeat`
+// passes: the keys in the order above, then joy=X,Y,B when the read
+// succeeded (its Z axis is not part of the format). No newline.
+std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat = 1);
 
 // Hands out one snapshot per pass, reading lines only as they are needed (so a
 // program on the other end of a pipe can choose each next pass's input).
@@ -44,6 +68,11 @@ class InputScript {
   std::optional<plat::InputSnapshot> Next();
   // Reads every remaining line now, so a bad line is found before anything runs.
   void ValidateAll();
+  // From now on check lines are read and handed to `onCheck` where they
+  // stand: those after a pass's line once that pass has run, that is, in the
+  // call of Next() for the pass after it (or the call that finds the end).
+  // Set it before ValidateAll. Without it check lines are plain comments.
+  void SetCheckHandler(std::function<void(const StateCheck&)> onCheck) { onCheck_ = std::move(onCheck); }
   // Whether some pass may hold the pause key: unknown (so yes) for a script
   // still being read as the passes need it.
   bool MayPause() const { return !validated_ || pauses_; }
@@ -56,8 +85,16 @@ class InputScript {
   long long left_ = 0;  // passes still to give out from current_
   std::vector<ScriptLine> buffered_;  // lines read ahead by ValidateAll
   std::size_t bufferedPos_ = 0;
+  // Checks read ahead by ValidateAll, each with the index in buffered_ of
+  // the line after it.
+  std::vector<std::pair<std::size_t, StateCheck>> bufferedChecks_;
+  std::size_t checkPos_ = 0;
+  std::function<void(const StateCheck&)> onCheck_;
   bool validated_ = false;
   bool pauses_ = false;  // a validated line holds the pause key
+
+  // Hands out the buffered checks that stand before buffered line `index`.
+  void DeliverChecksBefore(std::size_t index);
 };
 
 }  // namespace umain

@@ -1,0 +1,649 @@
+// Recordings and replays: what the recorder writes plays the same game again
+// through the built program, its state checks catch a replay that went
+// another way, and the kept replays hold the last and the best game.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/input_script.h"
+#include "UMain/replay.h"
+#include "UMain/trace.h"
+#include "platform/files.h"
+#include "support/autopilot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::InputSnapshot;
+using plat::Key;
+using umain::PassResult;
+using umain::TForm1;
+
+constexpr const char* kWhen = "2026-01-02T03:04:05";
+constexpr const char* kHeader = "# skylance " SKYLANCE_VERSION " recording, 2026-01-02T03:04:05\n";
+
+InputSnapshot Held(std::initializer_list<Key> keys) {
+  InputSnapshot in;
+  for (Key k : keys) in.Set(k, true);
+  return in;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The input a pilot holds in pass `pass` (from 1) of a run.
+using Pilot = std::function<InputSnapshot(const TForm1& form, long long pass)>;
+
+// Starts a game from the title, then flies the test autopilot.
+InputSnapshot Flying(const TForm1& form, long long) {
+  if (!form.engine()) return Held({Key::Space});
+  return testsupport::Autopilot(*form.engine(), form.GameFrame());
+}
+
+// Starts a game, then flies into the nearest enemy bullet: a game that ends
+// by itself, soon.
+InputSnapshot Reckless(const TForm1& form, long long pass) {
+  if (!form.engine()) return Held({Key::Space});
+  const stg::TEngine& e = *form.engine();
+  const float x = e.jiki()->point().X + 32, y = e.jiki()->point().Y + 35;
+  const stg::TSprite* nearest = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& s = e.getChild(i);
+    if (s.kind() != 3 || s.dead() != 0) continue;
+    const float d = std::abs(s.point().X + 8 - x) + std::abs(s.point().Y + 8 - y);
+    if (d < best) best = d, nearest = &s;
+  }
+  InputSnapshot in;
+  if (nearest) {
+    if (nearest->point().X + 8 < x - 2) in.Set(Key::Left, true);
+    if (nearest->point().X + 8 > x + 2) in.Set(Key::Right, true);
+    if (nearest->point().Y + 8 < y - 2) in.Set(Key::Up, true);
+    if (nearest->point().Y + 8 > y + 2) in.Set(Key::Down, true);
+  }
+  in.Set(Key::Space, pass % 2 == 0);
+  return in;
+}
+
+// What one run in this process left: its trace as --trace writes it and the
+// recorder's script of it.
+struct Played {
+  std::string trace;
+  std::string recording;
+  std::string game;  // GameText() at the end
+  std::vector<int> gameOverFrames;
+  long long passes = 0;
+};
+
+// Runs `passes` passes of `pilot` on a new shell, as the headless runner
+// does, with the recorder hooked in. Before each pass in `shellPauses` the
+// shell pauses the game itself, as when the window loses focus. Stops after
+// `games` games have ended.
+Played Play(long long passes, const Pilot& pilot, const std::set<long long>& shellPauses = {}, int games = 1) {
+  Played out;
+  std::int64_t now = 0;
+  TForm1 form(now);
+  form.SetDrawPixels(false);
+  form.TimerOnCreateTimer();
+  std::ostringstream trace;
+  umain::TraceWriter writer(trace, "trace");
+  umain::TRecorder recorder(kWhen);
+  form.AfterFrame = [&](const stg::TEngine& e) {
+    writer.CaptureFrame(form, e);
+    recorder.CaptureFrame(form, e);
+  };
+  int ended = 0;
+  for (long long pass = 1; pass <= passes && ended < games; ++pass) {
+    if (shellPauses.count(pass)) form.Pause();
+    const InputSnapshot in = pilot(form, pass);
+    const PassResult r = form.idle(now += umain::kFrameIntervalMs, in);
+    writer.WritePass(pass, r);
+    recorder.Record(in, r);
+    out.passes = pass;
+    if (r.gameOver) out.gameOverFrames.push_back(form.GameFrame());
+    if (r.gameOver || r.quit) ++ended;
+  }
+  out.trace = trace.str();
+  out.recording = recorder.Text();
+  out.game = recorder.GameText();
+  return out;
+}
+
+// What a replay in this process came to.
+struct Replayed {
+  long long passes = 0;
+  long long verified = 0;
+  std::optional<std::string> failure;
+  std::string trace;
+};
+
+// Replays a script on a new shell with its checks verified, reading it whole
+// first (as a file is) or line by line as the passes need it (as standard
+// input is).
+Replayed Replay(const std::string& script, bool readWhole, const std::string& name = "rec.txt") {
+  Replayed out;
+  std::istringstream in(script);
+  umain::InputScript lines(in, name);
+  umain::TVerifier verifier(name);
+  lines.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
+  if (readWhole) lines.ValidateAll();
+  std::int64_t now = 0;
+  TForm1 form(now);
+  form.SetDrawPixels(false);
+  form.TimerOnCreateTimer();
+  std::ostringstream trace;
+  umain::TraceWriter writer(trace, "trace");
+  form.AfterFrame = [&](const stg::TEngine& e) {
+    writer.CaptureFrame(form, e);
+    verifier.CaptureFrame(form, e);
+  };
+  for (;;) {
+    // Reading the next pass hands out the checks after the last one: a
+    // failure there stops the replay before that pass runs.
+    const std::optional<InputSnapshot> next = lines.Next();
+    if (!next || verifier.Failure()) break;
+    const PassResult r = form.idle(now += umain::kFrameIntervalMs, *next);
+    writer.WritePass(++out.passes, r);
+  }
+  verifier.Finish();
+  out.verified = verifier.Verified();
+  out.failure = verifier.Failure();
+  out.trace = trace.str();
+  return out;
+}
+
+// Every pass a script hands out, in order.
+std::vector<InputSnapshot> Passes(const std::string& script) {
+  std::istringstream in(script);
+  umain::InputScript lines(in, "script");
+  std::vector<InputSnapshot> out;
+  while (auto next = lines.Next()) out.push_back(*next);
+  return out;
+}
+
+// The frames of the "# check FRAME HASH" lines, in order.
+std::vector<int> CheckFrames(const std::string& script) {
+  std::vector<int> out;
+  long long n = 0;
+  for (const std::string& l : Lines(script)) {
+    if (auto c = umain::ParseCheckLine(l, "script", ++n)) out.push_back(c->frame);
+  }
+  return out;
+}
+
+// A folder of its own for each test, and the built program.
+class ReplayFiles : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "skylance_replay_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  // The program's headless trace of a script, and its exit status.
+  std::pair<int, std::string> TraceOf(const std::string& script) {
+    const fs::path in = Write("in.txt", script), out = dir / "out.txt", err = dir / "err.txt";
+    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
+                            "' --headless --input '" + in.string() + "' --trace - > '" + out.string() + "' 2> '" +
+                            err.string() + "'";
+    const int raw = std::system(cmd.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return {status, status == 0 ? Slurp(out) : Slurp(err)};
+  }
+  static std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+  }
+};
+
+// The recording of a game, replayed by the program from a file, gives the
+// very trace the game gave: every pass, frame, sprite and sound.
+TEST_F(ReplayFiles, RecordingReplaysThroughTheProgram) {
+  const Played played = Play(700, Flying);
+  ASSERT_EQ(Lines(played.trace).size(), 700u);
+  EXPECT_EQ(played.recording.rfind(kHeader, 0), 0u) << played.recording.substr(0, 80);
+  const auto [status, trace] = TraceOf(played.recording);
+  ASSERT_EQ(status, 0) << trace;
+  EXPECT_TRUE(trace == played.trace) << "the replay went another way";
+  EXPECT_EQ(CheckFrames(played.recording), (std::vector<int>{300, 600}));
+}
+
+// A pause the shell makes (focus lost) is written as a pause press, and the
+// replay pauses and resumes at the same passes: whether the pause key was up,
+// held from an earlier resume, or pressed in the same pass.
+TEST_F(ReplayFiles, ShellPausesReplayTheSame) {
+  struct Case {
+    const char* what;
+    std::set<long long> shellPauses;
+    std::function<bool(long long pass)> pauseKey;  // held in this pass
+  } cases[] = {
+      {"key up, resumed by a press", {60}, [](long long p) { return p == 90; }},
+      {"key held since a resume",
+       {75},
+       [](long long p) { return p == 40 || (p >= 50 && p <= 75) || p == 100; }},
+      {"key pressed in the same pass", {60}, [](long long p) { return p == 60 || p == 80; }},
+      {"two shell pauses, the key held through the second",
+       {30, 70},
+       [](long long p) { return (p >= 50 && p <= 80) || p == 100; }},
+  };
+  for (const Case& c : cases) {
+    const Pilot pilot = [&](const TForm1& form, long long pass) {
+      InputSnapshot in = Flying(form, pass);
+      in.Set(Key::Pause, c.pauseKey(pass));
+      return in;
+    };
+    const Played played = Play(130, pilot, c.shellPauses);
+    ASSERT_NE(played.trace.find("\"event\":\"pause\""), std::string::npos) << c.what;
+    const auto [status, trace] = TraceOf(played.recording);
+    ASSERT_EQ(status, 0) << trace;
+    EXPECT_TRUE(trace == played.trace) << c.what << "\n" << played.recording;
+  }
+}
+
+// Checks fall after every 300th frame and after the frame that ends a game,
+// each right after the line of its pass; a replay read whole or line by line
+// verifies every one of them.
+TEST(Replay, ChecksEveryThreeHundredFramesAndAtGameOver) {
+  const Played played = Play(20000, Reckless);
+  ASSERT_EQ(played.gameOverFrames.size(), 1u) << "the reckless pilot lived through " << played.passes << " passes";
+  const int last = played.gameOverFrames[0];
+  std::vector<int> want;
+  for (int f = umain::kCheckEvery; f <= last; f += umain::kCheckEvery) want.push_back(f);
+  if (want.empty() || want.back() != last) want.push_back(last);
+  EXPECT_EQ(CheckFrames(played.recording), want);
+  for (bool whole : {true, false}) {
+    const Replayed r = Replay(played.recording, whole);
+    EXPECT_EQ(r.failure, std::nullopt) << (whole ? "read whole" : "read by line");
+    EXPECT_EQ(r.verified, static_cast<long long>(want.size()));
+    EXPECT_TRUE(r.trace == played.trace);
+  }
+}
+
+// A check that does not hold fails at exactly its line, with both hashes; a
+// check whose frame never comes fails when the script ends.
+TEST(Replay, ChecksThatFailNameTheirLine) {
+  const Played played = Play(700, Flying);
+  std::vector<std::string> lines = Lines(played.recording);
+  std::size_t at600 = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("# check 600 ", 0) == 0) at600 = i;
+  }
+  ASSERT_NE(at600, 0u);
+  const std::string recorded = lines[at600].substr(12);
+  auto join = [](const std::vector<std::string>& ls) {
+    std::string s;
+    for (const std::string& l : ls) s += l + "\n";
+    return s;
+  };
+
+  std::vector<std::string> tampered = lines;
+  tampered[at600].back() = tampered[at600].back() == '0' ? '1' : '0';
+  std::vector<std::string> cut(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(at600) - 1);
+  cut.push_back(lines[at600]);  // its pass's line is gone
+  std::vector<std::string> beyond = lines;
+  beyond.push_back("# check 5000 0123456789abcdef");
+
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string failure;
+    long long verified;
+  } cases[] = {
+      {"tampered hash", join(tampered),
+       "rec.txt:" + std::to_string(at600 + 1) + ": state check failed at frame 600: recorded " +
+           tampered[at600].substr(12) + ", replayed " + recorded,
+       1},
+      {"its pass cut away", join(cut),
+       "rec.txt:" + std::to_string(cut.size()) + ": state check failed at frame 600: recorded " + recorded +
+           ", but the replay ended before that frame",
+       1},
+      {"a frame after the end", join(beyond),
+       "rec.txt:" + std::to_string(beyond.size()) +
+           ": state check failed at frame 5000: recorded 0123456789abcdef, but the replay ended before that frame",
+       2},
+  };
+  for (const Case& c : cases) {
+    for (bool whole : {true, false}) {
+      const Replayed r = Replay(c.script, whole);
+      EXPECT_EQ(r.failure, c.failure) << c.what << (whole ? ", read whole" : ", read by line");
+      EXPECT_EQ(r.verified, c.verified) << c.what;
+    }
+  }
+  // The tampered replay stops at the failing frame, read either way.
+  EXPECT_EQ(Lines(Replay(join(tampered), true).trace).size(), 601u);
+  EXPECT_EQ(Lines(Replay(join(tampered), false).trace).size(), 601u);
+}
+
+// Check lines are read only by a script that asks for them; then a malformed
+// one is a bad line like any other, and other comments stay comments.
+TEST(Replay, CheckLineSyntax) {
+  const char* bad[] = {
+      "# check",
+      "# check 300",
+      "#check 300 0123456789abcdef extra",
+      "# check 0 0123456789abcdef",
+      "# check -3 0123456789abcdef",
+      "# check x 0123456789abcdef",
+      "# check 300 0123456789abcde",
+      "# check 300 0123456789abcdef0",
+      "# check 300 0123456789abcdeg",
+      "# check 300 0x23456789abcdef",
+      "# check 99999999999 0123456789abcdef",
+  };
+  for (const char* line : bad) {
+    const std::string script = std::string("space\n# a comment\n") + line + "\n";
+    for (bool whole : {true, false}) {
+      std::istringstream in(script);
+      umain::InputScript lines(in, "s.txt");
+      lines.SetCheckHandler([](const umain::StateCheck&) {});
+      try {
+        if (whole) lines.ValidateAll();
+        while (lines.Next()) {
+        }
+        ADD_FAILURE() << line << " was taken";
+      } catch (const umain::InputScriptError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("s.txt:3: bad check line", 0), 0u) << e.what();
+      }
+    }
+    // Without a handler it is a comment, as it always was.
+    EXPECT_EQ(Passes(script).size(), 1u) << line;
+  }
+  const char* fine[] = {"#", "# checking", "# check-in at 300", "#   check   300   0123456789ABCDEF  "};
+  for (const char* line : fine) {
+    std::istringstream in(std::string("space\n") + line + "\n2*\n");
+    umain::InputScript lines(in, "s.txt");
+    std::vector<umain::StateCheck> seen;
+    lines.SetCheckHandler([&](const umain::StateCheck& c) { seen.push_back(c); });
+    int passes = 0;
+    EXPECT_NO_THROW(while (lines.Next()) ++passes) << line;
+    EXPECT_EQ(passes, 3) << line;
+    EXPECT_EQ(seen.size(), std::string(line).find("0123") != std::string::npos ? 1u : 0u) << line;
+  }
+  const auto c = umain::ParseCheckLine("# check 42 00000000DEADbeef", "s", 7);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->line, 7);
+  EXPECT_EQ(c->frame, 42);
+  EXPECT_EQ(c->hash, 0xdeadbeefu);
+}
+
+// Identical passes fold into N* runs, a check ends a run, a game's first pass
+// starts a line, and the text reads back to exactly the passes recorded.
+TEST(Replay, RunsFoldAndReadBack) {
+  umain::TRecorder rec(kWhen);
+  std::vector<InputSnapshot> fed;
+  auto feed = [&](const InputSnapshot& in, PassResult r, int frame = 0, std::uint64_t hash = 0) {
+    fed.push_back(in);
+    rec.Record(in, r, frame, hash);
+  };
+  PassResult title, start, play;
+  start.started = true;
+  play.frame = true;
+  InputSnapshot joy;
+  joy.joyOk = true;
+  joy.joy = {65535, 12, 99, 0x108};  // the Z axis is not recorded
+  for (int i = 0; i < 3; ++i) feed({}, title);
+  feed(Held({Key::Space}), title);  // alike, but a game's first pass starts its own line
+  feed(Held({Key::Space}), start);
+  for (int f = 1; f <= 298; ++f) feed(Held({Key::Left, Key::Space}), play, f, 7);
+  for (int f = 299; f <= 305; ++f) feed(Held({Key::Left, Key::Space}), play, f, 0xabc);
+  feed(joy, play, 306, 1);
+  feed(Held({Key::Up, Key::Down, Key::Left, Key::Right, Key::Numpad8, Key::Numpad2, Key::Numpad4, Key::Numpad6,
+             Key::Space, Key::Return, Key::Quit}),
+       play, 307, 1);
+  for (int f = 308; f <= 600; ++f) feed({}, play, f, 0x600);
+  EXPECT_EQ(rec.Text(), std::string(kHeader) +
+                            "3*\n"
+                            "space\n"
+                            "space\n"
+                            "300* left space\n"
+                            "# check 300 0000000000000abc\n"
+                            "5* left space\n"
+                            "joy=65535,12,264\n"
+                            "up down left right kp8 kp2 kp4 kp6 space return quit\n"
+                            "293*\n"
+                            "# check 600 0000000000000600\n");
+  joy.joy.wZpos = 0;
+  fed[306 + 4] = joy;
+  EXPECT_EQ(Passes(rec.Text()), fed);
+  EXPECT_EQ(rec.Passes(), static_cast<long long>(fed.size()));
+
+  // A flush ends the run under way; the text still reads back the same.
+  for (int f = 601; f <= 602; ++f) feed({}, play, f, 1);
+  ASSERT_EQ(rec.Flush(), std::nullopt);
+  for (int f = 603; f <= 605; ++f) feed({}, play, f, 1);
+  const std::vector<std::string> lines = Lines(rec.Text());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"2*", "3*"}));
+  EXPECT_EQ(Passes(rec.Text()), fed);
+  EXPECT_EQ(rec.GameText(), "") << "no game has ended";
+}
+
+// The stream gets the recording at the end of a game and on destruction, the
+// file is replaced whole, a failure is one line; GameText is the last game
+// alone and replays on its own.
+TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
+  // A first game quit from the pause, a second flown to its end.
+  int games = 0;
+  bool wasPlaying = false;
+  const Pilot pilot = [&](const TForm1& form, long long pass) {
+    if (wasPlaying && !form.engine()) ++games;
+    wasPlaying = form.engine() != nullptr;
+    if (games == 0 && form.GameFrame() >= 40) return Held({pass % 2 ? Key::Pause : Key::Quit});
+    return Reckless(form, pass);
+  };
+  const Played both = Play(20000, pilot, {}, 2);
+  ASSERT_EQ(both.gameOverFrames.size(), 1u);
+  const std::vector<std::string> game = Lines(both.game);
+  ASSERT_GT(game.size(), 3u);
+  EXPECT_EQ(game[0] + "\n", kHeader);
+  EXPECT_EQ(Passes(both.game).front(), Held({Key::Space})) << "the game starts with the pass that started it";
+  EXPECT_EQ(game.back().rfind("# check " + std::to_string(both.gameOverFrames[0]) + " ", 0), 0u) << game.back();
+  EXPECT_LT(both.game.size(), both.recording.size());
+  const Replayed alone = Replay(both.game, true);
+  EXPECT_EQ(alone.failure, std::nullopt);
+  EXPECT_EQ(alone.verified, static_cast<long long>(CheckFrames(both.game).size()));
+
+  std::ostringstream stream;
+  const fs::path file = dir / "rec.txt";
+  {
+    umain::TRecorder rec(kWhen);
+    rec.WriteTo(stream, "stream");
+    rec.WriteToFile(file.string());
+    PassResult title, start, play, over;
+    start.started = true;
+    play.frame = true;
+    over.frame = over.gameOver = true;
+    rec.Record(Held({Key::Space}), start);
+    rec.Record({}, play, 1, 5);
+    EXPECT_EQ(stream.str(), "") << "nothing is written during play";
+    rec.Record({}, over, 2, 6);
+    EXPECT_EQ(stream.str(), std::string(kHeader) + "space\n2*\n# check 2 0000000000000006\n");
+    EXPECT_EQ(Slurp(file), stream.str());
+    rec.Record({}, title);
+  }
+  EXPECT_EQ(stream.str(), std::string(kHeader) + "space\n2*\n# check 2 0000000000000006\n\n");
+  EXPECT_EQ(Slurp(file), stream.str());
+
+  std::ofstream closed;  // never opened: every write fails
+  std::ostringstream quiet;
+  umain::TRecorder broken(kWhen);
+  broken.WriteTo(closed, "closed.txt");
+  EXPECT_EQ(broken.Flush(), "cannot write the recording to closed.txt");
+  broken.WriteTo(quiet, "quiet");  // so its destructor writes without a warning
+  umain::TRecorder nowhere(kWhen);
+  nowhere.WriteToFile((dir / "no" / "such" / "rec.txt").string());
+  const std::optional<std::string> err = nowhere.Flush();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find((dir / "no" / "such" / "rec.txt").string()), std::string::npos) << *err;
+  EXPECT_EQ(err->find('\n'), std::string::npos);
+  nowhere.WriteToFile((dir / "later.txt").string());  // so its destructor writes quietly
+}
+
+// last.txt always, best.txt only for a better game; a best file that does
+// not read back counts for nothing and is replaced.
+TEST_F(ReplayFiles, KeepReplayKeepsTheBest) {
+  const std::string data = (dir / "data").string();
+  const fs::path last = dir / "data" / "replays" / "last.txt", best = dir / "data" / "replays" / "best.txt";
+  const std::string game = std::string(kHeader) + "space\n40* left space\n";
+  struct Step {
+    const char* what;
+    std::string bestBefore;  // written first unless empty
+    int score;
+    int bestScoreAfter;
+  } steps[] = {
+      {"the first game is the best", "", 500, 500},
+      {"a lower score keeps it", "", 300, 500},
+      {"an equal score keeps it", "", 500, 500},
+      {"a higher one replaces it", "", 900, 900},
+      {"a damaged score line", "# score 9x9\nspace\n", 10, 10},
+      {"no score line", "space\n", 10, 10},
+      {"a negative score", "# score -5\nspace\n", 0, 0},
+      {"a body that does not play", "# score 99999\nspace\njump\n", 10, 10},
+      {"a bad check in the body", "# score 99999\n# check 3 xyz\n", 10, 10},
+      {"cut short before its line ends", "# score 99999", 10, 10},
+      {"an overlong score", "# score 99999999999999999999999\n", 10, 10},
+  };
+  for (const Step& s : steps) {
+    if (!s.bestBefore.empty()) std::ofstream(best, std::ios::binary) << s.bestBefore;
+    ASSERT_EQ(umain::KeepReplay(data, game + "# game " + std::to_string(s.score) + "\n", s.score), std::nullopt)
+        << s.what;
+    EXPECT_EQ(Slurp(last), "# score " + std::to_string(s.score) + "\n" + game + "# game " + std::to_string(s.score) +
+                               "\n")
+        << s.what;
+    EXPECT_EQ(umain::KeptScore(Slurp(best)), s.bestScoreAfter) << s.what;
+    EXPECT_NE(Slurp(best).find("# game " + std::to_string(s.bestScoreAfter)), std::string::npos) << s.what;
+  }
+  EXPECT_EQ(Names(dir / "data" / "replays"), (std::set<std::string>{"best.txt", "last.txt"}));
+}
+
+// A replays folder that cannot be made, or a disk that fills mid-write,
+// costs one line of error and leaves what was kept as it was.
+TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
+  const std::string data = (dir / "data").string();
+  fs::create_directories(dir / "data");
+  Write("data/replays", "not a folder");
+  std::optional<std::string> err = umain::KeepReplay(data, "space\n", 100);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find(data + "/replays"), std::string::npos) << *err;
+  EXPECT_EQ(err->find('\n'), std::string::npos) << *err;
+  EXPECT_EQ(Slurp(dir / "data" / "replays"), "not a folder");
+
+  fs::remove(dir / "data" / "replays");
+  ASSERT_EQ(umain::KeepReplay(data, "space\n", 100), std::nullopt);
+  const std::string kept = Slurp(dir / "data" / "replays" / "best.txt");
+  // A child whose file-size limit is smaller than the new replay: the write
+  // fails as on a full disk, for root too.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+    const std::optional<std::string> e = umain::KeepReplay(data, std::string(64 * 1024, '\n'), 200);
+    const std::string text = e ? *e : "no error";
+    ::_exit(::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(text, "cannot write " + data + "/replays/last.txt: File too large");
+  EXPECT_EQ(Slurp(dir / "data" / "replays" / "best.txt"), kept);
+  EXPECT_EQ(Slurp(dir / "data" / "replays" / "last.txt"), kept);
+  EXPECT_EQ(Names(dir / "data" / "replays"), (std::set<std::string>{"best.txt", "last.txt"}));
+}
+
+// The state hash sees every field the trace shows: a change to any one of
+// them changes it, and putting the field back brings the hash back.
+TEST(Replay, StateHashFollowsTheTracedState) {
+  std::int64_t now = 0;
+  TForm1 form(now);
+  form.SetDrawPixels(false);
+  form.idle(now += 20, Held({Key::Space}));
+  for (int f = 0; f < 120; ++f) form.idle(now += 20, testsupport::Autopilot(*form.engine(), f));
+  stg::TEngine& e = *form.engine();
+  stg::TJiki& ship = *e.jiki();
+  stg::TSprite* other = nullptr;
+  for (int i = 0; i < e.count() && !other; ++i) {
+    if (&e.getChild(i) != &ship) other = &e.getChild(i);
+  }
+  ASSERT_NE(other, nullptr);
+  const std::uint64_t before = umain::StateHash(form, e);
+  struct Change {
+    const char* field;
+    std::function<void(bool change)> apply;  // change it, or put it back
+  } changes[] = {
+      {"score", [&](bool c) { e.setScore(e.Score() + (c ? 1 : -1)); }},
+      {"x", [&](bool c) { ship.point().X = std::nextafter(ship.point().X, c ? 1e9f : -1e9f); }},
+      {"y", [&](bool c) { ship.point().Y += c ? 0.5f : -0.5f; }},
+      {"hit points", [&](bool c) { ship.setHp(c ? 9.999999 : 10.0); }},
+      {"dead", [&](bool c) { ship.setDead(c ? 1 : 0); }},
+      {"fire counter", [&](bool c) { ship.setShot(ship.Shot() + (c ? 1 : -1)); }},
+      {"shot level", [&](bool c) { ship.setShotLevel(ship.ShotLevel() + (c ? 1 : -1)); }},
+      {"name", [&, name = other->name()](bool c) { other->setName(c ? name + "x" : name); }},
+      {"kind", [&, kind = other->kind()](bool c) { other->setKind(c ? kind + 10 : kind); }},
+      {"depth", [&, z = other->z()](bool c) { other->setZ(c ? z + 1 : z); }},
+  };
+  for (const Change& c : changes) {
+    c.apply(true);
+    EXPECT_NE(umain::StateHash(form, e), before) << c.field;
+    c.apply(false);
+    EXPECT_EQ(umain::StateHash(form, e), before) << c.field;
+  }
+  EXPECT_EQ(umain::HashText(0x0123456789abcdefull), "0123456789abcdef");
+  EXPECT_EQ(umain::HashText(5), "0000000000000005");
+}
+
+// The attract demo, recorded by tools/demorec in an optimised build, replays
+// here, in the test build, with every check holding: the hash is the same in
+// both builds and the demo plays as it was recorded.
+TEST(Replay, TheDemoVerifies) {
+  const std::string demo = Slurp(SKYLANCE_DEMO);
+  ASSERT_FALSE(demo.empty()) << SKYLANCE_DEMO;
+  EXPECT_EQ(demo.rfind("# skylance " SKYLANCE_VERSION " recording, ", 0), 0u) << "made by this version";
+  const Replayed r = Replay(demo, true, "demo.txt");
+  EXPECT_EQ(r.failure, std::nullopt);
+  EXPECT_EQ(r.verified, static_cast<long long>(CheckFrames(demo).size()));
+  EXPECT_GE(r.verified, 10);
+  EXPECT_EQ(r.trace.find("\"event\":\"gameover\""), std::string::npos) << "the demo's ship is never destroyed";
+}
+
+}  // namespace
