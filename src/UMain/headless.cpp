@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "UMain/overlay.h"
 #include "UMain/run.h"
 #include "UMain/sound_board.h"
@@ -29,6 +31,7 @@ int RunHeadless(const Options& o, Io& io) {
   SaveShots(o, 0, display.Shown(form));
   const bool mayPause = io.script && io.script->MayPause();
   const long long lastShot = o.screenshots.empty() ? 0 : o.screenshots.rbegin()->first;
+  long long frames = 0;  // frames run, all games together
   for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
     plat::InputSnapshot in;
     if (io.script) {
@@ -43,6 +46,7 @@ int RunHeadless(const Options& o, Io& io) {
       } else if (!o.frames) {
         break;
       }
+      if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
     } else if (!o.frames) {
       break;
     }
@@ -54,6 +58,9 @@ int RunHeadless(const Options& o, Io& io) {
     form.SetDrawPixels(o.drawEveryFrame || looked);
     const PassResult r = form.idle(now, in);
     if (io.trace) io.trace->WritePass(pass, r);
+    if (io.recorder) io.recorder->Record(in, r);
+    frames += r.frame;
+    if (io.verifier && io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
     if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
     if (sound) {
       sound->AfterPass(r, form);
@@ -62,6 +69,16 @@ int RunHeadless(const Options& o, Io& io) {
   }
   if (sound) {
     if (auto err = wav.Close()) throw RunError{1, *err};
+  }
+  if (io.recorder) {
+    if (auto err = io.recorder->Flush()) throw RunError{1, *err};
+  }
+  if (io.verifier) {
+    // A check for a frame the run never reached fails too; a run cut short
+    // by --frames is only held to what it read.
+    if (!o.frames) io.verifier->Finish();
+    if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
+    if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), frames);
   }
   return 0;
 }

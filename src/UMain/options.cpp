@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
     "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
-    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-]\n"
+    "       skylance --verify FILE\n"
+    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE]\n"
     "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
     "                [--config FILE] [--scores FILE]\n"
     "\n"
@@ -20,6 +21,8 @@ constexpr const char* kUsage =
     "                        who scales the picture: the CPU with Cairo (the default: quick\n"
     "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
     "  --mute                start with music and effects off (M and N switch them)\n"
+    "  --record FILE         write every pass as an input script that replays the run, with\n"
+    "                        \"# check FRAME HASH\" state checks (headless too)\n"
     "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
     "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
     "\n"
@@ -30,6 +33,9 @@ constexpr const char* kUsage =
     "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input):\n"
     "                        keys up down left right kp8 kp2 kp4 kp6 space return pause quit,\n"
     "                        joy=X,Y,B, a leading N* repeats the line, # starts a comment\n"
+    "                        \"# check FRAME HASH\" lines are verified: the first that fails\n"
+    "                        ends the run with status 3\n"
+    "  --verify FILE         the same as --headless --input FILE, and says how many frames held\n"
     "  --frames N            stop after N passes (default: when the input ends)\n"
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
@@ -69,6 +75,12 @@ Options ParseOptions(int argc, char** argv) {
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
       else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+    } else if (a == "--record") {
+      o.record = value();
+    } else if (a == "--verify") {
+      o.headless = true;
+      o.verify = true;
+      o.input = value();
     } else if (a == "--audio") {
       o.audio = value();
     } else if (a == "--mute") {

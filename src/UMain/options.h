@@ -22,6 +22,8 @@ struct Options {
   bool drawEveryFrame = false;        // headless: pixels even when no screenshot is due
   std::optional<std::string> audio;   // headless: the mix of the run as a WAV file
   bool mute = false;                  // start with music and effects off
+  std::optional<std::string> record;  // write every pass that ran as an input script
+  bool verify = false;                // headless: --input checked, a summary printed
 };
 
 // A failure that ends the run with a one-line message and a status.

@@ -17,6 +17,8 @@ void OpenIo(const Options& o, Io& io) {
       name = *o.input;
     }
     io.script = std::make_unique<InputScript>(*in, name);
+    io.verifier = std::make_unique<TVerifier>(name);
+    io.script->SetCheckHandler([v = io.verifier.get()](const StateCheck& c) { v->Expect(c); });
     // A file is checked whole before the first pass; standard input is read
     // as the passes need it.
     if (*o.input != "-") {
@@ -26,6 +28,10 @@ void OpenIo(const Options& o, Io& io) {
         throw RunError{2, e.what()};
       }
     }
+  }
+  if (o.record) {
+    io.recorder = std::make_unique<TRecorder>();
+    io.recorder->WriteToFile(*o.record);
   }
   if (o.trace) {
     std::ostream* out = &std::cout;
@@ -50,9 +56,11 @@ void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture) {
 }
 
 void Hook(TForm1& form, Io& io, ScoreKeeper& scores) {
-  if (io.trace) {
-    form.AfterFrame = [&form, t = io.trace.get()](const stg::TEngine& e) { t->CaptureFrame(form, e); };
-  }
+  form.AfterFrame = [&form, &io](const stg::TEngine& e) {
+    if (io.trace) io.trace->CaptureFrame(form, e);
+    if (io.recorder) io.recorder->CaptureFrame(form, e);
+    if (io.verifier) io.verifier->CaptureFrame(form, e);
+  };
   form.OnGameEnd = [&scores](const GameResult& g) { scores.GameEnded(g); };
 }
 

@@ -11,6 +11,7 @@
 #include "UMain/input_script.h"
 #include "UMain/keep.h"
 #include "UMain/options.h"
+#include "UMain/replay.h"
 #include "UMain/settings.h"
 #include "UMain/trace.h"
 #include "platform/files.h"
@@ -23,13 +24,16 @@ struct Io {
   std::ofstream traceFile;
   std::unique_ptr<InputScript> script;
   std::unique_ptr<TraceWriter> trace;
+  std::unique_ptr<TVerifier> verifier;  // the script's state checks
+  std::unique_ptr<TRecorder> recorder;  // --record, and the window's kept replays
 };
 // Opens them; throws RunError naming the file that cannot be had.
 void OpenIo(const Options& o, Io& io);
 
 // Saves the screenshots asked for after pass `pass`; throws RunError.
 void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture);
-// Hooks the trace and the score table onto the shell's events.
+// Hooks the trace, the recording, the state checks and the score table onto
+// the shell's events.
 void Hook(TForm1& form, Io& io, ScoreKeeper& scores);
 
 // The settings file the run reads: the one --config names, else the
