@@ -41,16 +41,21 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
     if (!err.empty()) Warn(err);
   }
+  const std::string dataDir = PlayerFolder(plat::DataDir);
   std::optional<std::string> scoresPath = o.scores;
-  if (!scoresPath) {
-    const std::string dataDir = PlayerFolder(plat::DataDir);
-    if (!dataDir.empty()) scoresPath = dataDir + "/scores.toml";
-  }
+  if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
   ScoreKeeper scores(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
 
+  // Every game is recorded, so the last and the best can be kept as replays.
+  if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
   TForm1 form(plat::SdlWindow::NowMs());
   Hook(form, io, scores);
+  int lastScore = 0;
+  form.OnGameEnd = [&lastScore, keep = form.OnGameEnd](const GameResult& g) {
+    keep(g);
+    lastScore = g.score;
+  };
   TDisplay display(&scores.Table(), &scores.Version());
   bool titlePending = true;  // the one-shot title timer
   long long pass = 0;
@@ -73,10 +78,15 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     }
     if (sound && req.toggleMusic) sound->ToggleMusic();
     if (sound && req.toggleEffects) sound->ToggleEffects();
-    const PassResult r = form.idle(plat::SdlWindow::NowMs(), window.Input());
+    const plat::InputSnapshot input = window.Input();
+    const PassResult r = form.idle(plat::SdlWindow::NowMs(), input);
     if (r.done) {
       ++pass;
       if (io.trace) io.trace->WritePass(pass, r);
+      io.recorder->Record(input, r);
+      if ((r.gameOver || r.quit) && !dataDir.empty()) {
+        if (auto err = KeepReplay(dataDir, io.recorder->GameText(), lastScore)) Warn(*err);
+      }
       if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
       if (sound) {
         if (auto warning = sound->AfterPass(r, form)) Warn(*warning);
@@ -101,6 +111,8 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
     if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
   }
+
+  if (auto err = io.recorder->Flush()) Warn(*err);
 
   // The window is remembered as the player left it; a fullscreen asked for
   // on the command line only if the player changed it since.
