@@ -44,14 +44,16 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    plat::SdlWindow window("Skylance floor", 800, 640, 640);
+    plat::WindowSetup setup;
+    setup.caption = "Skylance floor";
+    plat::SdlWindow window(setup);
     plat::TBitmap pic(640, 640);
     pic.Clear(0xFF203050u);
 
     const std::int64_t start = plat::SdlWindow::NowMs();
     std::int64_t tick = start - kFrameMs;
     long long frames = 0;
-    while (window.ProcessMessages()) {
+    while (!window.ProcessMessages().close) {
       const std::int64_t now = plat::SdlWindow::NowMs();
       if (seconds >= 0 && now - start >= seconds * 1000) break;
       // The game reads the keys every pass; so does the floor.
