@@ -309,25 +309,42 @@ Result Software(const Options& o, bool sharp, bool textureFramebuffer) {
   ScaleInto(surface, pic, sq, sharp, true);
   SDL_UpdateWindowSurface(w);
   Step scale{"scale", {}, {}}, present{"upload+present", {}, {}}, full{"(full update", {}, {}};
+  // A present SDL refuses (its surface went stale) is counted, and the
+  // surface fetched again, as the game does.
+  int refused = 0;
+  auto check = [&](int status) {
+    if (status == 0) return;
+    ++refused;
+    surface = SDL_GetWindowSurface(w);
+    if (!surface) {
+      std::fprintf(stderr, "present_cost: the window surface is gone: %s\n", SDL_GetError());
+      std::exit(1);
+    }
+  };
   const double x0 = ProcessMs(o.xvfb);
   for (int f = 0; f < o.frames; ++f) {
     const double start = NowMs();
     pic.Animate(f);
     Time(scale, [&] { ScaleInto(surface, pic, sq, sharp, false); });
-    Time(present, [&] { SDL_UpdateWindowSurfaceRects(w, &sq, 1); });
+    Time(present, [&] { check(SDL_UpdateWindowSurfaceRects(w, &sq, 1)); });
     Pace(start);
   }
   const double x1 = ProcessMs(o.xvfb);
   for (int f = 0; f < o.frames / 3; ++f) {
     const double start = NowMs();
-    Time(full, [&] { SDL_UpdateWindowSurface(w); });
+    pic.Animate(f);
+    ScaleInto(surface, pic, sq, sharp, false);
+    Time(full, [&] { check(SDL_UpdateWindowSurface(w)); });
     Pace(start);
   }
   r.steps = {scale, present};
   r.xvfbMsPerFrame = (x1 - x0) / o.frames;
   CloseVideo(w);
-  r.note += "; a full SDL_UpdateWindowSurface " + std::to_string(Median(full.wall)).substr(0, 5) + " ms [" +
-            std::to_string(Median(full.cpu)).substr(0, 5) + "]";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "; a full SDL_UpdateWindowSurface %.2f ms [%.2f]", Median(full.wall),
+                Median(full.cpu));
+  r.note += buf;
+  if (refused) r.note += "; " + std::to_string(refused) + " presents refused";
   return r;
 }
 

@@ -9,7 +9,7 @@
 #              with a window manager, for each renderer and scale, and the
 #              software paths again with SDL's texture framebuffer turned off;
 #   big        the same for the GPU smooth path in a 3000 x 3000 window;
-#   cost       what each step of a present costs at those two sizes;
+#   cost       what each step of a present costs at those sizes and at 800 x 640;
 #   startup    time from start to the first title picture, in the window and
 #              headless.
 # CPU is counted from /proc/PID/stat (user + system, every thread of the
@@ -197,15 +197,19 @@ fi
 
 # --- Where a present's time goes ----------------------------------------------------
 if want cost; then
-  echo
-  start_display 1920x1080x24 wm || die "could not start Xvfb with openbox on any of :91..:99"
-  echo "{$(load)} on Xvfb $DISPLAY with openbox"
-  "$PRESENT_COST" --fullscreen --size 1920x1080 --xvfb "$XVFB_PID" || die "the present cost run failed"
-  stop_display
-  start_display 3000x3000x24 || die "could not start a 3000x3000 Xvfb on any of :91..:99"
-  echo "{$(load)} on Xvfb $DISPLAY"
-  "$PRESENT_COST" --size 3000x3000 --xvfb "$XVFB_PID" || die "the present cost run failed"
-  stop_display
+  # cost_run SCREEN WM PRESENT_COST-ARGS...
+  cost_run() {
+    local screen=$1 wm=$2
+    shift 2
+    start_display "$screen" "$wm" || die "could not start a $screen Xvfb on any of :91..:99"
+    echo
+    echo "{$(load)} on Xvfb $DISPLAY $screen$([ "$wm" = wm ] && echo ", openbox")"
+    "$PRESENT_COST" --xvfb "$XVFB_PID" "$@" 2>"$TMP/cost.log" || { cat "$TMP/cost.log" >&2; die "present_cost $* failed"; }
+    stop_display
+  }
+  cost_run 1024x768x24 "" --size 800x640
+  cost_run 1920x1080x24 wm --fullscreen --size 1920x1080
+  cost_run 3000x3000x24 "" --size 3000x3000
 fi
 
 # --- Time to the first title picture -----------------------------------------------
