@@ -105,12 +105,13 @@ settle() {
   wait_window "$@"
   sleep 1
   wait_window "$@"
-  [ -z "$WM_PID" ] || xdotool windowactivate --sync "$WIN" >/dev/null 2>&1
+  [ -z "$WM_PID" ] || xdo windowactivate --sync "$WIN" >/dev/null
 }
 # Starts "$@" as APP_PID, its output in $TMP/game.log, and settles its window
-# named $WINDOW_NAME (default Skylance). Now and then a start shows no window
-# at all on a busy machine (the process waits, the X server has no window of
-# it); such a start is said on standard error, ended and made once more.
+# named $WINDOW_NAME (default Skylance). When the X server refuses SDL's
+# connection, SDL 2 quietly runs on its offscreen driver: the program runs and
+# no window ever appears. Such a start is said on standard error, ended and
+# made once more.
 launch() {
   local name=${WINDOW_NAME:-Skylance} try
   for try in 1 2; do
@@ -122,27 +123,36 @@ launch() {
       return 0
     fi
     echo "window_bench: no window from $(basename "$1") in 20 s (try $try, load $(load));" \
-      "the X server has $(xwininfo -root -children 2>/dev/null | grep -c '^ *0x') top-level windows" >&2
-    if command -v gdb >/dev/null; then
-      echo "window_bench: where its main thread waits:" >&2
-      gdb -p "$APP_PID" -batch -ex "thread apply 1 bt 12" 2>/dev/null | grep '^#' | sed 's/^/  /' >&2
-    fi
+      "the X server has $(xwininfo -root -children 2>/dev/null | grep -c '^ *0x') top-level windows;" \
+      "SDL probably runs on its offscreen driver" >&2
     kill -KILL "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
     APP_PID=""
   done
   die "no visible window named $name from $* after two starts"
 }
-key_down() { xdotool keydown --window "$WIN" "$1"; }
-key_up() { xdotool keyup --window "$WIN" "$1"; }
+# An X client's connection is refused now and then by a busy Xvfb (errno
+# EAGAIN); a key that did not go out is sent again.
+xdo() {
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool "$@" 2>/dev/null && return 0
+    sleep 0.02
+  done
+  echo "window_bench: xdotool $* failed five times" >&2
+  return 1
+}
+key_down() { xdo keydown --window "$WIN" "$1"; }
+key_up() { xdo keyup --window "$WIN" "$1"; }
 # A key as a player taps it: down, held for a few passes, up.
 press() {
   key_down "$1"
   sleep 0.1
   key_up "$1"
 }
-# The window's inside size, "WxH".
+# The window's inside size, "WxH"; whether it is $1.
 geometry() { xdotool getwindowgeometry "$WIN" 2>/dev/null | sed -n 's/^ *Geometry: //p'; }
+has_size() { [ "$(geometry)" = "$1" ]; }
 
 # Polls "$@" every 50 ms for up to $1 s.
 wait_for() {

@@ -217,9 +217,25 @@ void ScaleInto(SDL_Surface* surface, const Picture& pic, const SDL_Rect& sq, boo
 
 // A window of the asked size, shown and settled, on a fresh SDL video.
 SDL_Window* OpenWindow(const Options& o, const char* caption) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "present_cost: cannot start SDL video: %s\n", SDL_GetError());
-    std::exit(1);
+  // When it cannot reach the X server at once (a busy Xvfb refuses a
+  // connection now and then), SDL 2 quietly takes its offscreen driver, whose
+  // presents cost nothing; so the X driver is insisted on, with a few tries.
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "present_cost: cannot start SDL video: %s\n", SDL_GetError());
+      std::exit(1);
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) break;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (attempt == 10) {
+      std::fprintf(stderr, "present_cost: SDL video runs on \"%s\", not on the X server %s\n",
+                   driver ? driver : "nothing", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY unset)");
+      std::exit(1);
+    }
+    std::fprintf(stderr, "present_cost: SDL video came up on \"%s\"; trying the X server again\n",
+                 driver ? driver : "nothing");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -144,9 +144,7 @@ fullscreen_row() {
   fi
   start_playing --fullscreen "$@"
   [ -z "$env" ] || unset "${env%%=*}"
-  local got
-  got=$(geometry)
-  [ "$got" = "$SCREEN" ] || die "the fullscreen window is $got, not $SCREEN ($*)"
+  wait_for 5 has_size "$SCREEN" || die "the fullscreen window is $(geometry), not $SCREEN ($*)"
   play_measured
   key_up space
   stop_app "the game ($*)"
@@ -182,8 +180,8 @@ if want big; then
   for r in gpu software; do
     l=$(load)
     start_playing --renderer "$r" --scale smooth
-    xdotool windowsize --sync "$WIN" 3000 3000 2>/dev/null
-    wait_for 10 bash -c "[ \"\$(xdotool getwindowgeometry $WIN | sed -n 's/^ *Geometry: //p')\" = 3000x3000 ]" ||
+    xdo windowsize --sync "$WIN" 3000 3000
+    wait_for 10 has_size 3000x3000 ||
       die "could not make the window 3000x3000 (it is $(geometry))"
     sleep 0.5
     play_measured
