@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +32,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -324,7 +322,7 @@ Result Software(const Options& o, bool sharp, bool textureFramebuffer) {
   const SDL_Rect sq = Square(width, height, sharp);
   ScaleInto(surface, pic, sq, sharp, true);
   SDL_UpdateWindowSurface(w);
-  Step scale{"scale", {}, {}}, present{"upload+present", {}, {}}, full{"(full update", {}, {}};
+  Step scale{"scale", {}, {}}, present{"upload+present", {}, {}}, full{"full update", {}, {}};
   // A present SDL refuses (its surface went stale) is counted, and the
   // surface fetched again, as the game does.
   int refused = 0;
