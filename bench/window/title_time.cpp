@@ -205,17 +205,27 @@ struct Run {
   int status = 0;
 };
 
+// A start whose window never appeared: SDL 2 runs on its offscreen driver
+// when the X server refuses its connection, which a busy Xvfb now and then
+// does. Such a start is made again rather than counted.
+struct NoWindow {};
+
 std::optional<Run> WindowRun(Display* d, const std::string& game, const std::vector<Point>& pts) {
   constexpr int kTimeoutMs = 30000;
+  constexpr int kNoWindowMs = 15000;
   Run r;
   const auto t0 = Clock::now();
   const pid_t pid = Spawn({game});
   std::optional<Shown> shown;
   while (!(shown = FindWindow(d, pid))) {
-    if (MsSince(t0) > kTimeoutMs || waitpid(pid, nullptr, WNOHANG) == pid) {
-      std::fprintf(stderr, "title_time: no window from %s\n", game.c_str());
-      Kill(pid);
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      std::fprintf(stderr, "title_time: %s exited before its window appeared\n", game.c_str());
       return std::nullopt;
+    }
+    if (MsSince(t0) > kNoWindowMs) {
+      std::fprintf(stderr, "title_time: no window from %s in %d s\n", game.c_str(), kNoWindowMs / 1000);
+      Kill(pid);
+      throw NoWindow{};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -294,7 +304,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 10 && !(d = XOpenDisplay(nullptr)); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   if (!d) {
     std::fprintf(stderr, "title_time: cannot open display %s\n", XDisplayName(nullptr));
     return 1;
@@ -302,8 +315,18 @@ int main(int argc, char** argv) {
   XSetErrorHandler(IgnoreXError);
   std::vector<double> mapped, title, closed;
   int badStatus = 0;
+  int restarts = 0;
   for (int i = 0; i < runs; ++i) {
-    const auto r = WindowRun(d, game, pts);
+    std::optional<Run> r;
+    try {
+      r = WindowRun(d, game, pts);
+    } catch (const NoWindow&) {
+      if (++restarts <= 2) {
+        std::fprintf(stderr, "title_time: started again\n");
+        --i;
+        continue;
+      }
+    }
     if (!r) {
       XCloseDisplay(d);
       return 1;

@@ -1,186 +1,220 @@
 #!/usr/bin/env bash
-# The game's window under a private Xvfb, in one run:
-#   1. CPU of the game during play (fire held, steering left and right);
-#   2. CPU of the present floor: the same window, pacing and uploads, no game;
-#   3. CPU of the game idle on the title;
-#   4. time from start to the first title picture, in the window and headless.
+# The game's window under private Xvfb servers, in one run:
+#   play       CPU of the game during play (fire held, steering left and right);
+#   floor      CPU of the present floor: the same window, pacing and uploads, no game;
+#   title      CPU of the game idle on the title;
+#   pause      CPU of the game paused (P tapped during play), beside the title's
+#              with the same trace written;
+#   fullscreen frames a second and CPU in fullscreen on a 1920 x 1080 screen
+#              with a window manager, for each renderer and scale, and the
+#              software paths again with SDL's texture framebuffer turned off;
+#   big        the same for the GPU smooth path in a 3000 x 3000 window;
+#   cost       what each step of a present costs at those sizes and at 800 x 640;
+#   startup    time from start to the first title picture, in the window and
+#              headless.
 # CPU is counted from /proc/PID/stat (user + system, every thread of the
-# process) over the same wall time for each, as % of one core.
+# process) over the same wall time for each, as % of one core. The load
+# average when each measurement began is shown beside it, since other work
+# on the machine skews these numbers.
 #
-# usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME [SECONDS]
+# usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME PRESENT_COST [SECONDS]
+# WINDOW_BENCH_PARTS picks parts by the names above (default: all of them).
 set -uo pipefail
 
-SKYLANCE=${1:?usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME [SECONDS]}
-FLOOR=${2:?usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME [SECONDS]}
-TITLE_TIME=${3:?usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME [SECONDS]}
-SECS=${4:-10}
+USAGE="usage: window_bench.sh SKYLANCE PRESENT_FLOOR TITLE_TIME PRESENT_COST [SECONDS]"
+SKYLANCE=${1:?$USAGE}
+FLOOR=${2:?$USAGE}
+TITLE_TIME=${3:?$USAGE}
+PRESENT_COST=${4:?$USAGE}
+SECS=${5:-10}
+PARTS=" ${WINDOW_BENCH_PARTS:-play floor title pause fullscreen big cost startup} "
+want() { [[ "$PARTS" == *" $1 "* ]]; }
 
 TMP=$(mktemp -d /tmp/skylance_window_bench.XXXXXX)
-XVFB_PID=""
-APP_PID=""
 
 die() {
   echo "window_bench: $*" >&2
+  [ -s "$TMP/game.log" ] && { echo "window_bench: the game said:" >&2; tail -n 5 "$TMP/game.log" >&2; }
   exit 1
 }
+
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
 cleanup() {
   if [ -n "$APP_PID" ]; then
     kill "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
   fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  stop_display
   rm -rf "$TMP"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool openbox xprop xwininfo; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/deps.sh installs it)"
 done
+# A settings file of the player's must not change the window the runs get.
+export HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/config XDG_DATA_HOME=$TMP/home/data
+mkdir -p "$HOME"
 
-# shellcheck source=../../tools/xvfb.sh
-source "$(dirname "$0")/../../tools/xvfb.sh"
-start_xvfb "$TMP" || die "could not start Xvfb on any of :91..:99"
+echo "Window benchmark, ${SECS} s each, CPU as % of one core (user + system, all threads);"
+echo "{load} is the 1-minute load average as each measurement began, on $(nproc) cores"
 
-HZ=$(getconf CLK_TCK)
-now_ns() { date +%s%N; }
-# utime + stime of a process, in clock ticks. The command name in field 2 may
-# hold spaces, so fields are counted after its closing parenthesis.
-ticks() {
-  local s f
-  s=$(<"/proc/$1/stat") || return 1
-  read -ra f <<<"${s##*) }"
-  echo $((f[11] + f[12]))
-}
-pct() { # ticks, nanoseconds -> "12.34"
-  awk -v t="$1" -v ns="$2" -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz / (ns / 1e9) * 100 }'
-}
+# --- The 800 x 640 window: play, floor, title, pause --------------------------
+if want play || want floor || want title || want pause; then
+  start_display 1024x768x24 || die "could not start Xvfb on any of :91..:99"
+  echo
+  echo "800 x 640 window (GPU renderer, smooth) on Xvfb $DISPLAY 1024x768, no window manager:"
+  row() { printf '  %-36s %6s %%   [Xvfb %s %%]  %s\n' "$@"; }
+  PLAY="" FLOOR_CPU=""
+fi
 
-# The window of process $1 named $2, once visible.
-WIN=""
-wait_window() {
-  local deadline=$((SECONDS + 30))
-  WIN=""
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    kill -0 "$1" 2>/dev/null || die "$2 exited before its window appeared"
-    WIN=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1)
-    [ -n "$WIN" ] && return 0
-    sleep 0.05
-  done
-  echo "window_bench: windows on $DISPLAY:" >&2
-  local w
-  for w in $(xdotool search --name . 2>/dev/null); do
-    echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" pid $(xdotool getwindowpid "$w" 2>/dev/null)" >&2
-  done
-  die "no visible window named $2 of process $1 within 30 s"
-}
-# SDL may map a first window and replace it once its renderer is up; after a
-# second of settling the window is looked up again.
-settle() {
-  wait_window "$@"
-  sleep 1
-  wait_window "$@"
-}
-key_down() { xdotool keydown --window "$WIN" "$1"; }
-key_up() { xdotool keyup --window "$WIN" "$1"; }
+if want play; then
+  l=$(load)
+  start_playing
+  play_measured
+  key_up space
+  stop_app "the game"
+  PLAY=$CPU
+  row "game, playing (fire held, steering)" "$CPU" "$XCPU" \
+    "$FPS frames/s, $PPS passes/s$([ "$OVERS" -gt 0 ] && echo ", $OVERS game over(s)")  {$l}"
+fi
 
-# Ends the measured program as closing its window would (SDL turns SIGTERM
-# into the same quit event) and checks it goes quietly.
-stop_app() {
-  kill -TERM "$APP_PID"
-  local deadline=$((SECONDS + 10))
-  while kill -0 "$APP_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
-  if kill -0 "$APP_PID" 2>/dev/null; then
-    echo "window_bench: $1 still ran 10 s after SIGTERM; killed" >&2
-    kill -KILL "$APP_PID"
+if want floor; then
+  l=$(load)
+  WINDOW_NAME="Skylance floor" launch "$FLOOR"
+  measure idle
+  stop_app "the present floor"
+  FLOOR_CPU=$CPU
+  rate=$(sed -n 's/.*(\(.*\) a second).*/\1/p' "$TMP/game.log")
+  row "present floor (no game)" "$CPU" "$XCPU" "${rate:-?} pictures/s  {$l}"
+fi
+
+if want play && want floor; then
+  ratio=$(awk -v g="$PLAY" -v f="$FLOOR_CPU" 'BEGIN { if (f > 0) printf "%.2f", g / f; else print "inf" }')
+  printf '  %-36s %6sx    (aim <= 1.5x: %s)\n' "game / floor" "$ratio" "$(verdict "$ratio" 1.5 le)"
+fi
+
+if want title; then
+  l=$(load)
+  launch "$SKYLANCE"
+  measure idle
+  stop_app "the game on the title"
+  row "game, idle on the title" "$CPU" "$XCPU" "{$l}"
+  printf '  %-36s %6s %%   (aim < 1 %%: %s)\n' "title idle" "$CPU" "$(verdict "$CPU" 1 lt)"
+fi
+
+if want pause; then
+  # The pause is checked in the trace, and writing it costs a little every
+  # pass; the title with the same trace shows how much.
+  l=$(load)
+  launch "$SKYLANCE" --trace "$TMP/title.jsonl"
+  measure idle
+  stop_app "the game on the title"
+  row "game, idle on the title, traced" "$CPU" "$XCPU" "{$l}"
+  start_playing
+  key_up space
+  wait_for 20 grep -q '"frame":20,' "$TRACE" || die "no frames after the start"
+  press p
+  wait_for 10 grep -q '"event":"pause"' "$TRACE" || die "P did not pause the game"
+  sleep 0.5
+  l=$(load)
+  lines0=$(wc -l <"$TRACE")
+  measure idle
+  lines1=$(wc -l <"$TRACE")
+  part=$(sed -n "$((lines0 + 1)),${lines1}p" "$TRACE")
+  stop_app "the paused game"
+  [ "$(grep -c '"state":"playing"' <<<"$part")" -eq 0 ] || die "frames ran during the pause"
+  pps=$(per_second "$(grep -c '"state":"paused"' <<<"$part")" "$WALL_NS")
+  row "game, paused (P tapped in play)" "$CPU" "$XCPU" "$pps paused passes/s  {$l}"
+  printf '  %-36s %6s %%   (aim < 1 %%: %s)\n' "paused" "$CPU" "$(verdict "$CPU" 1 lt)"
+fi
+stop_display
+
+# --- Fullscreen at 1920 x 1080 ---------------------------------------------------
+# One path: the game in fullscreen with "$@" (after a label), played for $SECS s.
+fullscreen_row() {
+  local label=$1 env=$2 l
+  shift 2
+  l=$(load)
+  if [ -n "$env" ]; then
+    export "${env?}"
   fi
-  wait "$APP_PID"
-  local st=$?
-  [ "$st" -eq 0 ] || echo "window_bench: $1 exited with status $st" >&2
-  APP_PID=""
-  }
-
-# Measures $APP_PID and Xvfb over the run of "$@"; sets CPU, XCPU, WALL_NS.
-measure() {
-  local a0 x0 t0 a1 x1 t1
-  a0=$(ticks "$APP_PID") && x0=$(ticks "$XVFB_PID") && t0=$(now_ns) || die "cannot read /proc stat"
-  "$@"
-  a1=$(ticks "$APP_PID") && x1=$(ticks "$XVFB_PID") && t1=$(now_ns) || die "the measured program ended early"
-  WALL_NS=$((t1 - t0))
-  CPU=$(pct $((a1 - a0)) "$WALL_NS")
-  XCPU=$(pct $((x1 - x0)) "$WALL_NS")
+  start_playing --fullscreen "$@"
+  [ -z "$env" ] || unset "${env%%=*}"
+  wait_for 5 has_size "$SCREEN" || die "the fullscreen window is $(geometry), not $SCREEN ($*)"
+  play_measured
+  key_up space
+  stop_app "the game ($*)"
+  printf '  %-42s %5s frames/s (aim >= 50: %-7s)  game %6s %%  Xvfb %5s %%%s  {%s}\n' "$label" "$FPS" \
+    "$(verdict "$FPS" 49.5 ge)" "$CPU" "$XCPU" "$([ "$OVERS" -gt 0 ] && echo ", $OVERS game over(s)")" "$l"
 }
 
-# Steers left and right in half seconds for about $SECS s; fire stays held.
-steer() {
-  local end=$(($(now_ns) + SECS * 1000000000)) dir=Left
-  while [ "$(now_ns)" -lt "$end" ]; do
-    key_down "$dir"
-    sleep 0.5
-    key_up "$dir"
-    if [ "$dir" = Left ]; then dir=Right; else dir=Left; fi
+if want fullscreen; then
+  SCREEN=1920x1080
+  start_display ${SCREEN}x24 wm || die "could not start Xvfb with openbox on any of :91..:99"
+  echo
+  echo "Fullscreen on a $SCREEN screen (Xvfb $DISPLAY, openbox), fire held and steering:"
+  for r in gpu software; do
+    for s in smooth sharp; do
+      fullscreen_row "$r $s" "" --renderer "$r" --scale "$s"
+    done
   done
-}
-idle() { sleep "$SECS"; }
+  # What the software presenter gives once SDL draws its window surface
+  # straight to X instead of through an OpenGL texture.
+  for s in smooth sharp; do
+    fullscreen_row "software $s, no texture framebuffer *" SDL_FRAMEBUFFER_ACCELERATION=0 --renderer software \
+      --scale "$s"
+  done
+  echo "  * SDL_FRAMEBUFFER_ACCELERATION=0 in the game's environment: SDL's window surface goes to X directly"
+  stop_display
+fi
 
-echo "Window benchmark on Xvfb $DISPLAY, ${SECS} s each, CPU as % of one core (user + system, all threads)"
+# --- A 3000 x 3000 window ------------------------------------------------------
+if want big; then
+  start_display 3000x3000x24 || die "could not start a 3000x3000 Xvfb on any of :91..:99"
+  echo
+  echo "3000 x 3000 window on a 3000x3000 screen (Xvfb $DISPLAY, no window manager), fire held and steering:"
+  for r in gpu software; do
+    l=$(load)
+    start_playing --renderer "$r" --scale smooth
+    xdo windowsize --sync "$WIN" 3000 3000
+    wait_for 10 has_size 3000x3000 ||
+      die "could not make the window 3000x3000 (it is $(geometry))"
+    sleep 0.5
+    play_measured
+    key_up space
+    stop_app "the game in a 3000 x 3000 window"
+    printf '  %-42s %5s frames/s (aim >= 50: %-7s)  game %6s %%  Xvfb %5s %%%s  {%s}\n' "$r smooth" "$FPS" \
+      "$(verdict "$FPS" 49.5 ge)" "$CPU" "$XCPU" "$([ "$OVERS" -gt 0 ] && echo ", $OVERS game over(s)")" "$l"
+  done
+  stop_display
+fi
 
-# --- 1. The game, playing ---------------------------------------------------
-TRACE=$TMP/trace.jsonl
-"$SKYLANCE" --trace "$TRACE" >"$TMP/play.log" 2>&1 &
-APP_PID=$!
-settle "$APP_PID" Skylance
-key_down space
-deadline=$((SECONDS + 20))
-until grep -q '"event":"start"' "$TRACE"; do
-  [ "$SECONDS" -lt "$deadline" ] || die "Space did not start a game"
-  sleep 0.05
-done
-lines0=$(wc -l <"$TRACE")
-measure steer
-lines1=$(wc -l <"$TRACE")
-key_up space
-stop_app "the game"
-PLAY=$CPU PLAY_X=$XCPU
-passes=$((lines1 - lines0))
-frames=$(sed -n "$((lines0 + 1)),${lines1}p" "$TRACE" | grep -c '"state":"playing"')
-overs=$(sed -n "$((lines0 + 1)),${lines1}p" "$TRACE" | grep -c '"event":"gameover"')
-PLAY_FPS=$(awk -v n="$frames" -v ns="$WALL_NS" 'BEGIN { printf "%.1f", n / (ns / 1e9) }')
-PLAY_PPS=$(awk -v n="$passes" -v ns="$WALL_NS" 'BEGIN { printf "%.1f", n / (ns / 1e9) }')
+# --- Where a present's time goes ----------------------------------------------------
+if want cost; then
+  # cost_run SCREEN WM PRESENT_COST-ARGS...
+  cost_run() {
+    local screen=$1 wm=$2
+    shift 2
+    start_display "$screen" "$wm" || die "could not start a $screen Xvfb on any of :91..:99"
+    echo
+    echo "{$(load)} on Xvfb $DISPLAY $screen$([ "$wm" = wm ] && echo ", openbox")"
+    "$PRESENT_COST" --xvfb "$XVFB_PID" "$@" 2>"$TMP/cost.log" || { cat "$TMP/cost.log" >&2; die "present_cost $* failed"; }
+    stop_display
+  }
+  cost_run 1024x768x24 "" --size 800x640
+  cost_run 1920x1080x24 wm --fullscreen --size 1920x1080
+  cost_run 3000x3000x24 "" --size 3000x3000
+fi
 
-# --- 2. The present floor ---------------------------------------------------
-"$FLOOR" >"$TMP/floor.log" 2>&1 &
-APP_PID=$!
-settle "$APP_PID" "Skylance floor"
-measure idle
-stop_app "the present floor"
-FLOOR_CPU=$CPU FLOOR_X=$XCPU
-FLOOR_RATE=$(sed -n 's/.*(\(.*\) a second).*/\1/p' "$TMP/floor.log")
-
-# --- 3. The game on the title -----------------------------------------------
-"$SKYLANCE" >"$TMP/title.log" 2>&1 &
-APP_PID=$!
-settle "$APP_PID" Skylance
-measure idle
-stop_app "the game on the title"
-TITLE=$CPU TITLE_X=$XCPU
-
-RATIO=$(awk -v g="$PLAY" -v f="$FLOOR_CPU" 'BEGIN { if (f > 0) printf "%.2f", g / f; else print "inf" }')
-verdict() { awk -v v="$1" -v lim="$2" -v op="$3" 'BEGIN {
-  ok = (op == "le") ? (v <= lim) : (v < lim); print ok ? "met" : "NOT met" }'; }
-
-printf '  %-34s %6s %%   [Xvfb %s %%]  %s frames/s, %s passes/s%s\n' "game, playing (fire held, steering)" \
-  "$PLAY" "$PLAY_X" "$PLAY_FPS" "$PLAY_PPS" "$([ "$overs" -gt 0 ] && echo ", $overs game over(s)")"
-printf '  %-34s %6s %%   [Xvfb %s %%]  %s pictures/s\n' "present floor (no game)" "$FLOOR_CPU" "$FLOOR_X" \
-  "${FLOOR_RATE:-?}"
-printf '  %-34s %6s %%   [Xvfb %s %%]\n' "game, idle on the title" "$TITLE" "$TITLE_X"
-printf '  %-34s %6sx    (aim <= 1.5x: %s)\n' "game / floor" "$RATIO" "$(verdict "$RATIO" 1.5 le)"
-printf '  %-34s %6s %%   (aim < 1 %%: %s)\n' "title idle" "$TITLE" "$(verdict "$TITLE" 1 lt)"
-echo
-
-# --- 4. Time to the first title picture -------------------------------------
-"$TITLE_TIME" "$SKYLANCE" --runs 7 || die "the title timing failed"
+# --- Time to the first title picture -----------------------------------------------
+if want startup; then
+  start_display 1024x768x24 || die "could not start Xvfb on any of :91..:99"
+  echo
+  echo "{$(load)} on Xvfb $DISPLAY"
+  "$TITLE_TIME" "$SKYLANCE" --runs 7 || die "the title timing failed"
+  stop_display
+fi
