@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
       } else if (window.NeedsRepaint()) {
         window.Present(pic);
       }
-      const std::int64_t wait = tick + kFrameMs - plat::SdlWindow::NowMs();
-      if (wait > 0) window.WaitMessage(static_cast<int>(wait));
+      window.WaitUntil(tick + kFrameMs);
     }
     const std::int64_t ms = plat::SdlWindow::NowMs() - start;
     std::fprintf(stderr, "present_floor: %lld pictures in %lld ms (%.1f a second)\n", frames,

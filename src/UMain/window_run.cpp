@@ -11,6 +11,8 @@ namespace umain {
 
 namespace {
 
+constexpr std::int64_t kPausedIntervalMs = 200;
+
 // The sound card, or silence (after one warning) when there is none.
 std::unique_ptr<TSoundBoard> OpenSound(const Options& o, const Settings& settings) {
   std::string warning;
@@ -108,8 +110,10 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     // a resize, closing) wakes the loop early. On the title and in a pause
     // this checks the inputs every 20 ms, so a joystick button alone starts
     // or resumes a game.
-    const std::int64_t wait = form.tick() + kFrameIntervalMs - plat::SdlWindow::NowMs();
-    if (wait > 0) window.WaitMessage(static_cast<int>(std::min<std::int64_t>(wait, kFrameIntervalMs)));
+    // A pause looks at the joystick five times a second rather than fifty:
+    // keys and the window's events wake it at once anyway.
+    const std::int64_t interval = form.Paused() ? kPausedIntervalMs : kFrameIntervalMs;
+    window.WaitUntil(std::min(form.tick() + interval, plat::SdlWindow::NowMs() + interval));
   }
 
   if (auto err = io.recorder->Flush()) Warn(*err);

@@ -6,6 +6,10 @@
 #include "platform/sdl_input.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -41,6 +45,39 @@ namespace {
   throw PlatformError(what + ": " + SDL_GetError());
 }
 
+// Starts SDL's video on a real display. When the display refuses the
+// connection SDL quietly falls back to its offscreen or dummy driver, and
+// the game would run on unseen, for ever; those count only when the player
+// asked for them by name. A display that is merely busy (a server refusing
+// a burst of connections) gets a few more tries.
+// `setHints` runs before every try: SDL forgets its hints when it quits.
+void StartVideo(const std::function<void()>& setHints) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  const bool none = !(wayland && *wayland) && !(x11 && *x11);
+  const std::string noDisplay =
+      "no display to open the window on (is DISPLAY or WAYLAND_DISPLAY set?); use --headless to run without one";
+  if (!(asked && *asked) && none) throw PlatformError(noDisplay);
+  for (int attempt = 1;; ++attempt) {
+    setHints();
+    // Only X was named: probing for Wayland first would just print its
+    // own complaints.
+    if (!(asked && *asked) && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    std::string why = noDisplay;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+      if (!invisible || (asked && *asked)) return;
+    } else {
+      why = std::string("cannot open the display (") + SDL_GetError() + "); use --headless to run without one";
+    }
+    SDL_Quit();
+    if (attempt == 3) throw PlatformError(why);
+    SDL_Delay(100);
+  }
+}
+
 constexpr Uint32 kFullscreenFlag = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
 }  // namespace
@@ -52,23 +89,24 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   windowedW_ = setup.width;
   windowedH_ = setup.height;
   fullscreen_ = setup.fullscreen;
-  // Frames are paced by the game's own 20 ms clock; a wait for the display
-  // refresh would fight it.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  // Joysticks are read once per pass (Input updates them). Left to SDL, it
-  // would poll them every millisecond while the loop sleeps, which turns a
-  // quiet title screen into a busy one.
-  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-  // A game that pauses when it loses focus must not also vanish from the
-  // screen when the player looks at another window.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The software presenter writes into the window's own pixels. Left to
-  // itself SDL backs those with an OpenGL texture, which where OpenGL runs
-  // in software costs a fifth of a second to start and milliseconds a frame;
-  // the window system's shared-memory picture costs neither.
-  if (setup.presenter == Presenter::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) Fail("cannot start SDL video");
+  StartVideo([&] {
+    // Frames are paced by the game's own 20 ms clock; a wait for the display
+    // refresh would fight it.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // Joysticks are read once per pass (Input updates them). Left to SDL, it
+    // would poll them every millisecond while the loop sleeps, which turns a
+    // quiet title screen into a busy one.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    // A game that pauses when it loses focus must not also vanish from the
+    // screen when the player looks at another window.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The software presenter writes into the window's own pixels. Left to
+    // itself SDL backs those with an OpenGL texture, which where OpenGL runs
+    // in software costs a fifth of a second to start and milliseconds a frame;
+    // the window system's shared-memory picture costs neither.
+    if (setup.presenter == Presenter::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  });
   // Hidden until the first picture: making the renderer can replace the
   // window, the player should not see the first one flash, and a program
   // that fails while it starts should not show a window at all.
@@ -297,8 +335,24 @@ void SdlWindow::Present(const TBitmap& picture) {
   needsRepaint_ = false;
 }
 
-void SdlWindow::WaitMessage(int timeoutMs) {
-  if (timeoutMs > 0) SDL_WaitEventTimeout(nullptr, timeoutMs);
+void SdlWindow::WaitUntil(std::int64_t dueMs) {
+  // Whole milliseconds are waited for events; the last fraction is slept
+  // out exactly, so the next pass finds its frame due on time rather than up
+  // to a millisecond late, which over fifty frames would cost one of them.
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const auto leftMs = [&] {
+    const Uint64 c = SDL_GetPerformanceCounter();
+    const double now = static_cast<double>(c / freq) * 1000.0 + static_cast<double>(c % freq) * 1000.0 / freq;
+    return static_cast<double>(dueMs) - now;
+  };
+  const double left = leftMs();
+  if (left <= 0) return;
+  if (left >= 1.0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0) return;  // an event: handle it
+  const double rest = leftMs();
+  if (rest > 0) {
+    const timespec ts{0, static_cast<long>(rest * 1e6)};
+    nanosleep(&ts, nullptr);
+  }
 }
 
 std::int64_t SdlWindow::NowMs() {

@@ -71,8 +71,8 @@ class SdlWindow {
   void Present(const TBitmap& picture);
   // True when the window was exposed or resized since the last Present.
   bool NeedsRepaint() const { return needsRepaint_; }
-  // Sleeps until an event arrives or `timeoutMs` has passed.
-  void WaitMessage(int timeoutMs);
+  // Sleeps until an event arrives or the clock (NowMs) reaches `dueMs`.
+  void WaitUntil(std::int64_t dueMs);
 
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen_; }
