@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
       if (seconds >= 0 && now - start >= seconds * 1000) break;
       // The game reads the keys every pass; so does the floor.
       (void)window.Input();
+      window.InputTaken();
       if (now - tick >= kFrameMs) {
         tick = now;
         Animate(pic, static_cast<int>(frames));

@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include "UMain/toml_words.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -12,32 +14,6 @@
 namespace umain {
 
 namespace {
-
-// "an integer", "a list", ... for "must be X, not Y".
-std::string TypeName(const toml::node& n) {
-  switch (n.type()) {
-    case toml::node_type::table:
-      return "a table";
-    case toml::node_type::array:
-      return "a list";
-    case toml::node_type::string:
-      return "a string";
-    case toml::node_type::integer:
-      return "an integer";
-    case toml::node_type::floating_point:
-      return "a floating-point number";
-    case toml::node_type::boolean:
-      return "true or false";
-    case toml::node_type::date:
-      return "a date";
-    case toml::node_type::time:
-      return "a time";
-    case toml::node_type::date_time:
-      return "a date and time";
-    default:
-      return "nothing";
-  }
-}
 
 // Text from the file, quoted for a one-line warning: control characters
 // escaped, very long text cut.
@@ -60,14 +36,6 @@ std::string Quote(std::string_view s) {
   }
   if (s.size() > kMax) out += "...";
   return out + "\"";
-}
-
-std::string OneLine(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return out;
 }
 
 // A TOML basic string holding `s`.

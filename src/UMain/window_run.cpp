@@ -83,6 +83,7 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     const plat::InputSnapshot input = window.Input();
     const PassResult r = form.idle(plat::SdlWindow::NowMs(), input);
     if (r.done) {
+      window.InputTaken();
       ++pass;
       if (io.trace) io.trace->WritePass(pass, r);
       io.recorder->Record(input, r);

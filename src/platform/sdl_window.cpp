@@ -155,6 +155,8 @@ void SdlWindow::SetFullscreen(bool on) {
   UpdateCursor();
 }
 
+void SdlWindow::InputTaken() { impl_->latched = 0; }
+
 int SdlWindow::AddControllerMappings(const std::string& file, std::string* error) {
   return plat::AddControllerMappings(file, error);
 }
@@ -235,7 +237,6 @@ InputSnapshot SdlWindow::Input() {
   in.Set(Key::Pause, m.AnyHeld(Action::Pause, state));
   in.Set(Key::Quit, m.AnyHeld(Action::QuitToTitle, state));
   in.keys |= impl_->latched;
-  impl_->latched = 0;
 
   impl_->joystick->Read(in);
   return in;

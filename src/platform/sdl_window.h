@@ -64,8 +64,11 @@ class SdlWindow {
   WindowRequests ProcessMessages();
   // Keys as of the events processed so far, and a fresh joystick-0 read. The
   // pause and quit keys also count when they went down and up again since
-  // the last call, so a quick tap between two passes is not lost.
+  // the last pass that took its input, so a quick tap between two passes is
+  // not lost.
   InputSnapshot Input();
+  // A pass ran on the last Input: the taps it carried are used up.
+  void InputTaken();
   // Uploads the picture once and shows it; no wait for the display refresh.
   // The window itself appears with the first picture.
   void Present(const TBitmap& picture);

@@ -8,7 +8,8 @@
 #   - F11 makes the window cover the screen, and F11 again brings it back;
 #   - F12 saves the picture as a PNG in the pictures folder;
 #   - the window's size is remembered in the settings file on exit;
-#   - Esc on the title closes the game with status 0.
+#   - Esc on the title closes the game with status 0;
+#   - without a sound card the game says so in one line at most.
 #
 # usage: window_comforts.sh SKYLANCE XSHOT OUTDIR
 set -uo pipefail
@@ -179,6 +180,9 @@ sleep 0.3
 exits_with 0 20
 grep -q 'window_width = 700' "$XDG_CONFIG_HOME/skylance/settings.toml" 2>/dev/null ||
   fail "the window's size was not written to the settings file"
+# No sound card here: one warning line at most, and no library's own chatter.
+[ "$(grep -ci 'sound' "$GAMELOG")" -le 1 ] || fail "more than one line about sound"
+grep -q '^ALSA lib' "$GAMELOG" && fail "the sound library's own errors reached the terminal"
 start_game
 [ "$(geometry)" = "700x600" ] || fail "the window came back at $(geometry), not the 700x600 it was left at"
 press Escape

@@ -1,0 +1,17 @@
+#pragma once
+// Words for the player's TOML files' warnings, shared by the settings and the
+// score table: what kind of value a node holds, and a parser's message on
+// one line.
+#include <string>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+namespace umain {
+
+// "an integer", "a list", ... for "must be X, not Y".
+std::string TypeName(const toml::node& n);
+// `s` with its line breaks turned to spaces.
+std::string OneLine(std::string_view s);
+
+}  // namespace umain
