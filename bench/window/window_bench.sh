@@ -66,7 +66,7 @@ echo "{load} is the 1-minute load average as each measurement began, on $(nproc)
 if want play || want floor || want title || want pause; then
   start_display 1024x768x24 || die "could not start Xvfb on any of :91..:99"
   echo
-  echo "800 x 640 window (GPU renderer, smooth) on Xvfb $DISPLAY 1024x768, no window manager:"
+  echo "800 x 640 window (the default: software presenter, smooth) on Xvfb $DISPLAY 1024x768, no window manager:"
   row() { printf '  %-36s %6s %%   [Xvfb %s %%]  %s\n' "$@"; }
   PLAY="" FLOOR_CPU=""
 fi
