@@ -429,4 +429,27 @@ TEST_F(Headless, AudioFileOfARun) {
   EXPECT_LT(mutedPeak, 0.001) << "muted is silent (below -60 dBFS)";
 }
 
+// With --attract an idle title plays the demo after 1500 passes; any input
+// ends it without starting a game, and the title counts again. Without it a
+// long idle title stays a title.
+TEST_F(Headless, AttractDemoOnAnIdleTitle) {
+  const fs::path script = Write("idle.txt", "1700*\nspace\n5*\nspace\n");
+  const fs::path scores = dir / "scores.toml";
+  const Outcome r = Exec("--headless --attract --scores '" + scores.string() + "' --input '" + script.string() +
+                         "' --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1707u);
+  for (int pass = 1; pass <= 1500; ++pass) ASSERT_EQ(lines[pass - 1], "{\"pass\":" + std::to_string(pass) + ",\"state\":\"title\"}");
+  EXPECT_EQ(lines[1500], "{\"pass\":1501,\"state\":\"demo\"}") << "the demo's own start";
+  EXPECT_TRUE(Has(lines[1501], "{\"pass\":1502,\"state\":\"demo\",\"frame\":1,\"score\":")) << lines[1501];
+  EXPECT_TRUE(Has(lines[1699], "{\"pass\":1700,\"state\":\"demo\",\"frame\":199,")) << lines[1699];
+  EXPECT_EQ(lines[1700], "{\"pass\":1701,\"state\":\"title\"}") << "the input ends the demo and starts nothing";
+  EXPECT_TRUE(Has(lines[1706], "\"event\":\"start\"")) << "a new press starts a game";
+  EXPECT_FALSE(fs::exists(scores)) << "the demo never touches the score table";
+
+  const Outcome plain = Exec("--headless --input '" + script.string() + "' --trace -");
+  EXPECT_FALSE(Has(plain.out, "demo")) << "without --attract the title stays a title";
+}
+
 }  // namespace

@@ -86,6 +86,13 @@ class TForm1 {
   // the state their drawing keeps; see TEngine::SetDrawPixels. The title is
   // always drawn.
   void SetDrawPixels(bool on);
+  bool DrawPixels() const { return drawPixels_; }
+  // What is held now counts only once let go and pressed again (the input
+  // that ended a demo, say).
+  void ForgetHeld(const InputSnapshot& held) {
+    Forget(held);
+    lastKeys_ = held.keys;
+  }
   // Stages reached in the current game (0 before the first stage message).
   int StageReached() const { return stage_; }
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "UMain/attract.h"
 #include "UMain/overlay.h"
 #include "UMain/run.h"
 #include "UMain/sound_board.h"
@@ -32,6 +33,11 @@ int RunHeadless(const Options& o, Io& io) {
   const bool mayPause = io.script && io.script->MayPause();
   const long long lastShot = o.screenshots.empty() ? 0 : o.screenshots.rbegin()->first;
   long long frames = 0;  // frames run, all games together
+  std::unique_ptr<TAttract> attract;
+  if (o.attract) {
+    attract = std::make_unique<TAttract>();
+    if (io.trace) attract->AfterFrame = [t = io.trace.get()](const TForm1& f, const stg::TEngine& e) { t->CaptureFrame(f, e); };
+  }
   for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
     plat::InputSnapshot in;
     if (io.script) {
@@ -56,6 +62,15 @@ int RunHeadless(const Options& o, Io& io) {
     // can come every frame up to the last screenshot is drawn.
     const bool looked = o.screenshots.count(pass) > 0 || (mayPause && pass <= lastShot);
     form.SetDrawPixels(o.drawEveryFrame || looked);
+    if (attract) {
+      const TAttract::Step step = attract->Pass(now, in, form);
+      if (step == TAttract::Step::Played || step == TAttract::Step::Ended) {
+        if (io.trace) io.trace->WriteDemoPass(pass, attract->LastPass());
+        if (!o.screenshots.empty()) SaveShots(o, pass, attract->Demo() ? attract->Demo()->Picture() : form.Picture());
+        if (sound) wav.Append(sound->RenderPass());
+        continue;
+      }
+    }
     const PassResult r = form.idle(now, in);
     if (io.trace) io.trace->WritePass(pass, r);
     if (io.recorder) io.recorder->Record(in, r);

@@ -40,6 +40,8 @@ constexpr const char* kUsage =
     "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
     "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
     "  --audio FILE.wav      write what a player would hear, 20 ms a pass, as 16-bit PCM WAV\n"
+    "  --attract             after 1500 idle title passes play the demo, as the window does\n"
+    "                        after 30 s (trace \"state\":\"demo\"); any input ends it\n"
     "  --draw-every-frame    draw every frame in pixels; otherwise only frames a screenshot\n"
     "                        shows are (the game plays the same either way)\n"
     "\n"
@@ -81,6 +83,8 @@ Options ParseOptions(int argc, char** argv) {
       o.headless = true;
       o.verify = true;
       o.input = value();
+    } else if (a == "--attract") {
+      o.attract = true;
     } else if (a == "--audio") {
       o.audio = value();
     } else if (a == "--mute") {

@@ -24,6 +24,7 @@ struct Options {
   bool mute = false;                  // start with music and effects off
   std::optional<std::string> record;  // write every pass that ran as an input script
   bool verify = false;                // headless: --input checked, a summary printed
+  bool attract = false;               // headless: an idle title plays the demo
 };
 
 // A failure that ends the run with a one-line message and a status.

@@ -61,6 +61,13 @@ void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out) {
   c.DrawText(Line("P / Esc: resume \u00b7 Q: quit to title", 325, 30, 18, 0xFFB8D8E8));
 }
 
+void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap& out) {
+  Copy(picture, out);
+  TCanvas c(out);
+  c.FillRect({0, 26, 640, 70}, 0xFF000000, 0.45f);
+  c.DrawText(Line(word, 26, 44, 30, 0xFFFFD75A));
+}
+
 void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBitmap& out) {
   Copy(title, out);
   const auto& entries = table.Entries();

@@ -11,6 +11,10 @@ namespace umain {
 // `out` becomes `game` dimmed, with "Paused" and a line of hints over it.
 void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out);
 
+// `out` becomes `picture` with `word` ("Demo", "Replay") on a band at the top
+// of the playfield.
+void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap& out);
+
 // `out` becomes the title picture with the score table over its lower half,
 // in the lettering of the in-game score. An empty table leaves the title
 // as it is.

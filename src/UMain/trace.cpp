@@ -72,6 +72,15 @@ void TraceWriter::CaptureFrame(const TForm1& form, const stg::TEngine& e) {
   frameBody_ = std::move(b);
 }
 
+void TraceWriter::WriteDemoPass(long long pass, const PassResult& r) {
+  std::string line = "{\"pass\":" + std::to_string(pass) + ",\"state\":\"demo\"";
+  if (r.frame) line += "," + frameBody_;
+  line += "}\n";
+  out_ << line;
+  out_.flush();
+  if (!out_) throw std::runtime_error("cannot write the trace to " + name_);
+}
+
 void TraceWriter::WritePass(long long pass, const PassResult& r) {
   std::string line = "{\"pass\":" + std::to_string(pass);
   if (r.frame) {

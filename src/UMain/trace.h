@@ -18,6 +18,9 @@ class TraceWriter {
   // Writes the line of pass `pass` (from 1) given what the pass did. Throws
   // std::runtime_error naming the output when it cannot be written.
   void WritePass(long long pass, const PassResult& r);
+  // A pass of the attract demo: "state":"demo", with the frame's fields when
+  // the demo's pass ran a frame (CaptureFrame it from the demo's shell).
+  void WriteDemoPass(long long pass, const PassResult& r);
 
  private:
   std::ostream& out_;

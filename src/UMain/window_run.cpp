@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "UMain/attract.h"
 #include "UMain/overlay.h"
 #include "UMain/run.h"
 #include "UMain/sound_board.h"
@@ -62,11 +63,14 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
   bool titlePending = true;  // the one-shot title timer
   long long pass = 0;
   std::unique_ptr<TSoundBoard> sound;
+  TAttract attract;  // the demo an idle title plays
+  std::int64_t attractTick = 0;
+  plat::TBitmap demoShown;
   for (;;) {
     const plat::WindowRequests req = window.ProcessMessages();
     // Escape pauses a game; on the title it closes the game like the
     // window's close button.
-    if (req.close || (req.escape && !form.engine())) break;
+    if (req.close || (req.escape && !form.engine() && !attract.Playing())) break;
     // A game the player cannot see or steer must not play on.
     if (req.focusLost) form.Pause();
     if (titlePending) {
@@ -81,7 +85,29 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     if (sound && req.toggleMusic) sound->ToggleMusic();
     if (sound && req.toggleEffects) sound->ToggleEffects();
     const plat::InputSnapshot input = window.Input();
-    const PassResult r = form.idle(plat::SdlWindow::NowMs(), input);
+    // The attract demo runs on its own 20 ms beat while it plays; before,
+    // it counts the title's idle passes.
+    const std::int64_t now = plat::SdlWindow::NowMs();
+    if (attract.Playing() ? now - attractTick >= kFrameIntervalMs : now - form.tick() >= kFrameIntervalMs) {
+      attractTick = now;
+      const TAttract::Step step = attract.Pass(now, input, form);
+      if (step == TAttract::Step::Played || step == TAttract::Step::Ended) {
+        window.InputTaken();
+        if (attract.Playing()) {
+          ComposeBanner(attract.Demo()->Picture(), "Demo", demoShown);
+          window.Present(demoShown);
+        } else {
+          window.Present(display.Shown(form));
+        }
+        window.WaitUntil(attractTick + kFrameIntervalMs);
+        continue;
+      }
+      if (step == TAttract::Step::Interrupted) window.Present(display.Shown(form));
+    } else if (attract.Playing()) {
+      window.WaitUntil(attractTick + kFrameIntervalMs);
+      continue;  // between the demo's passes the player's shell rests
+    }
+    const PassResult r = form.idle(now, input);
     if (r.done) {
       window.InputTaken();
       ++pass;
