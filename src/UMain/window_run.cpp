@@ -134,11 +134,10 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
     window.SetPlaying(form.engine() != nullptr && !form.Paused());
     if (r.pictureChanged || display.Changed(form) || window.NeedsRepaint()) window.Present(display.Shown(form));
     // Sleep until the next pass is due instead of spinning; any event (a key,
-    // a resize, closing) wakes the loop early. On the title and in a pause
-    // this checks the inputs every 20 ms, so a joystick button alone starts
-    // or resumes a game.
-    // A pause looks at the joystick five times a second rather than fifty:
-    // keys and the window's events wake it at once anyway.
+    // a resize, closing) wakes the loop early. The title checks the inputs
+    // every 20 ms, so a joystick button alone starts a game; a pause looks
+    // at the joystick five times a second rather than fifty, since keys and
+    // the window's events wake it at once anyway.
     const std::int64_t interval = form.Paused() ? kPausedIntervalMs : kFrameIntervalMs;
     window.WaitUntil(std::min(form.tick() + interval, plat::SdlWindow::NowMs() + interval));
   }
