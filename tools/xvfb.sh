@@ -1,8 +1,9 @@
 # Sourced by the window test and the window benchmark: a private X server.
 #
-# start_xvfb DIR  starts Xvfb on the first free display of :91..:99, with its
-# log and display-number file in DIR, and exports DISPLAY; it returns 1 when
-# no display could be started. XVFB_PID holds the server's pid for the
+# start_xvfb DIR [WxHxD]  starts Xvfb on the first free display of :91..:99
+# (one screen, 1024x768x24 unless given), with its log and display-number
+# file in DIR, and exports DISPLAY; it returns 1 when no display could be
+# started. XVFB_PID holds the server's pid for the
 # caller's cleanup.
 #
 # Xvfb writes the display number to -displayfd once it accepts clients, so
@@ -11,11 +12,11 @@
 XVFB_PID=""
 
 start_xvfb() {
-  local dir=$1 n deadline
+  local dir=$1 screen=${2:-1024x768x24} n deadline
   for n in 91 92 93 94 95 96 97 98 99; do
     [ -e "/tmp/.X$n-lock" ] && continue
     : >"$dir/xvfb.displayfd"
-    Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 -displayfd 3 3>"$dir/xvfb.displayfd" \
+    Xvfb ":$n" -nolisten tcp -screen 0 "$screen" -displayfd 3 3>"$dir/xvfb.displayfd" \
       >"$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     deadline=$((SECONDS + 20))

@@ -9,44 +9,25 @@ WM_PID=""
 APP_PID=""
 WIN=""
 HZ=$(getconf CLK_TCK)
+# shellcheck source=../../tools/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
 
-# start_display WxHxD [wm]  starts Xvfb on the first free display of
-# :91..:99 with that one screen and exports DISPLAY; with "wm", openbox runs
-# on it too (fullscreen needs a window manager). Returns 1 when no display
-# could be started. Xvfb writes its display number to -displayfd once it
-# accepts clients, so readiness needs no guessing.
+# start_display WxHxD [wm]  starts Xvfb (tools/xvfb.sh) with that one screen
+# and exports DISPLAY; with "wm", openbox runs on it too (fullscreen needs a
+# window manager). Returns 1 when no display could be started.
 start_display() {
-  local screen=$1 wm=${2:-} n deadline
-  for n in 91 92 93 94 95 96 97 98 99; do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    : >"$TMP/xvfb.displayfd"
-    Xvfb ":$n" -nolisten tcp -screen 0 "$screen" -displayfd 3 3>"$TMP/xvfb.displayfd" \
-      >"$TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      if [ -s "$TMP/xvfb.displayfd" ]; then
-        export DISPLAY=":$n"
-        [ "$wm" = wm ] || return 0
-        openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-        WM_PID=$!
-        # A window manager announces itself on the root window once it runs.
-        deadline=$((SECONDS + 20))
-        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-          [ "$SECONDS" -lt "$deadline" ] || return 1
-          sleep 0.05
-        done
-        sleep 0.5
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
+  local screen=$1 wm=${2:-} deadline
+  start_xvfb "$TMP" "$screen" || return 1
+  [ "$wm" = wm ] || return 0
+  openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
+  WM_PID=$!
+  # A window manager announces itself on the root window once it runs.
+  deadline=$((SECONDS + 20))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
   done
-  return 1
+  sleep 0.5
 }
 
 stop_display() {
