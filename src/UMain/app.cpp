@@ -15,17 +15,18 @@ int Main(int argc, char** argv) {
     Io io;
     OpenIo(o, io);
     // A broken picture is a broken installation and stops the program with
-    // one message. The window decodes them on a second thread while SDL and
-    // its renderer start, which is most of the wait for the title.
+    // one message. The window decodes them on a second thread while its
+    // window and renderer are made, which is much of the wait for the title.
     if (o.headless) {
       stg::FormImg();
       return RunHeadless(o, io);
     }
-    std::future<void> loading = std::async(std::launch::async, [] {
-      stg::FormImg();
-      plat::TTextLayout::PreloadFonts();
+    return RunWindow(o, io, [] {
+      return std::async(std::launch::async, [] {
+        stg::FormImg();
+        plat::TTextLayout::PreloadFonts();
+      });
     });
-    return RunWindow(o, io, loading);
   } catch (const RunError& e) {
     if (e.status == 0) {
       std::fputs(e.message.c_str(), stdout);

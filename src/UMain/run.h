@@ -2,6 +2,7 @@
 // The two ways the shell runs, in a window and headless, and what they share:
 // the files and streams of a run, screenshots, the player's files.
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -49,8 +50,10 @@ std::string PlayerFolder(std::string (*which)(const plat::Environment&));
 
 // Headless: a clock that advances 20 ms per pass, the input script, the trace.
 int RunHeadless(const Options& o, Io& io);
-// In the window; `loading` decodes the pictures meanwhile, and the window
-// opens, and the title shows, once it is done.
-int RunWindow(const Options& o, Io& io, std::future<void>& loading);
+// In the window. `startLoading` starts decoding the pictures on a second
+// thread; it is called once SDL runs (SDL may fork a helper while it starts,
+// and a fork beside a busy thread can leave the child stuck on a lock), and
+// the window shows the title once the loading is done.
+int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>& startLoading);
 
 }  // namespace umain

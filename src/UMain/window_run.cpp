@@ -26,7 +26,7 @@ plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::Scal
 
 }  // namespace
 
-int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
+int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>& startLoading) {
   const std::string configDir = PlayerFolder(plat::ConfigDir);
   SettingsFile settingsFile = ReadSettings(o, configDir);
   Settings settings = settingsFile.loaded.settings;
@@ -39,6 +39,7 @@ int RunWindow(const Options& o, Io& io, std::future<void>& loading) {
   setup.keys = settings.keys;
   setup.presenter = o.presenter;
   plat::SdlWindow window(setup);
+  std::future<void> loading = startLoading();
   if (!configDir.empty()) {
     std::string err;
     window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
