@@ -1,11 +1,13 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <cairo.h>
 
 #include "platform/sdl_input.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,6 +52,34 @@ namespace {
 // the game would run on unseen, for ever; those count only when the player
 // asked for them by name. A display that is merely busy (a server refusing
 // a burst of connections) gets a few more tries.
+// An X protocol error (a request naming a window the server has just let
+// go, say) is reported on one line and play goes on; Xlib's own handler
+// would end the program. Installed through the X library SDL loaded, so the
+// game needs no X of its own to build.
+int ReportXError(void*, void* event) {
+  struct XErrorEventHead {  // Xlib's XErrorEvent, as far as it is read here
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code, request_code, minor_code;
+  };
+  const auto* e = static_cast<const XErrorEventHead*>(event);
+  std::fprintf(stderr, "skylance: X error %d on request %d (resource 0x%lx) ignored\n", e->error_code,
+               e->request_code, e->resourceid);
+  return 0;
+}
+
+void KeepXErrorsFromEndingTheGame() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using Handler = int (*)(void*, void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) set(&ReportXError);
+}
+
 // `setHints` runs before every try: SDL forgets its hints when it quits.
 void StartVideo(const std::function<void()>& setHints) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -68,7 +98,10 @@ void StartVideo(const std::function<void()>& setHints) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-      if (!invisible || (asked && *asked)) return;
+      if (!invisible || (asked && *asked)) {
+        KeepXErrorsFromEndingTheGame();
+        return;
+      }
     } else {
       why = std::string("cannot open the display (") + SDL_GetError() + "); use --headless to run without one";
     }
