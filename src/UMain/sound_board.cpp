@@ -20,7 +20,7 @@ using stg::SoundEvent;
 // 2 a small enemy's end; 3 a large one's and the ship being hit; 4 what the
 // player must never miss. The gains keep the busiest moments (a volley, a
 // wave shot down at once, the music) under -1 dBFS.
-constexpr plat::EffectSpec kSpecs[stg::kSoundEventCount] = {
+constexpr plat::EffectRules kRules[stg::kSoundEventCount] = {
     {0, 2, 0.40f},  // shot: short, and one volley every few frames
     {1, 3, 0.55f},  // enemy_hit
     {2, 4, 0.70f},  // enemy_destroyed
@@ -48,7 +48,7 @@ TSoundBoard::TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool
       pass_(static_cast<std::size_t>(kPassFrames) * plat::TAudio::kChannels) {
   for (int i = 0; i < stg::kSoundEventCount; ++i) {
     const std::string name = stg::SoundName(static_cast<SoundEvent>(i));
-    effects_[static_cast<std::size_t>(i)] = audio_.LoadEffect(name + ".wav", Embedded(name, ".wav"), kSpecs[i]);
+    effects_[static_cast<std::size_t>(i)] = audio_.LoadEffect(name + ".wav", Embedded(name, ".wav"), kRules[i]);
   }
   title_ = audio_.LoadMusic("title.ogg", Embedded("title", ".ogg"), kMusicGain);
   for (std::size_t i = 0; i < stages_.size(); ++i) {

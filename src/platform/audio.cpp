@@ -264,7 +264,7 @@ struct TAudio::Impl {
     std::uint64_t started = 0;  // start order, to find the oldest
   };
   struct Effect {
-    EffectSpec spec;
+    EffectRules rules;
     ALuint buffer = 0;
     std::uint64_t startedTick = std::numeric_limits<std::uint64_t>::max();  // tick of the last start
   };
@@ -390,18 +390,18 @@ struct TAudio::Impl {
         ++copies;
         if (!copyOldest || v.started < copyOldest->started) copyOldest = &v;
       }
-      const int p = effects[static_cast<std::size_t>(v.effect)].spec.priority;
-      const int lp = lowest ? effects[static_cast<std::size_t>(lowest->effect)].spec.priority : 0;
+      const int p = effects[static_cast<std::size_t>(v.effect)].rules.priority;
+      const int lp = lowest ? effects[static_cast<std::size_t>(lowest->effect)].rules.priority : 0;
       if (!lowest || p < lp || (p == lp && v.started < lowest->started)) lowest = &v;
     }
     Voice* target = nullptr;
-    if (copies >= e.spec.maxVoices) target = copyOldest;
+    if (copies >= e.rules.maxVoices) target = copyOldest;
     else if (idle) target = idle;
-    else if (lowest && effects[static_cast<std::size_t>(lowest->effect)].spec.priority <= e.spec.priority) target = lowest;
+    else if (lowest && effects[static_cast<std::size_t>(lowest->effect)].rules.priority <= e.rules.priority) target = lowest;
     if (!target) return;  // the pool is full of more important sounds
     alSourceStop(target->source);
     alSourcei(target->source, AL_BUFFER, static_cast<ALint>(e.buffer));
-    alSourcef(target->source, AL_GAIN, e.spec.gain * effectsVolume);
+    alSourcef(target->source, AL_GAIN, e.rules.gain * effectsVolume);
     alSourcePlay(target->source);
     target->effect = id;
     target->started = ++starts;
@@ -557,7 +557,7 @@ bool TAudio::IsLoopback() const { return !Silent() && impl_->loopback; }
 int TAudio::BufferFrames() const { return Silent() ? 0 : impl_->bufferFrames; }
 double TAudio::LatencyMs() const { return Silent() ? 0 : impl_->latencyMs; }
 
-int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectSpec& spec) {
+int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules) {
   WavPcm pcm = ParseWav(wav, name);
   Impl& m = *impl_;
   if (m.Live() && m.direct && pcm.channels == 1) {
@@ -568,8 +568,8 @@ int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav,
     pcm.channels = 2;
   }
   Impl::Effect e;
-  e.spec = spec;
-  e.spec.maxVoices = std::max(1, spec.maxVoices);
+  e.rules = rules;
+  e.rules.maxVoices = std::max(1, rules.maxVoices);
   if (m.Live()) {
     m.Use();
     alGetError();
@@ -668,7 +668,7 @@ void TAudio::SetEffectsVolume(int percent) {
   m.Use();
   m.effectsVolume = VolumeGain(percent);
   for (const Impl::Voice& v : m.voices) {
-    if (v.effect >= 0) alSourcef(v.source, AL_GAIN, m.effects[static_cast<std::size_t>(v.effect)].spec.gain * m.effectsVolume);
+    if (v.effect >= 0) alSourcef(v.source, AL_GAIN, m.effects[static_cast<std::size_t>(v.effect)].rules.gain * m.effectsVolume);
   }
 }
 

@@ -45,7 +45,7 @@ struct WavPcm {
 WavPcm ParseWav(std::span<const std::uint8_t> bytes, std::string_view name);
 
 // How one effect competes for the voices.
-struct EffectSpec {
+struct EffectRules {
   int priority = 0;   // when the pool is full, takes a voice of a lower (or equal) priority
   int maxVoices = 1;  // copies sounding at once; one more restarts the oldest copy
   float gain = 1.0f;  // linear, before the effects volume
@@ -96,7 +96,7 @@ class TAudio {
   // AudioError when the file is broken. Nothing is panned: a mono effect
   // sounds on both sides at its full level, so a gain of 1 puts the file's
   // own peak on the output.
-  int LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectSpec& spec);
+  int LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules);
   // Takes a music track (Ogg Vorbis, mono or stereo, one whole loop) and
   // returns its id. The bytes must outlive the object: they are decoded from
   // where they lie. `gain` is linear, before the music volume.
