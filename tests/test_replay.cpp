@@ -151,7 +151,7 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
   umain::InputScript lines(in, name);
   umain::TVerifier verifier(name);
   lines.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
-  if (readWhole) lines.ValidateAll();
+  if (readWhole) lines.CheckAll();
   std::int64_t now = 0;
   TForm1 form(now);
   form.SetDrawPixels(false);
@@ -369,7 +369,7 @@ TEST(Replay, CheckLineSyntax) {
       umain::InputScript lines(in, "s.txt");
       lines.SetCheckHandler([](const umain::StateCheck&) {});
       try {
-        if (whole) lines.ValidateAll();
+        if (whole) lines.CheckAll();
         while (lines.Next()) {
         }
         ADD_FAILURE() << line << " was taken";

@@ -38,6 +38,7 @@ int RunHeadless(const Options& o, Io& io) {
     attract = std::make_unique<TAttract>();
     if (io.trace) attract->AfterFrame = [t = io.trace.get()](const TForm1& f, const stg::TEngine& e) { t->CaptureFrame(f, e); };
   }
+  long long passes = 0;  // passes that ran
   for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
     plat::InputSnapshot in;
     if (io.script) {
@@ -46,6 +47,8 @@ int RunHeadless(const Options& o, Io& io) {
         next = io.script->Next();
       } catch (const InputScriptError& e) {
         throw RunError{2, e.what()};
+      } catch (const InputReadError& e) {
+        throw RunError{1, e.what()};
       }
       if (next) {
         in = *next;
@@ -56,6 +59,7 @@ int RunHeadless(const Options& o, Io& io) {
     } else if (!o.frames) {
       break;
     }
+    passes = pass;
     now += kFrameIntervalMs;
     // Pixels only where a picture is looked at; the game is the same. A
     // screenshot during a pause shows the frame before it, so where a pause
@@ -94,6 +98,14 @@ int RunHeadless(const Options& o, Io& io) {
     if (!o.frames) io.verifier->Finish();
     if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
     if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), frames);
+  }
+  // A screenshot asked for and never taken is a failed run, not a quiet one.
+  std::string missed;
+  for (auto it = o.screenshots.upper_bound(passes); it != o.screenshots.end(); ++it) {
+    missed += (missed.empty() ? "" : ", ") + std::to_string(it->first) + ":" + it->second;
+  }
+  if (!missed.empty()) {
+    throw RunError{1, "screenshots not taken (the run ended after pass " + std::to_string(passes) + "): " + missed};
   }
   return 0;
 }

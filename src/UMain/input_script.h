@@ -27,11 +27,23 @@
 
 namespace umain {
 
-// A line that is not in the form above. what() reads "NAME:LINE: ...".
+// A line that is not in the form above, or too long. what() reads
+// "NAME:LINE: ...".
 class InputScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The script could not be read at all (a folder, a read error). what() reads
+// "NAME: cannot read: REASON".
+class InputReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// No valid line comes near this; a longer one is an error rather than a
+// reason to hold a whole file (or an endless stream) in memory.
+inline constexpr std::size_t kMaxInputLineBytes = 4096;
 
 struct ScriptLine {
   plat::InputSnapshot input;
@@ -61,40 +73,40 @@ std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat =
 
 // Hands out one snapshot per pass, reading lines only as they are needed (so a
 // program on the other end of a pipe can choose each next pass's input).
+// Only one line is held at a time, whatever the script's length.
 class InputScript {
  public:
   InputScript(std::istream& in, std::string source) : in_(in), source_(std::move(source)) {}
-  // The next pass's input; nothing once the script has ended.
+  // The next pass's input; nothing once the script has ended. Throws
+  // InputScriptError for a bad line, InputReadError when reading fails.
   std::optional<plat::InputSnapshot> Next();
-  // Reads every remaining line now, so a bad line is found before anything runs.
-  void ValidateAll();
+  // Reads the whole script once, checking every line (and every check line,
+  // when a handler is set), then goes back to its start, so a bad line is
+  // found before anything runs. The stream must be able to seek back (a
+  // file, not a pipe). Call it before the first Next().
+  void CheckAll();
   // From now on check lines are read and handed to `onCheck` where they
   // stand: those after a pass's line once that pass has run, that is, in the
   // call of Next() for the pass after it (or the call that finds the end).
-  // Set it before ValidateAll. Without it check lines are plain comments.
+  // Without it check lines are plain comments.
   void SetCheckHandler(std::function<void(const StateCheck&)> onCheck) { onCheck_ = std::move(onCheck); }
   // Whether some pass may hold the pause key: unknown (so yes) for a script
-  // still being read as the passes need it.
-  bool MayPause() const { return !validated_ || pauses_; }
+  // that was not checked whole.
+  bool MayPause() const { return !checked_ || pauses_; }
 
  private:
   std::istream& in_;
   std::string source_;
   long long lineNo_ = 0;
+  std::string line_;  // the line being read
   plat::InputSnapshot current_;
   long long left_ = 0;  // passes still to give out from current_
-  std::vector<ScriptLine> buffered_;  // lines read ahead by ValidateAll
-  std::size_t bufferedPos_ = 0;
-  // Checks read ahead by ValidateAll, each with the index in buffered_ of
-  // the line after it.
-  std::vector<std::pair<std::size_t, StateCheck>> bufferedChecks_;
-  std::size_t checkPos_ = 0;
   std::function<void(const StateCheck&)> onCheck_;
-  bool validated_ = false;
-  bool pauses_ = false;  // a validated line holds the pause key
+  bool checked_ = false;
+  bool pauses_ = false;  // a checked line holds the pause key
 
-  // Hands out the buffered checks that stand before buffered line `index`.
-  void DeliverChecksBefore(std::size_t index);
+  // Reads the next line into line_ and counts it; false at the end.
+  bool ReadLine();
 };
 
 }  // namespace umain

@@ -1,31 +1,53 @@
 #include "UMain/run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
 namespace umain {
 
+namespace {
+
+// A screenshot's folder must be there and writable before the first pass,
+// not found wanting after a long run.
+void CheckShotFolders(const Options& o) {
+  for (const auto& [pass, path] : o.screenshots) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    int err = 0;
+    if (::stat(folder.c_str(), &st) != 0) err = errno;
+    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) err = errno;
+    if (err) throw RunError{1, "cannot write screenshot " + path + ": " + folder + ": " + std::strerror(err)};
+  }
+}
+
+}  // namespace
+
 void OpenIo(const Options& o, Io& io) {
+  CheckShotFolders(o);
   if (o.input) {
-    std::istream* in = &std::cin;
-    std::string name = "-";
-    if (*o.input != "-") {
-      io.inputFile.open(*o.input);
-      if (!io.inputFile) throw RunError{1, "cannot read " + *o.input + ": " + std::strerror(errno)};
-      in = &io.inputFile;
-      name = *o.input;
+    try {
+      io.input = std::make_unique<plat::ReadStream>(*o.input);
+    } catch (const plat::FileError& e) {
+      throw RunError{1, e.what()};
     }
-    io.script = std::make_unique<InputScript>(*in, name);
-    io.verifier = std::make_unique<TVerifier>(name);
+    io.script = std::make_unique<InputScript>(io.input->Stream(), *o.input);
+    io.verifier = std::make_unique<TVerifier>(*o.input);
     io.script->SetCheckHandler([v = io.verifier.get()](const StateCheck& c) { v->Expect(c); });
-    // A file is checked whole before the first pass; standard input is read
-    // as the passes need it.
-    if (*o.input != "-") {
+    // A file is checked whole before the first pass (holding one line at a
+    // time); a pipe or standard input is read as the passes need it.
+    if (io.input->Rereadable()) {
       try {
-        io.script->ValidateAll();
+        io.script->CheckAll();
       } catch (const InputScriptError& e) {
         throw RunError{2, e.what()};
+      } catch (const InputReadError& e) {
+        throw RunError{1, e.what()};
       }
     }
   }

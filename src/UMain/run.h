@@ -21,7 +21,7 @@ namespace umain {
 
 // Files and streams the run reads and writes, opened before anything runs.
 struct Io {
-  std::ifstream inputFile;
+  std::unique_ptr<plat::ReadStream> input;
   std::ofstream traceFile;
   std::unique_ptr<InputScript> script;
   std::unique_ptr<TraceWriter> trace;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ios>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -308,5 +310,72 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
   f.status = SmallFile::Status::Ok;
   return f;
 }
+
+// Reads an open descriptor in 64 KiB pieces; seeks only back to the start.
+class ReadStream::Buffer : public std::streambuf {
+ public:
+  Buffer(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~Buffer() override {
+    if (owned_) ::close(fd_);
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t got;
+    do {
+      got = ::read(fd_, data_, sizeof data_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      throw std::ios_base::failure("read", std::error_code(errno, std::system_category()));
+    }
+    if (got == 0) return traits_type::eof();
+    setg(data_, data_, data_ + got);
+    return traits_type::to_int_type(*gptr());
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    if (pos != pos_type(0) || !(which & std::ios_base::in) || ::lseek(fd_, 0, SEEK_SET) != 0) {
+      return pos_type(off_type(-1));
+    }
+    setg(data_, data_, data_);
+    return pos;
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (off == 0 && dir == std::ios_base::beg) return seekpos(pos_type(0), which);
+    return pos_type(off_type(-1));
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+  char data_[1 << 16];
+};
+
+ReadStream::ReadStream(const std::string& path) {
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  int fd = 0;
+  if (!standardInput) {
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError("cannot read " + name + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (!standardInput) ::close(fd);
+    throw FileError("cannot read " + name + ": " + std::strerror(err));
+  }
+  // Standard input is read as it comes even from a file: its offset is
+  // shared with whoever handed it over.
+  rereadable_ = !standardInput && S_ISREG(st.st_mode);
+  buffer_ = std::make_unique<Buffer>(fd, !standardInput);
+  stream_ = std::make_unique<std::istream>(buffer_.get());
+}
+
+ReadStream::~ReadStream() = default;
+
+std::istream& ReadStream::Stream() { return *stream_; }
 
 }  // namespace plat

@@ -11,8 +11,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -73,5 +76,31 @@ struct SmallFile {
 // folder, a device or pipe, a file over `limit` bytes or one the system will
 // not open is Failed. Never blocks on a pipe.
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit = kSmallFileLimit);
+
+// A stream read straight from a file or standard input, for text that can
+// be any size (input scripts): a read error throws std::ios_base::failure
+// carrying the system's error code, where a plain file stream would only end
+// early, and whether it may be read twice is known before any reading.
+class ReadStream {
+ public:
+  // Opens `path`, or standard input for "-". A folder, a missing file or a
+  // closed standard input is a FileError naming it and the reason
+  // ("cannot read /tmp: Is a directory").
+  explicit ReadStream(const std::string& path);
+  ~ReadStream();
+  ReadStream(const ReadStream&) = delete;
+  ReadStream& operator=(const ReadStream&) = delete;
+
+  std::istream& Stream();
+  // A regular file: it can be read through once and then again from its
+  // start. Pipes, terminals and devices are read once, as they come.
+  bool Rereadable() const { return rereadable_; }
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
+  std::unique_ptr<std::istream> stream_;
+  bool rereadable_ = false;
+};
 
 }  // namespace plat
