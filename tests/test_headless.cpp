@@ -199,6 +199,97 @@ TEST_F(Headless, CommandLineErrors) {
   EXPECT_EQ(version.out, "skylance " SKYLANCE_VERSION "\n");
 }
 
+// Input that is not a script, or not readable, is an error with the reason,
+// never an empty run that reports success; nothing runs before it is found.
+TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {
+  const std::string longLine(5000, 'x');
+  const fs::path tooLong = Write("long.txt", "space\n\n" + longLine + "\n");
+  struct Case {
+    std::string tail;  // arguments and redirections after the program
+    int status;
+    std::string says;
+  } cases[] = {
+      {"--headless --input '" + dir.string() + "'", 1, dir.string() + ": Is a directory"},
+      {"--headless --input - < '" + dir.string() + "'", 1, "standard input: Is a directory"},
+      {"--headless --input - <&-", 1, "standard input: Bad file descriptor"},
+      {"--headless --input /dev/zero --frames 1 < /dev/null", 2, "/dev/zero:1: line too long"},
+      {"--headless --input '" + tooLong.string() + "' < /dev/null", 2, tooLong.string() + ":3: line too long"},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " timeout 60 '" +
+                            SKYLANCE_BIN + "' --trace '" + (dir / "t.jsonl").string() + "' " + c.tail + " 2> '" +
+                            (dir / "err.txt").string() + "'";
+    const int raw = std::system(cmd.c_str());
+    const std::string err = Slurp(dir / "err.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.tail << "\n" << err;
+    EXPECT_TRUE(Has(err, c.says)) << c.tail << "\n" << err;
+    EXPECT_EQ(Lines(err).size(), 1u) << err;
+    EXPECT_EQ(Slurp(dir / "t.jsonl"), "") << c.tail << ": nothing may run";
+  }
+}
+
+// Rejected tokens come back inert: no terminal escape reaches the terminal, a
+// NUL cannot cut the message short, and junk is not echoed at length.
+TEST_F(Headless, RejectedTokensAreShownEscapedAndCut) {
+  struct Case {
+    std::string token;
+    std::string shown;
+  } cases[] = {
+      {"\x1b]0;owned\x07", "\"\\x1b]0;owned\\x07\""},
+      {std::string("up\0down", 7), "\"up\\x00down\""},
+      {std::string(3000, 'z'), "\"" + std::string(40, 'z') + "...\""},
+  };
+  for (const Case& c : cases) {
+    const fs::path script = Write("junk.txt", "space\n" + c.token + "\n");
+    const Outcome r = Exec("--headless --input '" + script.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, script.string() + ":2: unknown token " + c.shown)) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(r.err.size(), 200u + script.string().size());
+  }
+}
+
+// What was asked for and not done is a failure: a screenshot whose pass never
+// came, one whose folder cannot take it (found before the first pass), and
+// output that could not be written.
+TEST_F(Headless, ScreenshotsAndOutputThatCannotBeHadFailTheRun) {
+  const fs::path notAFolder = Write("plain.txt", "");
+  const fs::path script = Write("two.txt", "space\n\n");
+  struct Case {
+    std::string args;
+    std::string says;
+    bool ran;  // whether passes ran before the failure was found
+  } cases[] = {
+      {"--headless --frames 5 --screenshot 1000:'" + (dir / "a.png").string() + "'",
+       "1000:" + (dir / "a.png").string(), true},
+      {"--headless --input '" + script.string() + "' --screenshot 1:'" + (dir / "b.png").string() +
+           "' --screenshot 9:'" + (dir / "c.png").string() + "'",
+       "9:" + (dir / "c.png").string(), true},
+      {"--headless --frames 5 --screenshot 3:'" + (notAFolder / "d.png").string() + "'",
+       notAFolder.string() + ": Not a directory", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path trace = dir / "trace.jsonl";
+    fs::remove(trace);
+    const Outcome r = Exec(c.args + " --trace '" + trace.string() + "'");
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_TRUE(Has(r.err, c.says)) << c.args << "\n" << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(fs::exists(trace) && fs::file_size(trace) > 0, c.ran) << c.args;
+  }
+  EXPECT_TRUE(fs::exists(dir / "b.png")) << "the screenshot that was reached is kept";
+
+  for (const char* args : {"--help", "--version", "--headless --frames 2 --trace -"}) {
+    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
+                            "' " + args + " > /dev/full 2> '" + (dir / "err.txt").string() + "'";
+    const int raw = std::system(cmd.c_str());
+    const std::string err = Slurp(dir / "err.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+    EXPECT_TRUE(Has(err, "No space left on device")) << args << "\n" << err;
+    EXPECT_EQ(Lines(err).size(), 1u) << err;
+  }
+}
+
 // A program on the other end of the pipes chooses each pass's input after
 // reading the trace of the pass before: the game must read one line per pass
 // and flush each trace line at once.

@@ -1,6 +1,8 @@
 #include "UMain/app.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include "UMain/run.h"
@@ -9,7 +11,21 @@
 
 namespace umain {
 
-int Main(int argc, char** argv) {
+namespace {
+
+// What was printed (--help, --version, a verified count, a trace on
+// standard output) reached its reader, or the run failed: a full disk or a
+// closed pipe must not pass for success.
+int CheckStdout(int status) {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!failed || status != 0) return status;  // a failed run has said why already
+  const int e = errno;
+  std::fprintf(stderr, "skylance: cannot write standard output: %s\n", e ? std::strerror(e) : "write error");
+  return 1;
+}
+
+int Run(int argc, char** argv) {
   try {
     const Options o = ParseOptions(argc, argv);
     Io io;
@@ -39,5 +55,9 @@ int Main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+int Main(int argc, char** argv) { return CheckStdout(Run(argc, argv)); }
 
 }  // namespace umain

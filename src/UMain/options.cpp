@@ -2,9 +2,13 @@
 
 #include <charconv>
 
+#include "platform/printable.h"
+
 namespace umain {
 
 namespace {
+
+std::string Quoted(const std::string& word) { return "\"" + plat::Printable(word) + "\""; }
 
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
@@ -63,7 +67,7 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw bad("option " + a + " needs a value");
+      if (i + 1 >= argc) throw bad("option " + plat::Printable(a) + " needs a value");
       return argv[++i];
     };
     if (a == "--help") {
@@ -76,7 +80,7 @@ Options ParseOptions(int argc, char** argv) {
       const std::string v = value();
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
-      else throw bad("bad value for --scale: \"" + v + "\" (want smooth or sharp)");
+      else throw bad("bad value for --scale: " + Quoted(v) + " (want smooth or sharp)");
     } else if (a == "--record") {
       o.record = value();
     } else if (a == "--verify") {
@@ -99,7 +103,7 @@ Options ParseOptions(int argc, char** argv) {
       const std::string v = value();
       if (v == "software") o.presenter = plat::Presenter::Software;
       else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
-      else throw bad("bad value for --renderer: \"" + v + "\" (want software or gpu)");
+      else throw bad("bad value for --renderer: " + Quoted(v) + " (want software or gpu)");
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--input") {
@@ -107,17 +111,17 @@ Options ParseOptions(int argc, char** argv) {
     } else if (a == "--frames") {
       const std::string v = value();
       o.frames = WholeNumber(v);
-      if (!o.frames) throw bad("bad value for --frames: \"" + v + "\"");
+      if (!o.frames) throw bad("bad value for --frames: " + Quoted(v));
     } else if (a == "--trace") {
       o.trace = value();
     } else if (a == "--screenshot") {
       const std::string v = value();
       const auto colon = v.find(':');
       const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
-      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: \"" + v + "\" (want N:FILE.png)");
+      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: " + Quoted(v) + " (want N:FILE.png)");
       o.screenshots.emplace(*n, v.substr(colon + 1));
     } else {
-      throw bad("unknown option \"" + a + "\"");
+      throw bad("unknown option " + Quoted(a));
     }
   }
   if (!o.headless && o.input) throw bad("--input needs --headless");

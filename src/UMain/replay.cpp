@@ -1,8 +1,10 @@
 #include "UMain/replay.h"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -189,10 +191,14 @@ std::optional<std::string> TRecorder::Flush() {
   if (out_) {
     if (!headerWritten_) *out_ << Header();
     headerWritten_ = true;
+    errno = 0;  // what the stream leaves here is the failed write's reason
     out_->write(body_.data() + written_, static_cast<std::streamsize>(body_.size() - written_));
     out_->flush();
     written_ = body_.size();
-    if (!*out_) return "cannot write the recording to " + outName_;
+    if (!*out_) {
+      const int e = errno;
+      return "cannot write the recording to " + outName_ + (e ? std::string(": ") + std::strerror(e) : "");
+    }
   }
   if (path_) {
     if (auto err = plat::WriteFileAtomically(*path_, Text())) return err;

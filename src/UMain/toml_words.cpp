@@ -1,5 +1,7 @@
 #include "UMain/toml_words.h"
 
+#include "platform/printable.h"
+
 namespace umain {
 
 std::string TypeName(const toml::node& n) {
@@ -28,11 +30,12 @@ std::string TypeName(const toml::node& n) {
 }
 
 std::string OneLine(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
+  std::string flat(s);
+  for (char& c : flat) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return out;
+  // The message may quote the file's own words: its bytes stay inert.
+  return plat::Printable(flat, kLongestMessage);
 }
 
 }  // namespace umain

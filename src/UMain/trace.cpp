@@ -1,8 +1,10 @@
 #include "UMain/trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace umain {
 
@@ -72,13 +74,21 @@ void TraceWriter::CaptureFrame(const TForm1& form, const stg::TEngine& e) {
   frameBody_ = std::move(b);
 }
 
+void TraceWriter::Put(const std::string& line) {
+  errno = 0;  // what the stream leaves here is the failed write's reason
+  out_ << line;
+  out_.flush();
+  if (!out_) {
+    const int e = errno;
+    throw std::runtime_error("cannot write the trace to " + name_ + (e ? std::string(": ") + std::strerror(e) : ""));
+  }
+}
+
 void TraceWriter::WriteDemoPass(long long pass, const PassResult& r) {
   std::string line = "{\"pass\":" + std::to_string(pass) + ",\"state\":\"demo\"";
   if (r.frame) line += "," + frameBody_;
   line += "}\n";
-  out_ << line;
-  out_.flush();
-  if (!out_) throw std::runtime_error("cannot write the trace to " + name_);
+  Put(line);
 }
 
 void TraceWriter::WritePass(long long pass, const PassResult& r) {
@@ -110,9 +120,7 @@ void TraceWriter::WritePass(long long pass, const PassResult& r) {
     line += ']';
   }
   line += "}\n";
-  out_ << line;
-  out_.flush();
-  if (!out_) throw std::runtime_error("cannot write the trace to " + name_);
+  Put(line);
 }
 
 }  // namespace umain

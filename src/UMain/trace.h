@@ -23,6 +23,9 @@ class TraceWriter {
   void WriteDemoPass(long long pass, const PassResult& r);
 
  private:
+  // Writes and flushes one line; throws naming the trace and the reason.
+  void Put(const std::string& line);
+
   std::ostream& out_;
   std::string name_;
   std::string frameBody_;  // the playing object's fields after the last frame

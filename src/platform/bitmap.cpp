@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace plat {
 
 namespace {
@@ -124,10 +126,21 @@ void TBitmap::Clear(TAlphaColor color) {
 }
 
 void TBitmap::SavePng(const std::string& path) const {
-  cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
+  // Encoded in memory and then put in place whole, so a full disk or a
+  // folder that went away leaves no half picture, and the error can name
+  // the system's reason (Cairo's own file writer only says "write error").
+  std::string png;
+  const cairo_status_t st = cairo_surface_write_to_png_stream(
+      surface_,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
   if (st != CAIRO_STATUS_SUCCESS) {
     throw PictureError("cannot write \"" + path + "\": " + cairo_status_to_string(st));
   }
+  if (auto err = WriteFileAtomically(path, png)) throw PictureError(*err);
 }
 
 void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_); }
