@@ -182,16 +182,24 @@ TEST_F(Headless, CommandLineErrors) {
       {"--scale blurry", 2, "usage"},
       {"--renderer magic", 2, "usage"},
       {"--headless --config", 2, "usage"},
+      {"--headless --replay r.txt", 2, "usage"},
+      {"--replay /nonexistent/r.txt", 1, "cannot read /nonexistent/r.txt"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_TRUE(Has(r.err, c.says)) << c.args << "\n" << r.err;
   }
+  // A recording to watch is checked whole before any window opens.
+  const fs::path badReplay = Write("bad_replay.txt", "space\n\nspace jump\n");
+  const Outcome replay = Exec("--replay '" + badReplay.string() + "'");
+  EXPECT_EQ(replay.status, 2);
+  EXPECT_TRUE(Has(replay.err, badReplay.string() + ":3: unknown token \"jump\"")) << replay.err;
+
   const Outcome help = Exec("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--headless", "--input", "--frames", "--trace", "--screenshot", "--fullscreen", "--scale",
-                             "--renderer", "--config", "--scores", "--version", "--help"}) {
+                             "--renderer", "--config", "--scores", "--version", "--help", "--replay", "--verify", "--record"}) {
     EXPECT_TRUE(Has(help.out, option)) << option << " is missing from --help";
   }
   const Outcome version = Exec("--version");

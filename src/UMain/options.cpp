@@ -13,6 +13,7 @@ std::string Quoted(const std::string& word) { return "\"" + plat::Printable(word
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
     "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
+    "       skylance --replay FILE [window options]\n"
     "       skylance --verify FILE\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE]\n"
     "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "  --mute                start with music and effects off (M and N switch them)\n"
     "  --record FILE         write every pass as an input script that replays the run, with\n"
     "                        \"# check FRAME HASH\" state checks (headless too)\n"
+    "  --replay FILE         watch a recording (one --record made, or a kept replay) with\n"
+    "                        \"Replay\" over it: Tab held plays it 4 times as fast, Escape\n"
+    "                        ends it; then the title shows\n"
     "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
     "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
     "\n"
@@ -87,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
       o.headless = true;
       o.verify = true;
       o.input = value();
+    } else if (a == "--replay") {
+      o.replay = value();
     } else if (a == "--attract") {
       o.attract = true;
     } else if (a == "--audio") {
@@ -127,6 +133,7 @@ Options ParseOptions(int argc, char** argv) {
   if (!o.headless && o.input) throw bad("--input needs --headless");
   if (!o.headless && o.frames) throw bad("--frames needs --headless");
   if (!o.headless && o.audio) throw bad("--audio needs --headless");
+  if (o.headless && o.replay) throw bad("--replay is for the window; headless, --verify FILE plays a recording");
   return o;
 }
 

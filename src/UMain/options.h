@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> record;  // write every pass that ran as an input script
   bool verify = false;                // headless: --input checked, a summary printed
   bool attract = false;               // headless: an idle title plays the demo
+  std::optional<std::string> replay;  // window: watch a recording first
 };
 
 // A failure that ends the run with a one-line message and a status.

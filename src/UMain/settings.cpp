@@ -299,6 +299,7 @@ std::string SettingsText(const Settings& s) {
        "#   quit_to_title           leave a paused game for the title\n"
        "#   fullscreen              switch between window and fullscreen\n"
        "#   screenshot              save a picture of the game in your pictures folder\n"
+       "#   fast_forward            hold to watch a replay four times as fast\n"
        "# Keys are named as SDL 2 names them (SDL_GetScancodeName), in any case:\n"
        "# \"A\" to \"Z\", \"0\" to \"9\", \"Space\", \"Return\", \"Escape\", \"Tab\", \"Backspace\",\n"
        "# \"Left Shift\", \"Right Shift\", \"Left Ctrl\", \"Left Alt\", \"Up\", \"Down\", \"Left\",\n"

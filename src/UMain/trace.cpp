@@ -84,8 +84,8 @@ void TraceWriter::Put(const std::string& line) {
   }
 }
 
-void TraceWriter::WriteDemoPass(long long pass, const PassResult& r) {
-  std::string line = "{\"pass\":" + std::to_string(pass) + ",\"state\":\"demo\"";
+void TraceWriter::WriteDemoPass(long long pass, const PassResult& r, const char* state) {
+  std::string line = "{\"pass\":" + std::to_string(pass) + ",\"state\":\"" + state + "\"";
   if (r.frame) line += "," + frameBody_;
   line += "}\n";
   Put(line);

@@ -19,8 +19,10 @@ class TraceWriter {
   // std::runtime_error naming the output when it cannot be written.
   void WritePass(long long pass, const PassResult& r);
   // A pass of the attract demo: "state":"demo", with the frame's fields when
-  // the demo's pass ran a frame (CaptureFrame it from the demo's shell).
-  void WriteDemoPass(long long pass, const PassResult& r);
+  // the demo's pass ran a frame (CaptureFrame it from the demo's shell). A
+  // replay watched in the window writes its passes the same way as
+  // "state":"replay".
+  void WriteDemoPass(long long pass, const PassResult& r, const char* state = "demo");
 
  private:
   // Writes and flushes one line; throws naming the trace and the reason.

@@ -3,6 +3,7 @@
 
 #include "UMain/attract.h"
 #include "UMain/overlay.h"
+#include "UMain/replay_view.h"
 #include "UMain/run.h"
 #include "UMain/sound_board.h"
 #include "platform/audio.h"
@@ -27,6 +28,10 @@ plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::Scal
 }  // namespace
 
 int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>& startLoading) {
+  // A recording to watch is opened and checked before any window shows: a
+  // file that is not one is a message, not a window that closes again.
+  std::unique_ptr<TReplayView> replay;
+  if (o.replay) replay = std::make_unique<TReplayView>(*o.replay);
   const std::string configDir = PlayerFolder(plat::ConfigDir);
   SettingsFile settingsFile = ReadSettings(o, configDir);
   Settings settings = settingsFile.loaded.settings;
@@ -67,11 +72,39 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   TAttract attract;  // the demo an idle title plays
   std::int64_t attractTick = 0;
   plat::TBitmap demoShown;
+  std::int64_t replayTick = plat::SdlWindow::NowMs() - kFrameIntervalMs;  // its first pass is due
   for (;;) {
     const plat::WindowRequests req = window.ProcessMessages();
+    if (req.close) break;
+    if (replay) {
+      // The recording plays on its own 20 ms beat; the player's keys do not
+      // steer it, Tab speeds it up and Escape ends it, and what ended it
+      // starts nothing on the title that follows.
+      const std::int64_t now = plat::SdlWindow::NowMs();
+      if (req.escape || (now - replayTick >= kFrameIntervalMs &&
+                         !replay->Step(window.Held(plat::Action::FastForward), io.trace.get(), &pass))) {
+        if (!req.escape) replayTick = now;
+        replay.reset();
+        form.ForgetHeld(window.Input());
+        window.InputTaken();
+        continue;
+      }
+      if (now - replayTick >= kFrameIntervalMs) {
+        replayTick = now;
+        if (auto failure = replay->TakeFailure()) Warn(*failure);
+        if (!sound) sound = OpenSound(o, settings);
+        if (auto warning = sound->AfterPass(replay->LastPass(), replay->Shell())) Warn(*warning);
+        ComposeBanner(replay->Shell().Picture(), "Replay", demoShown);
+        window.Present(demoShown);
+      } else if (window.NeedsRepaint() && demoShown.Width() > 0) {
+        window.Present(demoShown);
+      }
+      window.WaitUntil(replayTick + kFrameIntervalMs);
+      continue;
+    }
     // Escape pauses a game; on the title it closes the game like the
     // window's close button.
-    if (req.close || (req.escape && !form.engine() && !attract.Playing())) break;
+    if (req.escape && !form.engine() && !attract.Playing()) break;
     // A game the player cannot see or steer must not play on.
     if (req.focusLost) form.Pause();
     if (titlePending) {
@@ -81,7 +114,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
       window.Present(display.Shown(form));
       // Sound starts once the title shows: opening the device and reading
       // the sounds is no reason to keep the player waiting.
-      sound = OpenSound(o, settings);
+      if (!sound) sound = OpenSound(o, settings);
     }
     if (sound && req.toggleMusic) sound->ToggleMusic();
     if (sound && req.toggleEffects) sound->ToggleEffects();

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kActionNames[kActionCount] = {
     "up", "down", "left", "right", "fire", "start", "pause", "quit_to_title", "fullscreen", "screenshot",
+    "fast_forward",
 };
 
 }  // namespace
@@ -27,6 +28,7 @@ KeyBindings DefaultBindings() {
   set(Action::QuitToTitle, {SDL_SCANCODE_Q});
   set(Action::Fullscreen, {SDL_SCANCODE_F11});
   set(Action::Screenshot, {SDL_SCANCODE_F12});
+  set(Action::FastForward, {SDL_SCANCODE_TAB});
   return b;
 }
 

@@ -12,14 +12,18 @@
 
 namespace plat {
 
-enum class Action : std::uint8_t { Up, Down, Left, Right, Fire, Start, Pause, QuitToTitle, Fullscreen, Screenshot };
-inline constexpr int kActionCount = 10;
+enum class Action : std::uint8_t {
+  Up, Down, Left, Right, Fire, Start, Pause, QuitToTitle, Fullscreen, Screenshot,
+  FastForward,  // held: a replay plays faster
+};
+inline constexpr int kActionCount = 11;
 
 // For each action (indexed by Action), the scancodes that perform it.
 using KeyBindings = std::array<std::vector<int>, kActionCount>;
 
 // The keys the game has always used, plus P / Pause / Escape for pause, Q to
-// quit a paused game, F11 for fullscreen and F12 for a screenshot.
+// quit a paused game, F11 for fullscreen, F12 for a screenshot and Tab to
+// speed a replay up.
 KeyBindings DefaultBindings();
 
 // The action's name in settings files: "up", "quit_to_title", ...

@@ -256,6 +256,8 @@ WindowRequests SdlWindow::ProcessMessages() {
   return req;
 }
 
+bool SdlWindow::Held(Action a) const { return impl_->AnyHeld(a, SDL_GetKeyboardState(nullptr)); }
+
 InputSnapshot SdlWindow::Input() {
   InputSnapshot in;
   const Uint8* state = SDL_GetKeyboardState(nullptr);

@@ -67,6 +67,9 @@ class SdlWindow {
   // the last pass that took its input, so a quick tap between two passes is
   // not lost.
   InputSnapshot Input();
+  // Whether a key bound to `a` is held now (for actions that are not part of
+  // the game's input, such as a replay's fast forward).
+  bool Held(Action a) const;
   // A pass ran on the last Input: the taps it carried are used up.
   void InputTaken();
   // Uploads the picture once and shows it; no wait for the display refresh.
