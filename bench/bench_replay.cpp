@@ -1,12 +1,19 @@
 // What recording costs a pass: the state hash of a busy frame, and the
 // recorder's per-pass append with the demo pilot's rhythm of inputs (no two
-// passes alike, so nothing folds).
+// passes alike, so nothing folds). And what verifying costs: the embedded
+// demo replayed with every state check compared, as --verify does it, with
+// and without the pixel work.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "UMain/form1.h"
+#include "UMain/input_script.h"
 #include "UMain/replay.h"
+#include "platform/embedded.h"
 #include "support/autopilot.h"
 
 namespace {
@@ -50,5 +57,34 @@ void BM_RecordPass(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(rec->Text().size()) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RecordPass);
+
+// Arg 0: as --verify runs (no pixels); 1: every frame drawn.
+void BM_VerifyDemo(benchmark::State& state) {
+  const auto bytes = plat::EmbeddedAsset("demo");
+  const std::string text(bytes.begin(), bytes.end());
+  long long frames = 0, verified = 0;
+  for (auto _ : state) {
+    std::istringstream in(text);
+    umain::InputScript script(in, "demo");
+    umain::TVerifier verifier("demo");
+    script.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
+    script.CheckAll();
+    std::int64_t now = 0;
+    umain::TForm1 form(now);
+    form.SetDrawPixels(state.range(0) == 1);
+    form.TimerOnCreateTimer();
+    form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
+    frames = 0;
+    while (auto next = script.Next()) frames += form.idle(now += 20, *next).frame;
+    verifier.Finish();
+    if (verifier.Failure()) throw std::runtime_error(*verifier.Failure());
+    verified = verifier.Verified();
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["checks"] = static_cast<double>(verified);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VerifyDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
