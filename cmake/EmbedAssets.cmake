@@ -1,22 +1,48 @@
 # Writes a C++ source that carries each file byte for byte (through the
 # assembler's .incbin, which costs nothing at configure time) and a table
 # that finds them by name. Rebuilds when any of the files changes.
+
+# `text` as a quoted assembler string written inside a C++ string literal:
+# backslashes and quotes are escaped for the assembler, then the whole again
+# for C++, so any path reaches .incbin as it is. A line break cannot.
+function(_skylance_asm_quoted text out)
+  if(text MATCHES "[\n\r]")
+    message(FATAL_ERROR "cannot embed a file whose path holds a line break: ${text}")
+  endif()
+  string(REPLACE "\\" "\\\\" s "${text}")
+  string(REPLACE "\"" "\\\"" s "${s}")
+  set(s "\"${s}\"")
+  string(REPLACE "\\" "\\\\" s "${s}")
+  string(REPLACE "\"" "\\\"" s "${s}")
+  set(${out} "${s}" PARENT_SCOPE)
+endfunction()
+
+# A C++ string literal's body for `text`.
+function(_skylance_c_escaped text out)
+  string(REPLACE "\\" "\\\\" s "${text}")
+  string(REPLACE "\"" "\\\"" s "${s}")
+  set(${out} "${s}" PARENT_SCOPE)
+endfunction()
+
 function(skylance_embed_assets out_cpp)
   set(asm "")
   set(table "")
+  set(decls "")
   set(files ${ARGN})
   foreach(file IN LISTS files)
     get_filename_component(stem "${file}" NAME_WE)
     string(MAKE_C_IDENTIFIER "${stem}" id)
+    _skylance_asm_quoted("${file}" quoted)
+    _skylance_c_escaped("${stem}" name)
     string(APPEND asm
       "  \".section .rodata.skylance_assets,\\\"a\\\"\\n\"\n"
       "  \".balign 16\\n\"\n"
       "  \"skylance_asset_${id}_begin:\\n\"\n"
-      "  \".incbin \\\"${file}\\\"\\n\"\n"
+      "  \".incbin ${quoted}\\n\"\n"
       "  \"skylance_asset_${id}_end:\\n\"\n"
       "  \".byte 0\\n\"\n"
       "  \".previous\\n\"\n")
-    string(APPEND table "    {\"${stem}\", skylance_asset_${id}_begin, skylance_asset_${id}_end},\n")
+    string(APPEND table "    {\"${name}\", skylance_asset_${id}_begin, skylance_asset_${id}_end},\n")
     string(APPEND decls "extern const std::uint8_t skylance_asset_${id}_begin[] __asm__(\"skylance_asset_${id}_begin\");\n")
     string(APPEND decls "extern const std::uint8_t skylance_asset_${id}_end[] __asm__(\"skylance_asset_${id}_end\");\n")
   endforeach()
