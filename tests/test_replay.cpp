@@ -646,4 +646,16 @@ TEST(Replay, TheDemoVerifies) {
   EXPECT_EQ(r.trace.find("\"event\":\"gameover\""), std::string::npos) << "the demo's ship is never destroyed";
 }
 
+// And the other way: a recording made by the sanitizer build (Debug, -O1,
+// ASan and UBSan) of the demo's first 4000 passes verifies in whichever
+// build runs this, the optimised one included.
+TEST(Replay, ARecordingFromTheSanitizerBuildVerifies) {
+  const std::string rec = Slurp(SKYLANCE_TEST_DATA "/recorded_by_sanitizer_build.txt");
+  ASSERT_FALSE(rec.empty());
+  const Replayed r = Replay(rec, true, "recorded_by_sanitizer_build.txt");
+  EXPECT_EQ(r.failure, std::nullopt);
+  EXPECT_EQ(r.verified, static_cast<long long>(CheckFrames(rec).size()));
+  EXPECT_GE(r.verified, 13);
+}
+
 }  // namespace
