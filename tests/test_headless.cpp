@@ -461,7 +461,7 @@ TEST_F(Headless, TraceListsThePassSounds) {
   EXPECT_EQ(sounds(lines[0]), "");
   EXPECT_EQ(sounds(lines[1]), ",\"sounds\":[\"game_start\"]}");
   EXPECT_EQ(sounds(lines[2]), ",\"sounds\":[\"stage\",\"shot\"]}") << "the stage script runs before the ship";
-  for (int pass = 4; pass <= 10; ++pass) EXPECT_EQ(sounds(lines[pass - 1]), "") << pass;
+  for (std::size_t pass = 4; pass <= 10; ++pass) EXPECT_EQ(sounds(lines[pass - 1]), "") << pass;
   EXPECT_EQ(sounds(lines[10]), ",\"sounds\":[\"shot\"]}") << "every eighth frame while fire is held";
 }
 
@@ -539,7 +539,7 @@ TEST_F(Headless, AttractDemoOnAnIdleTitle) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 1707u);
-  for (int pass = 1; pass <= 1500; ++pass) ASSERT_EQ(lines[pass - 1], "{\"pass\":" + std::to_string(pass) + ",\"state\":\"title\"}");
+  for (std::size_t pass = 1; pass <= 1500; ++pass) ASSERT_EQ(lines[pass - 1], "{\"pass\":" + std::to_string(pass) + ",\"state\":\"title\"}");
   EXPECT_EQ(lines[1500], "{\"pass\":1501,\"state\":\"demo\"}") << "the demo's own start";
   EXPECT_TRUE(Has(lines[1501], "{\"pass\":1502,\"state\":\"demo\",\"frame\":1,\"score\":")) << lines[1501];
   EXPECT_TRUE(Has(lines[1699], "{\"pass\":1700,\"state\":\"demo\",\"frame\":199,")) << lines[1699];

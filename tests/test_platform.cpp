@@ -51,7 +51,7 @@ TEST(Canvas, DrawBitmapCopiesAndStretchesRows) {
     // Rows 10..11 stretched twice as tall with nearest sampling over 10..13.
     c.DrawBitmap(src, {0, 10, 8, 12}, {0, 10, 8, 14}, 1.0f, true);
   }
-  for (int y = 0; y < 5; ++y) EXPECT_EQ(Red(dst.Pixel(3, y)), 10u * (y + 5)) << y;
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(Red(dst.Pixel(3, y)), 10u * static_cast<unsigned>(y + 5)) << y;
   EXPECT_EQ(Red(dst.Pixel(3, 10)), 100u);
   EXPECT_EQ(Red(dst.Pixel(3, 11)), 100u);
   EXPECT_EQ(Red(dst.Pixel(3, 12)), 110u);

@@ -132,7 +132,7 @@ TEST_F(ScoresTest, MissingFileIsAnEmptyTable) {
 TEST_F(ScoresTest, SaveAndLoadRoundTrip) {
   ScoreTable full;
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(full.Add({i == 3 ? 2147483647 : 1000 * (i % 4), year{1999 + i} / month{1u + i} / day{28u - i}, i + 1}));
+    ASSERT_TRUE(full.Add({i == 3 ? 2147483647 : 1000 * (i % 4), year{1999 + i} / month{1u + static_cast<unsigned>(i)} / day{28u - static_cast<unsigned>(i)}, i + 1}));
   }
   ScoreTable one;
   ASSERT_TRUE(one.Add({0, year{2026} / month{12} / day{16}, 4}));

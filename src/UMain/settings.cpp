@@ -307,7 +307,7 @@ std::string SettingsText(const Settings& s) {
        "# The full list: https://wiki.libsdl.org/SDL2/SDLScancodeLookup\n"
        "# Keys are physical keys: \"Z\" is the key where US keyboards have Z.\n";
   for (int i = 0; i < plat::kActionCount; ++i) {
-    t += std::string(plat::ActionName(static_cast<plat::Action>(i))) + " = " + KeyList(s.keys[i]) + "\n";
+    t += std::string(plat::ActionName(static_cast<plat::Action>(i))) + " = " + KeyList(s.keys[static_cast<std::size_t>(i)]) + "\n";
   }
   t += "\n"
        "[audio]\n"

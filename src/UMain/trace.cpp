@@ -25,7 +25,8 @@ std::string ShortestNumber(double v) { return Shortest(v); }
 
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char ch : s) {
+  for (const char c : s) {
+    const auto ch = static_cast<unsigned char>(c);
     switch (ch) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

@@ -25,7 +25,7 @@ class Pixels {
   int width() const { return w_; }
   int height() const { return h_; }
   std::uint32_t at(int x, int y) const { return data_[y * stride_ + x]; }
-  int alpha(int x, int y) const { return at(x, y) >> 24; }
+  int alpha(int x, int y) const { return static_cast<int>(at(x, y) >> 24); }
 
   // Sum of alpha over a rectangle.
   long long alpha_sum(int x0, int y0, int w, int h) const {
@@ -44,7 +44,7 @@ class Pixels {
         sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
       }
     }
-    return sum / (4.0 * w_);
+    return static_cast<double>(sum) / (4.0 * w_);
   }
 
   // Alpha over the one-pixel ring just inside a rectangle.
@@ -106,7 +106,7 @@ void check_blast_sheet(const Pixels& px, std::vector<std::string>& problems) {
   }
   const long long cell = 255LL * kBlastCell * kBlastCell;
   for (int f = 0; f + 1 < kBlastFrames; ++f) {
-    if (cover[f] < cell / 50) problems.push_back(fmt("explosion frame %.0f is nearly empty", f));
+    if (cover[static_cast<std::size_t>(f)] < cell / 50) problems.push_back(fmt("explosion frame %.0f is nearly empty", f));
   }
   for (int f = 1; f < kBlastFrames; ++f) {
     const int ax = kBlastCell * ((f - 1) % kBlastColumns), ay = kBlastCell * ((f - 1) / kBlastColumns);

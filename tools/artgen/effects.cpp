@@ -103,7 +103,7 @@ void draw_blast_frame(cairo_t* cr, const Blast& plan, int frame, double cx, doub
       const Ember& e = plan.embers[i];
       // By the end only every fifth ember still glows.
       const bool survivor = i % 5 == 0;
-      const double life = survivor ? 1 - 0.75 * phase(frame, 14, 19) : 1 - phase(frame, 10, 16 + i % 3);
+      const double life = survivor ? 1 - 0.75 * phase(frame, 14, 19) : 1 - phase(frame, 10, 16 + static_cast<double>(i % 3));
       if (life <= 0.02) continue;
       const double d = reach * e.speed;
       const double x = cx + std::cos(e.angle) * d, y = cy + std::sin(e.angle) * d;

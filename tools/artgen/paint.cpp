@@ -110,7 +110,7 @@ void outline_silhouette(cairo_surface_t* s, Rgb rim, double alpha) {
   const int h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s) / 4;
   auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
-  const std::vector<std::uint32_t> src(px, px + static_cast<std::size_t>(stride) * h);
+  const std::vector<std::uint32_t> src(px, px + static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
 
   const int rr = static_cast<int>(rim.r * 255 + 0.5);
   const int rg = static_cast<int>(rim.g * 255 + 0.5);
@@ -124,12 +124,12 @@ void outline_silhouette(cairo_surface_t* s, Rgb rim, double alpha) {
         for (int dx = -1; dx <= 1; ++dx) {
           const int nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          cover = std::max<int>(cover, src[ny * stride + nx] >> 24);
+          cover = std::max<int>(cover, static_cast<int>(src[static_cast<std::size_t>(ny * stride + nx)] >> 24));
         }
       }
       cover = static_cast<int>(cover * alpha + 0.5);
-      const std::uint32_t p = src[y * stride + x];
-      const int sa = p >> 24;
+      const std::uint32_t p = src[static_cast<std::size_t>(y * stride + x)];
+      const int sa = static_cast<int>(p >> 24);
       const int keep = 255 - sa;  // how much of the rim shows through
       auto over = [&](int shift, int rim_channel) {
         const int s_c = (p >> shift) & 0xFF;

@@ -171,7 +171,7 @@ void draw_park(cairo_t* cr, const Box& lot, Rng& rng) {
 void draw_car(cairo_t* cr, double x, double y, bool vertical, Rng& rng) {
   static const std::array<Rgb, 6> paints = {hex(0x6E2A2A), hex(0x2B3A5C), hex(0x9A9CA0),
                                             hex(0x1E1F22), hex(0x5C5A3A), hex(0x7F8588)};
-  const Rgb paint = paints[rng.below(static_cast<int>(paints.size()))];
+  const Rgb paint = paints[static_cast<std::size_t>(rng.below(static_cast<int>(paints.size())))];
   const Box body = vertical ? Box{x - 2.5, y - 5, 5, 10} : Box{x - 5, y - 2.5, 10, 5};
   rounded_path(cr, body, 1.5);
   set_colour(cr, paint);

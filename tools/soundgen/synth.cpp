@@ -118,8 +118,8 @@ void fade_edges(Mono& x, double in_seconds, double out_seconds) {
   const long in = std::min(n, samples_for(in_seconds));
   const long out = std::min(n, samples_for(out_seconds));
   // The first and last samples land exactly on zero.
-  for (long i = 0; i < in; ++i) x[std::size_t(i)] *= float(0.5 - 0.5 * std::cos(kPi * i / in));
-  for (long i = 0; i < out; ++i) x[std::size_t(n - 1 - i)] *= float(0.5 - 0.5 * std::cos(kPi * i / out));
+  for (long i = 0; i < in; ++i) x[std::size_t(i)] *= float(0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(in)));
+  for (long i = 0; i < out; ++i) x[std::size_t(n - 1 - i)] *= float(0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(out)));
 }
 
 void remove_dc(Mono& x) {

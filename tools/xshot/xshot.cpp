@@ -106,7 +106,7 @@ int Grab(Display* dpy, Window w, const XWindowAttributes& attr, const char* out,
     std::fprintf(stderr, "xshot: window 0x%lx is not viewable\n", w);
     return 1;
   }
-  XImage* img = XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+  XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height), AllPlanes, ZPixmap);
   XSync(dpy, False);
   if (!img || gXError) {
     std::fprintf(stderr, "xshot: cannot read the contents of window 0x%lx\n", w);
