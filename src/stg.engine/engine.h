@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "stg/form_img.h"
 #include "stg/img_sprite.h"
 #include "stg/jiki.h"
 #include "stg/script_line.h"
@@ -22,9 +23,9 @@ using plat::TBitmap;
 // PlayfieldEdge), so the last row and column of the window picture stay
 // black. Layers are drawn up to the same edge.
 inline constexpr int PlayfieldSize = 640;
-inline constexpr float PlayfieldEdge = 639.0f;
-// The last row of a scrolling layer's picture (LayerHeight - 1).
-inline constexpr float LayerEdge = 1279.0f;
+inline constexpr float PlayfieldEdge = PlayfieldSize - 1;
+// The last row of a scrolling layer's picture.
+inline constexpr float LayerEdge = LayerHeight - 1;
 
 // The scrolling layers: rows each moves up per frame, and how far the
 // backdrop's upper wrap piece is stretched over the lower one.

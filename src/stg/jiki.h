@@ -31,8 +31,8 @@ class TJiki : public TImgSprite {
  public:
   void Move(int ct) override;
   // Draws the ship, or the next image of its explosion; the draw that plays
-  // the explosion's last frame sets the dead state to DeadFinished, which
-  // ends the game.
+  // the explosion's last frame sets the dead state to DeadFinished (2), on
+  // which the shell ends the game.
   void Draw(TCanvas& canvas) override;
   const char* ClassName() const override { return "TJiki"; }
 
