@@ -56,7 +56,7 @@ struct BusyField {
   long long frame = 0;
 
   BusyField() {
-    engine.Senario() = {"wait:       :999999:0:0:0"};
+    engine.SetSenario({"wait:       :999999:0:0:0"});
     for (float x : {150.0f, 400.0f}) {
       stg::TImgSprite* boss = stg::CreateActor("enemy5", engine);
       boss->point() = {x, -100};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "stg.engine/engine.h"
@@ -171,24 +172,97 @@ TEST(Bullets, HitBulletExplodesInPlaceForNineteenFramesThenGoes) {
 }
 
 TEST(EngineWalk, SpriteFreeingItselfAndBulletsBornDuringTheWalk) {
-  // The ship behind three older bullets fires a volley of two: the two
-  // bullets just in front of it skip this frame's move; both new ones move.
   TEngine e;
   TJiki& ship = *e.jiki();
+  auto& leaving = TSprite::Create<TBullett>(e, stg::DepthItem);  // at the tail, so it moves first
+  leaving.point() = {100, 704};
+  leaving.MoveP() = {0, 1};
   for (int i = 0; i < 3; ++i) {
-    auto& b = TSprite::Create<TBullet>(e, 5);
-    b.point() = {static_cast<float>(10 * i), 300};
+    auto& b = TSprite::Create<TBullet>(e, stg::DepthBullet);
+    b.point() = {static_cast<float>(10 * i), i == 2 ? -296.0f : 300.0f};
   }
-  // List: b2, b1, b0, ship. The ship at index 3 moves first and its two
-  // bullets push everything back: b0 and b1 slide past the walk unmoved,
-  // while b2 and both new bullets are still ahead of it.
+  // List: b2, b1, b0, ship, leaving. The last one moves first and frees
+  // itself, leaving the ship's index as it was. The ship fires a volley of
+  // two, which pushes everything back: b0 and b1 slide past the walk unmoved,
+  // while b2 (which then leaves the living area and frees itself too) and
+  // both new bullets are still ahead of it.
   ship.setShotLevel(1);
   ship.setShot(1);
   e.DoMove();
-  ASSERT_EQ(e.count(), 6);
-  const float ys[] = {472, 472, 292, 300, 300};  // new2, new1, b2, b1, b0
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(e.getChild(i).point().Y, ys[i]) << i;
-  EXPECT_EQ(&e.getChild(5), &ship);
+  ASSERT_EQ(e.count(), 5);
+  const float ys[] = {472, 472, 300, 300};  // new2, new1, b1, b0
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(e.getChild(i).point().Y, ys[i]) << i;
+  EXPECT_EQ(e.getChild(2).point().X, 10);
+  EXPECT_EQ(&e.getChild(4), &ship);
+}
+
+// A stand-in actor that counts its moves, and on its move can free itself
+// or spawn a sibling of its own depth (which lands in front of it).
+class Walker : public stg::TImgSprite {
+ public:
+  void Move(int ct) override {
+    stg::TImgSprite::Move(ct);
+    ++moves;
+    if (freeOnMove) {
+      Free();
+      return;  // nothing of this sprite may be touched any more
+    }
+    if (spawnOnMove) {
+      Walker& kid = TSprite::Create<Walker>(*parent(), z());
+      kid.setName(name() + "+");
+    }
+  }
+  int moves = 0;
+  bool freeOnMove = false;
+  bool spawnOnMove = false;
+
+ protected:
+  friend class TSprite;
+  Walker(TSprite* parent, int z) : stg::TImgSprite(parent, z) {}
+};
+
+Walker& AddWalker(TEngine& e, const std::string& name) {
+  Walker& w = TSprite::Create<Walker>(e, stg::DepthEnemy);
+  w.setName(name);
+  return w;
+}
+
+std::vector<std::string> Names(const TEngine& e) {
+  std::vector<std::string> out;
+  for (int i = 0; i < e.count(); ++i) out.push_back(e.getChild(i).name());
+  return out;
+}
+
+TEST(EngineWalk, SpriteFreeingItselfInsideMoveLeavesTheWalkIntact) {
+  TEngine e;
+  Walker& keep1 = AddWalker(e, "keep1");
+  AddWalker(e, "gone").freeOnMove = true;
+  Walker& keep2 = AddWalker(e, "keep2");
+  e.DoMove();
+  EXPECT_EQ(Names(e), (std::vector<std::string>{"jiki", "keep2", "keep1"}));
+  EXPECT_EQ(keep1.moves, 1);
+  EXPECT_EQ(keep2.moves, 1);
+}
+
+// A sprite that spawns a sibling mid-walk puts it at the head of its depth:
+// the siblings in front of the spawner are pushed back one index and skip
+// this frame's move, and the newborn takes a place the walk has still to
+// reach, so it moves at once.
+TEST(EngineWalk, SpriteSpawningMidWalkPushesTheOthersBack) {
+  TEngine e;
+  Walker& older = AddWalker(e, "older");
+  Walker& spawner = AddWalker(e, "spawner");
+  spawner.spawnOnMove = true;
+  Walker& newer = AddWalker(e, "newer");
+  // List: jiki, newer, spawner, older. The walk moves older (index 3), then
+  // spawner (2), whose child lands at 1 in front of newer; index 1 is then
+  // the child, and index 0 the ship.
+  e.DoMove();
+  EXPECT_EQ(Names(e), (std::vector<std::string>{"jiki", "spawner+", "newer", "spawner", "older"}));
+  EXPECT_EQ(older.moves, 1);
+  EXPECT_EQ(spawner.moves, 1);
+  EXPECT_EQ(newer.moves, 0);  // pushed to index 2 after index 2 was walked
+  EXPECT_EQ(static_cast<Walker&>(e.getChild(1)).moves, 1);
 }
 
 TEST(EngineWalk, ShipAtTheHeadFiresAndItsBulletsWaitAFrame) {

@@ -32,10 +32,10 @@ class Actor : public TImgSprite {
 // Kind -> the depth the game's actors of that kind live at.
 int DepthOf(int kind) {
   switch (kind) {
-    case 0: return 3;
-    case 1: case 3: return 5;
-    case 4: return 0;
-    default: return 1;
+    case stg::KindShip: return stg::DepthShip;
+    case stg::KindPlayerBullet: case stg::KindEnemyBullet: return stg::DepthBullet;
+    case stg::KindItem: return stg::DepthItem;
+    default: return stg::DepthEnemy;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(Collision, EnemyBulletWearsTheShipDown) {
   EXPECT_EQ(ship.hp(), 9.0);
   EXPECT_EQ(ship.Hitting(), 0.6f);
   EXPECT_EQ(bullet.hp(), 0.0);
-  EXPECT_EQ(bullet.dead(), 1);
+  EXPECT_EQ(bullet.dead(), stg::DeadExploding);
   EXPECT_EQ(f.e.Score(), 0);
 }
 
@@ -122,9 +122,9 @@ TEST(Collision, LastHitPointShipAndOlderBulletDestroyEachOther) {
   Actor& older = Add(f.e, 3, 1, 0, 120, 125);
   Actor& newer = Add(f.e, 3, 1, 0, 122, 125);
   f.e.CalcCollision();
-  EXPECT_EQ(ship.dead(), 1);
-  EXPECT_EQ(older.dead(), 1);
-  EXPECT_EQ(newer.dead(), 0);
+  EXPECT_EQ(ship.dead(), stg::DeadExploding);
+  EXPECT_EQ(older.dead(), stg::DeadExploding);
+  EXPECT_EQ(newer.dead(), stg::DeadAlive);
   EXPECT_EQ(newer.hp(), 1.0);
 }
 
@@ -134,10 +134,10 @@ TEST(Collision, BulletsSpendThemselvesOldestFirstAndTheScoreCountsOnce) {
   Actor* bullets[5];
   for (auto& b : bullets) b = &Add(f.e, 1, 1);
   f.e.CalcCollision();
-  EXPECT_EQ(enemy.dead(), 1);
+  EXPECT_EQ(enemy.dead(), stg::DeadExploding);
   EXPECT_EQ(f.e.Score(), 100);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(bullets[i]->dead(), 1) << i;
-  for (int i = 3; i < 5; ++i) EXPECT_EQ(bullets[i]->dead(), 0) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bullets[i]->dead(), stg::DeadExploding) << i;
+  for (int i = 3; i < 5; ++i) EXPECT_EQ(bullets[i]->dead(), stg::DeadAlive) << i;
 }
 
 TEST(Collision, BulletOverTwoEnemiesHitsTheOlder) {
@@ -160,7 +160,7 @@ TEST(Collision, ItemIsCollectedOnce) {
   f.e.CalcCollision();
   EXPECT_EQ(ship.ShotLevel(), 1);
   EXPECT_EQ(ship.Hitting(), 0.6f);
-  EXPECT_EQ(item.dead(), 1);
+  EXPECT_EQ(item.dead(), stg::DeadExploding);
   EXPECT_EQ(ship.hp(), 10.0);
   EXPECT_EQ(f.e.Score(), 0);
   f.e.CalcCollision();  // exploding: not again
@@ -170,10 +170,10 @@ TEST(Collision, ItemIsCollectedOnce) {
 TEST(Collision, ExplodingSpritesTakePartInNothing) {
   Field f;
   Actor& enemy = Add(f.e, 2, 1, 100);
-  enemy.setDead(1);
+  enemy.setDead(stg::DeadExploding);
   Actor& bullet = Add(f.e, 1, 1);
   f.e.CalcCollision();
-  EXPECT_EQ(bullet.dead(), 0);
+  EXPECT_EQ(bullet.dead(), stg::DeadAlive);
   EXPECT_EQ(bullet.hp(), 1.0);
 }
 
@@ -183,8 +183,8 @@ TEST(Collision, HitPointsAreComparedExactly) {
   Actor& enemy = Add(f.e, 2, std::nextafter(hp, 2.0), 100);
   Actor& bullet = Add(f.e, 1, hp);
   f.e.CalcCollision();
-  EXPECT_EQ(bullet.dead(), 1);
-  EXPECT_EQ(enemy.dead(), 0);  // not equal: subtracted, not both destroyed
+  EXPECT_EQ(bullet.dead(), stg::DeadExploding);
+  EXPECT_EQ(enemy.dead(), stg::DeadAlive);  // not equal: subtracted, not both destroyed
   EXPECT_GT(enemy.hp(), 0.0);
 }
 

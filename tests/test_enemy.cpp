@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -25,6 +28,7 @@ using stg::TBullet;
 using stg::TEnemy;
 using stg::TEngine;
 using stg::TImgSprite;
+using stg::TOp;
 using stg::TPointF;
 using stg::TRectF;
 using stg::TSprite;
@@ -32,6 +36,17 @@ using stg::TSprite;
 class Root : public TSprite {
  public:
   Root() : TSprite(nullptr, 0) {}
+};
+
+// Collects what the game reports while it lives, each fault once.
+struct Told {
+  std::vector<std::string> lines;
+  stg::TScopedReports scope{[this](std::string_view line) { lines.emplace_back(line); }};
+  int Count(const std::string& what) const {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(what) != std::string::npos;
+    }));
+  }
 };
 
 // An enemy running a script of the test's own. It tells a flag when it is
@@ -49,16 +64,9 @@ class ScriptedEnemy : public TEnemy {
   int* deadAtEnd = nullptr;
 };
 
-// Script problems are told once per process and script, so every script a
-// test builds gets a name of its own.
-std::string Fresh(const std::string& base) {
-  static int serial = 0;
-  return base + "#" + std::to_string(++serial);
-}
-
 ScriptedEnemy& Spawn(TSprite& parent, std::initializer_list<const char*> lines, TPointF at = {200, 200},
-                     const std::string& name = Fresh("probe")) {
-  ScriptedEnemy& e = TSprite::Create<ScriptedEnemy>(parent, 1);
+                     const std::string& name = "probe") {
+  ScriptedEnemy& e = TSprite::Create<ScriptedEnemy>(parent, stg::DepthEnemy);
   e.SetScript(name, lines);
   e.point() = at;
   return e;
@@ -71,12 +79,6 @@ std::vector<TBullet*> EnemyBullets(const TSprite& parent) {
     if (parent.getChild(i).kind() == 3) out.push_back(dynamic_cast<TBullet*>(&parent.getChild(i)));
   }
   return out;
-}
-
-int Occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // ---- The interpreter -------------------------------------------------------
@@ -194,7 +196,7 @@ TEST(EnemyScript, LoopsJumpsAndEmptyCountsTakeNoFrame) {
       {{"m:1:1:0:0:0", "t1:0:0:1:0:0"}, {{1, 0}, {2, 0}, {3, 0}}},
   };
   for (const Case& c : cases) {
-    ::testing::internal::CaptureStderr();
+    Told told;
     Root root;
     ScriptedEnemy& e = Spawn(root, c.script, {200, 200});
     for (std::size_t f = 0; f < c.path.size(); ++f) {
@@ -202,19 +204,20 @@ TEST(EnemyScript, LoopsJumpsAndEmptyCountsTakeNoFrame) {
       EXPECT_EQ(e.point(), (TPointF{200 + c.path[f].X, 200 + c.path[f].Y}))
           << *c.script.begin() << ", frame " << f + 1;
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << *c.script.begin();
+    EXPECT_EQ(told.lines, std::vector<std::string>{}) << *c.script.begin();
   }
 }
 
 TEST(EnemyScript, UnknownWordHoldsTheEnemyOnItsLine) {
-  for (const char* word : {"x:0:0:0:0:0", "M:1:1:0:0:0", " m:1:1:0:0:0", "m :1:1:0:0:0"}) {
-    ::testing::internal::CaptureStderr();
+  for (const char* word : {"x:0:0:0:0:0", "M:1:1:0:0:0", " m:1:1:0:0:0", "m :1:1:0:0:0", "wait:1:1:0:0:0",
+                           "go:0:0:0:0:0"}) {
+    Told told;
     Root root;
     ScriptedEnemy& e = Spawn(root, {word, "m:1:1:0:0:0"}, {200, 200});
     for (int f = 0; f < 5; ++f) e.Move(1);
     EXPECT_EQ(e.point(), (TPointF{200, 200})) << word;
     EXPECT_EQ(e.SCount(), 0) << word;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << word;
+    EXPECT_EQ(told.lines, std::vector<std::string>{}) << word;
   }
 }
 
@@ -283,7 +286,7 @@ TEST(EnemyScript, KilledEnemyShowsNineteenExplosionFramesThenFreesItself) {
 
 TEST(EnemyScript, ParentlessEnemyFiresNothingButGoesOn) {
   ScriptedEnemy e(nullptr, 1);
-  e.SetScript(Fresh("orphan"), {"t1:0:0:1:0:0", "t360:0:1:4:0:0", "m:3:1:0:0:0"});
+  e.SetScript("orphan", {"t1:0:0:1:0:0", "t360:0:1:4:0:0", "m:3:1:0:0:0"});
   e.Move(1);
   EXPECT_EQ(e.point(), (TPointF{1, 0}));
   EXPECT_EQ(e.SCount(), 2);
@@ -301,15 +304,20 @@ TBitmap Drawn(const std::function<void(TCanvas&)>& draw) {
   return pic;
 }
 
-void ExpectSamePicture(const TBitmap& got, const TBitmap& want, const char* what) {
+// Whether `got` shows exactly what `want` does, and `want` shows anything.
+::testing::AssertionResult SamePicture(const TBitmap& got, const TBitmap& want) {
   bool any = false;
   for (int y = 0; y < want.Height(); ++y) {
     for (int x = 0; x < want.Width(); ++x) {
       any = any || (want.Pixel(x, y) >> 24) != 0;
-      ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << what << " at " << x << ", " << y;
+      if (got.Pixel(x, y) != want.Pixel(x, y)) {
+        return ::testing::AssertionFailure() << "differs at " << x << ", " << y << ": " << std::hex << got.Pixel(x, y)
+                                             << " for " << want.Pixel(x, y);
+      }
     }
   }
-  EXPECT_TRUE(any) << what << ": the reference drew nothing";
+  if (!any) return ::testing::AssertionFailure() << "the reference drew nothing";
+  return ::testing::AssertionSuccess();
 }
 
 TEST(EnemyDraw, FlashesWhileAliveButNeverWhileExploding) {
@@ -321,16 +329,16 @@ TEST(EnemyDraw, FlashesWhileAliveButNeverWhileExploding) {
   auto& blast = FormImg().img_bakufu;
 
   e.setHitting(0.6f);
-  ExpectSamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }), Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 0.6f); }),
-                    "hit");
+  EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
+                          Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 0.6f); }))) << "hit";
   EXPECT_EQ(e.Hitting(), 1.0f);
-  ExpectSamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }), Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 1.0f); }),
-                    "after the hit");
+  EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
+                          Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 1.0f); }))) << "after the hit";
 
   e.setDead(1);
   e.setHitting(0.6f);
-  ExpectSamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }), Drawn([&](TCanvas& c) { blast.Draw(c, at, 0, 1.0f); }),
-                    "killing hit");
+  EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
+                          Drawn([&](TCanvas& c) { blast.Draw(c, at, 0, 1.0f); }))) << "killing hit";
   EXPECT_EQ(e.DeadFrame(), 1);
   EXPECT_EQ(e.Hitting(), 1.0f);
 }
@@ -349,142 +357,387 @@ TEST(EnemyDraw, ExplosionOfAnOblongTypeIsASquareCentredInItsFrame) {
     e.point() = {100, 50};
     e.setDead(1);
     e.setDeadFrame(4);
-    ExpectSamePicture(Drawn([&](TCanvas& cv) { e.Draw(cv); }),
-                      Drawn([&](TCanvas& cv) { FormImg().img_bakufu.Draw(cv, c.square, 4, 1.0f); }), c.name);
+    EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& cv) { e.Draw(cv); }),
+                            Drawn([&](TCanvas& cv) { FormImg().img_bakufu.Draw(cv, c.square, 4, 1.0f); })))
+        << c.name;
   }
 }
 
 // ---- The catalogue -------------------------------------------------------------
 
-TEST(Catalogue, EveryActorCarriesItsRow) {
-  using Family = bool (*)(TSprite*);
-  const Family none = [](TSprite*) { return true; };
-  const Family one = [](TSprite* s) { return dynamic_cast<stg::TEnemy1*>(s) != nullptr; };
-  const Family two = [](TSprite* s) { return dynamic_cast<stg::TEnemy2*>(s) != nullptr; };
-  const Family three = [](TSprite* s) { return dynamic_cast<stg::TEnemy3*>(s) != nullptr; };
-  const Family four = [](TSprite* s) { return dynamic_cast<stg::TEnemy4*>(s) != nullptr; };
-  auto& f = FormImg();
-  struct Case {
-    const char* stage;
-    const char* cls;
-    Family family;
-    const char* name;
-    plat::TCustomImageList* look;
-    double w, h;
-    TRectF rc;
-    double hp;
-    int score, kind, depth;
-    std::size_t lines;
-  } cases[] = {
-      {"enemy1", "TEnemy1", none, "enemy1", &f.img_teki1, 64, 64, {4, 4, 60, 60}, 1, 100, 2, 1, 5},
-      {"enemy1_0", "TEnemy1_0", one, "enemy1", &f.img_teki1, 64, 64, {4, 4, 60, 60}, 1, 100, 2, 1, 5},
-      {"enemy1_1", "TEnemy1_1", one, "enemy1", &f.img_teki1, 64, 64, {4, 4, 60, 60}, 1, 100, 2, 1, 5},
-      {"enemy1_2", "TEnemy1_2", one, "enemy1", &f.img_teki1, 64, 64, {4, 4, 60, 60}, 1, 100, 2, 1, 4},
-      {"enemy1_3", "TEnemy1_3", one, "enemy1", &f.img_teki1, 64, 64, {4, 4, 60, 60}, 1, 100, 2, 1, 4},
-      {"enemy2", "TEnemy2", none, "enemy2", &f.img_teki2, 64, 64, {8, 4, 55, 59}, 4, 400, 2, 1, 3},
-      {"enemy2_0", "TEnemy2_0", two, "enemy2", &f.img_teki2, 64, 64, {8, 4, 55, 59}, 4, 400, 2, 1, 5},
-      {"enemy2_1", "TEnemy2_1", two, "enemy2", &f.img_teki2, 64, 64, {8, 4, 55, 59}, 4, 400, 2, 1, 5},
-      {"enemy3", "TEnemy3", none, "enemy3", &f.img_teki3, 64, 64, {4, 4, 68, 68}, 5, 500, 2, 1, 5},
-      {"enemy3_0", "TEnemy3_0", three, "enemy3", &f.img_teki3, 64, 64, {4, 4, 68, 68}, 5, 500, 2, 1, 8},
-      {"enemy3_1", "TEnemy3_1", three, "enemy3", &f.img_teki3, 64, 64, {4, 4, 68, 68}, 5, 500, 2, 1, 8},
-      {"enemy4", "TEnemy4", none, "enemy4", &f.img_teki4, 64, 64, {4, 4, 60, 60}, 40, 1000, 2, 1, 5},
-      {"enemy4_0", "TEnemy4_0", four, "enemy4", &f.img_teki4, 64, 64, {4, 4, 60, 60}, 40, 1000, 2, 1, 24},
-      {"enemy4_1", "TEnemy4_1", four, "enemy4", &f.img_teki4, 64, 64, {4, 4, 60, 60}, 40, 1000, 2, 1, 23},
-      {"enemy5", "TEnemy5", none, "enemy5", &f.img_teki5, 96, 128, {6, 8, 90, 120}, 200, 2000, 2, 1, 78},
-      {"pow", "TPow", none, "pow", &f.Img_Pow, 64, 32, {2, 0, 62, 32}, 0, 100, 4, 0, 1},
+// What one frame of an actor's flight shows from outside: how far it moved,
+// what it fired (where from, relative to its point at the frame's start, and
+// with what step), and whether it left the game.
+struct Shot {
+  std::string cls;
+  TPointF from;
+  TPointF step;
+};
+
+struct FlightFrame {
+  TPointF moved;
+  std::vector<Shot> shots;
+  bool gone = false;
+};
+
+std::string Describe(const FlightFrame& f) {
+  std::string out = f.gone ? "gone" : "moved " + std::to_string(f.moved.X) + "," + std::to_string(f.moved.Y);
+  for (const Shot& s : f.shots) {
+    out += "; " + s.cls + " from " + std::to_string(s.from.X) + "," + std::to_string(s.from.Y) + " step " +
+           std::to_string(s.step.X) + "," + std::to_string(s.step.Y);
+  }
+  return out;
+}
+
+bool SameFrame(const FlightFrame& a, const FlightFrame& b) {
+  if (a.gone != b.gone || !(a.moved == b.moved) || a.shots.size() != b.shots.size()) return false;
+  for (std::size_t i = 0; i < a.shots.size(); ++i) {
+    const Shot &x = a.shots[i], &y = b.shots[i];
+    if (x.cls != y.cls || !(x.from == y.from) || std::abs(x.step.X - y.step.X) > 1e-5f ||
+        std::abs(x.step.Y - y.step.Y) > 1e-5f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The flight a catalogue actor should make, told frame by frame from what it
+// does: it moves or stands for so many frames, it fires (the shots join the
+// next frame told). It leaves the game in the frame a move takes its point
+// out of the living area; nothing is told after that, nor past `frames`.
+class Course {
+ public:
+  Course(TPointF start, double width, double height, int frames)
+      : at_(start), width_(width), height_(height), frames_(frames) {}
+
+  Course& Move(float dx, float dy, int n) {
+    for (int i = 0; i < n && !Done(); ++i) {
+      at_ = {at_.X + dx, at_.Y + dy};
+      const TRectF& area = stg::LivingArea;
+      const bool out = at_.X < area.Left || at_.X > area.Right || at_.Y < area.Top || at_.Y > area.Bottom;
+      Frame(out ? TPointF{0, 0} : TPointF{dx, dy}, out);
+    }
+    return *this;
+  }
+  Course& Still(int n) {
+    for (int i = 0; i < n && !Done(); ++i) Frame({0, 0}, false);
+    return *this;
+  }
+  // One bullet from the centre plus (ox, oy) with step (vx, vy).
+  Course& Fire(const char* cls, float vx, float vy, float ox, float oy) {
+    pending_.push_back({cls, Centre(ox, oy), {vx, vy}});
+    return *this;
+  }
+  // A ring of `count` directions at `speed`, the first one step past `start`
+  // degrees and the last on the first's heading again.
+  Course& Ring(int start, int count, int speed, float ox, float oy) {
+    const int step = 360 / count;
+    for (int a = start + step; a - step <= start + 360; a += step) {
+      const double rad = a * std::numbers::pi / 180;
+      pending_.push_back({"TBullett3", Centre(ox, oy),
+                          {static_cast<float>(std::cos(rad) * speed), static_cast<float>(std::sin(rad) * speed)}});
+    }
+    return *this;
+  }
+  bool Done() const { return gone_ || static_cast<int>(log_.size()) >= frames_; }
+  const std::vector<FlightFrame>& Log() const { return log_; }
+
+ private:
+  TPointF Centre(float ox, float oy) const {
+    return {static_cast<float>(width_ / 2 + ox), static_cast<float>(height_ / 2 + oy)};
+  }
+  void Frame(TPointF moved, bool gone) {
+    log_.push_back({moved, std::move(pending_), gone});
+    pending_.clear();
+    gone_ = gone;
+  }
+  TPointF at_;
+  double width_, height_;
+  int frames_;
+  bool gone_ = false;
+  std::vector<Shot> pending_;
+  std::vector<FlightFrame> log_;
+};
+
+// The actor the stage script's "add" makes of `stageName` at `at`, flown for
+// `frames` frames or until it leaves; each frame's shots are taken away once
+// seen. Nothing else is in the game but the ship, which stays where it is.
+std::vector<FlightFrame> Fly(const std::string& stageName, TPointF at, int frames) {
+  TEngine e;
+  e.SetSenario({"add:" + stageName + ":" + std::to_string(static_cast<int>(at.X)) + ":" +
+                    std::to_string(static_cast<int>(at.Y)) + ":0:0",
+                "wait:       :999999:0:0:0"});
+  e.DoSenario();
+  auto actorOf = [&]() -> TSprite* {
+    for (int i = 0; i < e.count(); ++i) {
+      if (e.getChild(i).kind() == stg::KindEnemy || e.getChild(i).kind() == stg::KindItem) return &e.getChild(i);
+    }
+    return nullptr;
   };
-  for (const Case& c : cases) {
-    Root root;
-    TImgSprite* made = CreateActor(c.stage, root);
-    ASSERT_NE(made, nullptr) << c.stage;
-    ASSERT_EQ(root.count(), 1) << c.stage;
-    auto* e = dynamic_cast<TEnemy*>(made);
-    ASSERT_NE(e, nullptr) << c.stage;
-    EXPECT_STREQ(e->ClassName(), c.cls);
-    EXPECT_TRUE(c.family(e)) << c.stage << " is not of its family";
-    EXPECT_EQ(e->name(), c.name) << c.stage;
-    EXPECT_EQ(e->Img(), c.look) << c.stage;
-    EXPECT_EQ(e->ImgD(), &f.img_bakufu) << c.stage;
-    EXPECT_EQ(e->width(), c.w) << c.stage;
-    EXPECT_EQ(e->height(), c.h) << c.stage;
-    EXPECT_EQ(e->rc(), c.rc) << c.stage;
-    EXPECT_EQ(e->hp(), c.hp) << c.stage;
-    EXPECT_EQ(e->Score(), c.score) << c.stage;
-    EXPECT_EQ(e->kind(), c.kind) << c.stage;
-    EXPECT_EQ(e->z(), c.depth) << c.stage;
-    EXPECT_EQ(e->Senario().size(), c.lines) << c.stage;
-    EXPECT_EQ(e->drect(), (TRectF{-100, -300, 740, 704})) << c.stage;
-    EXPECT_EQ(e->point(), (TPointF{0, 0})) << c.stage;  // the caller places it
-    EXPECT_EQ(e->SCount(), 0) << c.stage;
-    EXPECT_EQ(e->dead(), 0) << c.stage;
+  std::vector<FlightFrame> log;
+  TSprite* actor = actorOf();
+  if (!actor || !(actor->point() == at)) return log;  // the caller sees an empty flight
+  for (int f = 0; f < frames; ++f) {
+    const TPointF before = actor->point();
+    actor->Move(1);
+    FlightFrame frame;
+    actor = actorOf();  // null once it has freed itself
+    frame.gone = actor == nullptr;
+    if (actor) frame.moved = {actor->point().X - before.X, actor->point().Y - before.Y};
+    for (int i = e.count() - 1; i >= 0; --i) {  // oldest first
+      auto* b = dynamic_cast<TBullet*>(&e.getChild(i));
+      if (!b) continue;
+      frame.shots.push_back({b->ClassName(), {b->point().X - before.X, b->point().Y - before.Y}, b->MoveP()});
+      b->Free();
+    }
+    log.push_back(std::move(frame));
+    if (!actor) break;
+  }
+  return log;
+}
+
+// Where two flights part, or "" when they do not.
+std::string FirstDifference(const std::vector<FlightFrame>& got, const std::vector<FlightFrame>& want) {
+  for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    const std::string g = i < got.size() ? Describe(got[i]) : "(no frame)";
+    const std::string w = i < want.size() ? Describe(want[i]) : "(no frame)";
+    if (i >= got.size() || i >= want.size() || !SameFrame(got[i], want[i])) {
+      return "frame " + std::to_string(i + 1) + ": got " + g + "; want " + w;
+    }
+  }
+  return "";
+}
+
+// What each row of the catalogue must make: the actor and how it plays.
+using Family = bool (*)(TSprite*);
+bool AnyFamily(TSprite*) { return true; }
+template <class T>
+bool Of(TSprite* s) {
+  return dynamic_cast<T*>(s) != nullptr;
+}
+
+struct RowExpectation {
+  const char* cls;                     // the class spawned
+  Family family;                       // and the family it belongs to
+  const char* name;                    // what the stage script's waits find it by
+  plat::TCustomImageList stg::TFormImg::*look;
+  double width, height;                // its frame: where it is drawn and shots leave
+  TRectF box;                          // where a shot hits it, relative to its point
+  int shotsToDestroy;                  // player bullets it takes; 0: an item, collected
+  int score;                           // what destroying it adds to the score
+  int depth;
+  std::size_t lines;                   // its script's length
+  void (*course)(Course&);             // its flight from (300, -40)
+};
+
+void T1Course(Course& c, float drift, int driftFrames) {
+  c.Move(0, 2, 150).Fire("TBullett", 0, 4, -8, 16);
+  driftFrames ? c.Move(drift, 0, driftFrames) : c.Still(30);
+  c.Move(0, -2, 999);
+}
+
+void SideCourse(Course& c, float dx) { c.Move(dx, 2, 100).Fire("TBullett", 0, 4, -8, 16).Move(2 * dx, 0, 999); }
+
+void Enemy2Course(Course& c, float dx) {
+  c.Move(0, 2, 60);
+  while (!c.Done()) c.Fire("TBullett2", 0, 3, -8, 0).Move(dx, 2, 50).Move(0, 2, 40);
+}
+
+void TripleShotCourse(Course& c) {
+  while (!c.Done()) {
+    c.Move(0, 1, 30).Fire("TBullett", 0, 4, 20, 0).Fire("TBullett", 0, 4, -20, 0).Fire("TBullett", 0, -4, -20, 0);
   }
 }
 
-TEST(Catalogue, EachScriptIsExactlyItsOwnLines) {
-  using L = std::vector<std::string>;
-  struct Case {
-    const char* stage;
-    L script;
-  } cases[] = {
-      {"enemy1", {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "w:30:0:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_0", {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "m:30:-2:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_1", {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "m:30:2:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_2", {"m:100:1:2:0:0", "t1:0:0:4:-8:16", "m:999:2:0:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_3", {"m:100:-1:2:0:0", "t1:0:0:4:-8:16", "m:999:-2:0:0:0", "g:0:0:0:0:0"}},
-      {"enemy2", {"m:120:0:1:0:0", "t2:0:0:3:-8:0", "g:0:0:0:0:0"}},
-      {"enemy2_0", {"m:60:0:2:0:0", "t2:0:0:3:-8:0", "m:50:1:2:0:0", "m:40:0:2:0:0", "g:1:0:0:0:0"}},
-      {"enemy2_1", {"m:60:0:2:0:0", "t2:0:0:3:-8:0", "m:50:-1:2:0:0", "m:40:0:2:0:0", "g:1:0:0:0:0"}},
-      {"enemy3", {"m:30:0:1:0:0", "t1:0:0:4:20:0", "t1:0:0:4:-20:0", "t1:0:0:-4:-20:0", "g:0:0:0:0:0"}},
-      {"enemy3_0",
-       {"m:30:0:2:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "m:60:-2:0:0:0",
-        "t2:0:0:6:-8:0", "g:5:0:0:0:0"}},
-      {"enemy3_1",
-       {"m:30:0:2:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "m:60:2:0:0:0",
-        "t2:0:0:6:-8:0", "g:5:0:0:0:0"}},
-      {"enemy4", {"m:30:0:1:0:0", "t1:0:0:4:20:0", "t1:0:0:4:-20:0", "t1:0:0:-4:-20:0", "g:0:0:0:0:0"}},
-      {"enemy4_0",
-       {"m:30:0:6:0:0",  "m:30:0:1:0:0",   "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:50:1:0:0:0",  "t1:0:0:4:10:0",
-        "t1:0:0:4:-30:0", "m:50:1:0:0:0",  "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:50:1:0:0:0",  "t1:0:0:4:10:0",
-        "t1:0:0:4:-30:0", "m:50:1:0:0:0",  "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:20:0:-2:0:0", "m:50:-1:0:0:0",
-        "m:50:-1:0:0:0", "m:50:-1:0:0:0", "m:50:-1:0:0:0", "g:1:0:0:0:0",    "w:30:0:2:0:0",  "g:0:0:0:0:0"}},
-      {"enemy4_1",
-       {"m:30:0:6:0:0",  "m:30:0:1:0:0",  "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:50:-1:0:0:0", "t1:0:0:4:10:0",
-        "t1:0:0:4:-30:0", "m:50:-1:0:0:0", "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:50:-1:0:0:0", "t1:0:0:4:10:0",
-        "t1:0:0:4:-30:0", "m:50:-1:0:0:0", "t1:0:0:4:10:0", "t1:0:0:4:-30:0", "m:20:0:-2:0:0", "m:50:1:0:0:0",
-        "m:50:1:0:0:0",  "m:50:1:0:0:0",  "m:50:1:0:0:0", "g:1:0:0:0:0",    "w:30:0:2:0:0"}},
-      {"pow", {"m:1000:0:1:0:0"}},
-  };
-  for (const Case& c : cases) {
-    Root root;
-    auto* e = dynamic_cast<TEnemy*>(CreateActor(c.stage, root));
-    ASSERT_NE(e, nullptr) << c.stage;
-    EXPECT_EQ(e->Senario(), c.script) << c.stage;
+void Enemy3Course(Course& c, float dx) {
+  c.Move(0, 2, 30).Fire("TBullett2", 0, 6, -8, 0).Still(30).Fire("TBullett2", 0, 6, -8, 0).Still(30);
+  while (!c.Done()) c.Move(dx, 0, 60).Fire("TBullett2", 0, 6, -8, 0);
+}
+
+// Down fast, then round a loop: down, five pairs of shots drifting by `dx`
+// between them, up, and all the way back.
+void ArmouredCourse(Course& c, float dx) {
+  c.Move(0, 6, 30);
+  while (!c.Done()) {
+    c.Move(0, 1, 30);
+    for (int i = 0; i < 4; ++i) c.Fire("TBullett", 0, 4, 10, 0).Fire("TBullett", 0, 4, -30, 0).Move(dx, 0, 50);
+    c.Fire("TBullett", 0, 4, 10, 0).Fire("TBullett", 0, 4, -30, 0).Move(0, -2, 20).Move(-dx, 0, 200);
   }
 }
 
-TEST(Catalogue, LargeEnemyScriptIsItsSquareCourse) {
-  Root root;
-  const auto& s = dynamic_cast<TEnemy&>(*CreateActor("enemy5", root)).Senario();
-  ASSERT_EQ(s.size(), 78u);
-  const std::vector<std::string> a = {
-      "t360: 0:1:10:-8:0", "w:40:0:0:0:0", "t360: 5:1:10:-8:0", "w:40:0:0:0:0", "t360:10:1:10:-8:0", "w:40:0:0:0:0",
-      "t360:15:1:10:-8:0", "w:40:0:0:0:0", "t360:20:1:10:-8:0", "w:40:0:0:0:0", "t360:25:1:10:-8:0", "w:40:0:0:0:0",
-      "t360:30:1:10:-8:0", "w:40:0:0:0:0", "t360:35:1:10:-8:0", "w:40:0:0:0:0", "t360:40:1:10:-8:0", "w:40:0:0:0:0"};
-  const std::vector<std::string> b = {
-      "t360:0:1:4:-8:0", "w:10:0:0:0:0", "t360:30:1:4:-8:0", "w:10:0:0:0:0", "t360:60:1:4:-8:0", "w:10:0:0:0:0",
-      "t360:0:1:4:-8:0", "w:10:0:0:0:0", "t360:30:1:4:-8:0", "w:10:0:0:0:0", "t360:60:1:4:-8:0", "w:10:0:0:0:0"};
-  auto block = [&](int from, int n) { return std::vector<std::string>(s.begin() + from, s.begin() + from + n); };
-  EXPECT_EQ(s[0], "m:50:0:2:0:0");
-  EXPECT_EQ(block(1, 18), a);
-  EXPECT_EQ(s[19], "m:100:0:1:0:0");
-  EXPECT_EQ(block(20, 12), b);
-  EXPECT_EQ(s[32], "m:100:-1:0:0:0");
-  EXPECT_EQ(block(33, 12), b);
-  EXPECT_EQ(s[45], "m:100:0:-1:0:0");
-  EXPECT_EQ(block(46, 18), a);
-  EXPECT_EQ(s[64], "m:100:1:0:0:0");
-  EXPECT_EQ(block(65, 12), b);
-  EXPECT_EQ(s[77], "g:1:0:0:0:0");
+// Enter, then a square course (down, left, up, right), ringing at every
+// corner: nine wide rings turning by 5 degrees, 40 frames apart, or six
+// small ones at 0, 30, 60 degrees twice, 10 frames apart.
+void LargeCourse(Course& c) {
+  auto wide = [&] {
+    for (int k = 0; k < 9; ++k) c.Ring(5 * k, 10, 1, -8, 0).Still(40);
+  };
+  auto small = [&] {
+    for (int k = 0; k < 6; ++k) c.Ring(30 * (k % 3), 4, 1, -8, 0).Still(10);
+  };
+  c.Move(0, 2, 50);
+  while (!c.Done()) {
+    wide();
+    c.Move(0, 1, 100);
+    small();
+    c.Move(-1, 0, 100);
+    small();
+    c.Move(0, -1, 100);
+    wide();
+    c.Move(1, 0, 100);
+    small();
+  }
+}
+
+const std::map<std::string, RowExpectation>& Expectations() {
+  using F = stg::TFormImg;
+  const TRectF box1{4, 4, 60, 60}, box2{8, 4, 55, 59}, box3{4, 4, 68, 68};
+  static const std::map<std::string, RowExpectation> rows = {
+      {"enemy1", {"TEnemy1", AnyFamily, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+                  [](Course& c) { T1Course(c, 0, 0); }}},
+      {"enemy1_0", {"TEnemy1_0", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+                    [](Course& c) { T1Course(c, -2, 30); }}},
+      {"enemy1_1", {"TEnemy1_1", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+                    [](Course& c) { T1Course(c, 2, 30); }}},
+      {"enemy1_2", {"TEnemy1_2", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+                    [](Course& c) { SideCourse(c, 1); }}},
+      {"enemy1_3", {"TEnemy1_3", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+                    [](Course& c) { SideCourse(c, -1); }}},
+      {"enemy2", {"TEnemy2", AnyFamily, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 3,
+                  [](Course& c) {
+                    while (!c.Done()) c.Move(0, 1, 120).Fire("TBullett2", 0, 3, -8, 0);
+                  }}},
+      {"enemy2_0", {"TEnemy2_0", Of<stg::TEnemy2>, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+                    [](Course& c) { Enemy2Course(c, 1); }}},
+      {"enemy2_1", {"TEnemy2_1", Of<stg::TEnemy2>, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+                    [](Course& c) { Enemy2Course(c, -1); }}},
+      {"enemy3", {"TEnemy3", AnyFamily, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 5, TripleShotCourse}},
+      {"enemy3_0", {"TEnemy3_0", Of<stg::TEnemy3>, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+                    [](Course& c) { Enemy3Course(c, -2); }}},
+      {"enemy3_1", {"TEnemy3_1", Of<stg::TEnemy3>, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+                    [](Course& c) { Enemy3Course(c, 2); }}},
+      {"enemy4", {"TEnemy4", AnyFamily, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 5, TripleShotCourse}},
+      // Two lines past the loop never run; they count all the same.
+      {"enemy4_0", {"TEnemy4_0", Of<stg::TEnemy4>, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 24,
+                    [](Course& c) { ArmouredCourse(c, 1); }}},
+      {"enemy4_1", {"TEnemy4_1", Of<stg::TEnemy4>, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 23,
+                    [](Course& c) { ArmouredCourse(c, -1); }}},
+      {"enemy5", {"TEnemy5", AnyFamily, "enemy5", &F::img_teki5, 96, 128, {6, 8, 90, 120}, 200, 2000, 1, 78,
+                  LargeCourse}},
+      {"pow", {"TPow", AnyFamily, "pow", &F::Img_Pow, 64, 32, {2, 0, 62, 32}, 0, 100, 0, 1,
+               [](Course& c) { c.Move(0, 1, 1000); }}},
+  };
+  return rows;
+}
+
+// Every row has its expectation, and every expectation its row.
+TEST(Catalogue, EveryRowIsExpected) {
+  std::size_t rows = 0;
+  for (const auto& row : stg::ActorTable()) {
+    EXPECT_TRUE(Expectations().count(row.stageName)) << row.stageName << " has no expectation here";
+    ++rows;
+  }
+  EXPECT_EQ(rows, Expectations().size());
+}
+
+// What each row makes: the class, where the stage script's waits find it,
+// its look and its explosion, where it can be hit, what it takes to destroy
+// and what that scores.
+TEST(Catalogue, EveryRowMakesItsActor) {
+  for (const auto& row : stg::ActorTable()) {
+    SCOPED_TRACE(row.stageName);
+    const auto found = Expectations().find(row.stageName);
+    if (found == Expectations().end()) continue;  // told by EveryRowIsExpected
+    const RowExpectation& c = found->second;
+
+    TEngine e;
+    e.jiki()->point() = {600, -250};  // out of everyone's way
+    TImgSprite* made = CreateActor(row.stageName, e);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(e.count(), 2);
+    auto* actor = dynamic_cast<TEnemy*>(made);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_STREQ(actor->ClassName(), c.cls);
+    EXPECT_TRUE(c.family(actor)) << "not of its family";
+    EXPECT_EQ(e.find(c.name), actor);
+    EXPECT_EQ(actor->z(), c.depth);
+    EXPECT_EQ(actor->Senario().size(), c.lines);
+    // Made, not yet placed or started.
+    EXPECT_EQ(actor->point(), (TPointF{0, 0}));
+    EXPECT_EQ(actor->SCount(), 0);
+    EXPECT_EQ(actor->dead(), stg::DeadAlive);
+    EXPECT_EQ(actor->drect(), stg::LivingArea);
+
+    // Its look fills its frame; its explosion is the common one.
+    actor->point() = {100, 50};
+    const TRectF frame{100, 50, static_cast<float>(100 + c.width), static_cast<float>(50 + c.height)};
+    EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& cv) { actor->Draw(cv); }),
+                            Drawn([&](TCanvas& cv) { (FormImg().*c.look).Draw(cv, frame, 0, 1.0f); })));
+
+    // A point-sized shot hits inside the box, left and top edges included.
+    Root dot;  // a sprite of its own, in no tree
+    dot.setRc({0, 0, 0, 0});
+    auto hits = [&](float x, float y) {
+      dot.point() = {100 + x, 50 + y};
+      return dot.collisioned(*actor);
+    };
+    const TRectF& b = c.box;
+    EXPECT_TRUE(hits(b.Left, b.Top));
+    EXPECT_TRUE(hits(b.Right - 0.25f, b.Bottom - 0.25f));
+    EXPECT_FALSE(hits(b.Left - 0.25f, b.Top));
+    EXPECT_FALSE(hits(b.Left, b.Top - 0.25f));
+    EXPECT_FALSE(hits(b.Right, b.Bottom - 0.25f));
+    EXPECT_FALSE(hits(b.Right - 0.25f, b.Bottom));
+
+    // Shot at by the player until destroyed, one bullet a frame; or, for an
+    // item, let through by bullets and collected by the ship.
+    auto shoot = [&] {
+      TBullet& shot = TSprite::Create<TBullet>(e, stg::DepthBullet);
+      shot.point() = {static_cast<float>(100 + c.box.Left), static_cast<float>(50 + c.box.Top)};
+      e.CalcCollision();
+      const bool hit = shot.dead() != stg::DeadAlive;
+      shot.Free();
+      return hit;
+    };
+    if (c.shotsToDestroy > 0) {
+      int shots = 0;
+      while (actor->dead() == stg::DeadAlive && shots < 1000) {
+        EXPECT_TRUE(shoot());
+        ++shots;
+      }
+      EXPECT_EQ(shots, c.shotsToDestroy);
+      EXPECT_EQ(e.Score(), c.score);
+      EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& cv) { actor->Draw(cv); }),
+                              Drawn([&](TCanvas& cv) { FormImg().img_bakufu.Draw(cv, frame, 0, 1.0f); })));
+    } else {
+      EXPECT_FALSE(shoot());
+      EXPECT_EQ(actor->dead(), stg::DeadAlive);
+      e.jiki()->point() = {100, 50};
+      e.CalcCollision();
+      EXPECT_EQ(actor->dead(), stg::DeadExploding);
+      EXPECT_EQ(e.jiki()->ShotLevel(), 1);
+      EXPECT_EQ(e.Score(), 0);  // an item's worth is never scored
+      EXPECT_EQ(actor->Score(), c.score);
+      EXPECT_EQ(actor->hp(), 0.0);
+    }
+  }
+}
+
+// How each row plays: entering where the stage script puts it, where it
+// flies, what it fires and when, and when it leaves.
+TEST(Catalogue, EveryRowFliesItsCourse) {
+  constexpr int kFrames = 1400;  // the large enemy's whole loop and the start of the next
+  const TPointF start{300, -40};
+  for (const auto& row : stg::ActorTable()) {
+    const auto found = Expectations().find(row.stageName);
+    if (found == Expectations().end()) continue;
+    const RowExpectation& c = found->second;
+    Course want(start, c.width, c.height, kFrames);
+    c.course(want);
+    const std::vector<FlightFrame> got = Fly(row.stageName, start, kFrames);
+    ASSERT_FALSE(got.empty()) << row.stageName << " did not appear at " << start.X << ", " << start.Y;
+    EXPECT_EQ(FirstDifference(got, want.Log()), "") << row.stageName;
+  }
 }
 
 TEST(Catalogue, LargeEnemyEntersThenOpensWithAnElevenBulletRing) {
@@ -536,16 +789,16 @@ TEST(Catalogue, OtherNamesCreateNothing) {
 // Every built-in script is clean, and every actor plays its course in a real
 // engine walk (firing, leaving, freeing itself) without a single report.
 TEST(Catalogue, BuiltInScriptsParseCleanAndPlayWithoutReports) {
-  ::testing::internal::CaptureStderr();
+  Told told;
   for (const auto& row : stg::ActorTable()) {
     TEngine e;
     auto* actor = dynamic_cast<TEnemy*>(CreateActor(row.stageName, e));
     ASSERT_NE(actor, nullptr) << row.stageName;
-    for (const auto& line : actor->ParsedSenario()) EXPECT_TRUE(line.valid) << row.stageName << ": " << line.fault;
+    for (const auto& line : actor->ParsedSenario()) EXPECT_NE(line.op, TOp::Bad) << row.stageName << ": " << line.fault;
     actor->point() = {300, -40};
     for (int frame = 0; frame < 2500 && e.find(row.name); ++frame) e.DoMove();
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(told.lines, std::vector<std::string>{});
 }
 
 TEST(Catalogue, ArmouredEnemyLoopsFromItsSecondLine) {
@@ -584,11 +837,10 @@ TEST(EnemyScriptFaults, LinesThatCannotPlayAreToldOnceAndSkipped) {
       "t360:0:1:-2147483648:0:0",
   };
   for (const char* line : bad) {
-    const std::string name = Fresh("faulty");
-    ::testing::internal::CaptureStderr();
+    Told told;
     Root root;
-    ScriptedEnemy& first = Spawn(root, {line, "m:1:1:0:0:0"}, {200, 200}, name);
-    ScriptedEnemy& second = Spawn(root, {line, "m:1:1:0:0:0"}, {200, 300}, name);
+    ScriptedEnemy& first = Spawn(root, {line, "m:1:1:0:0:0"}, {200, 200}, "faulty");
+    ScriptedEnemy& second = Spawn(root, {line, "m:1:1:0:0:0"}, {200, 300}, "faulty");
     for (int frame = 1; frame <= 10; ++frame) {
       first.Move(1);
       second.Move(1);
@@ -597,37 +849,61 @@ TEST(EnemyScriptFaults, LinesThatCannotPlayAreToldOnceAndSkipped) {
       ASSERT_EQ(second.point(), (TPointF{200.0f + frame, 300})) << '"' << line << "\" frame " << frame;
     }
     EXPECT_TRUE(EnemyBullets(root).empty()) << line;
-    EXPECT_FALSE(first.ParsedSenario()[0].valid) << line;
-    const std::string told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(told, "\n"), 1) << '"' << line << "\": " << told;
-    EXPECT_NE(told.find(name + ", line 0 \"" + line + "\""), std::string::npos) << told;
+    EXPECT_EQ(first.ParsedSenario()[0].op, TOp::Bad) << line;
+    ASSERT_EQ(told.lines.size(), 1u) << '"' << line << '"';
+    EXPECT_EQ(told.lines[0].rfind(std::string("enemy script faulty, line 0 \"") + line + "\": ", 0), 0u)
+        << told.lines[0];
+    EXPECT_TRUE(told.lines[0].ends_with("; line skipped")) << told.lines[0];
+  }
+}
+
+// What was wrong, in the words a reader of the report needs.
+TEST(EnemyScriptFaults, ReportsSayWhatIsWrong) {
+  const struct {
+    const char* line;
+    const char* why;
+  } cases[] = {
+      {"m:5:1:0:0", "fewer than six fields"},
+      {"m:5:x:0:y:0", "field 3 \"x\" is not a 32-bit integer"},
+      {"g:2:0:0:0:0", "jump target 2 is not a line of the script (0..1)"},
+      {"t360:0:1:0:0:0", "ring count 0 is outside 1..360"},
+  };
+  for (const auto& c : cases) {
+    Told told;
+    Root root;
+    Spawn(root, {c.line, "w:1:0:0:0:0"}, {200, 200}, "named");
+    EXPECT_EQ(told.lines, std::vector<std::string>{std::string("enemy script named, line 0 \"") + c.line + "\": " +
+                                                   c.why + "; line skipped"});
   }
 }
 
 TEST(EnemyScriptFaults, UnusualButValidSpellingsParse) {
   struct Case {
     const char* line;
-    const char* word;
+    TOp op;
     std::int32_t f[5];
   } cases[] = {
-      {"t360: 0:1:10:-8:0", "t360", {0, 1, 10, -8, 0}},
-      {"m:   +5:-2147483648:2147483647:0:0", "m", {5, -2147483648, 2147483647, 0, 0}},
-      {"m:007:-0:+0:1:2:junk:more", "m", {7, 0, 0, 1, 2}},  // fields after the sixth are ignored
-      {"g:1:0:0:0:0", "g", {1, 0, 0, 0, 0}},
-      {" m:1:1:0:0:0", " m", {1, 1, 0, 0, 0}},  // an unknown word, not a fault
-      {"t360:0:1:360:0:0", "t360", {0, 1, 360, 0, 0}},
-      {"t360:0:1:1:0:0", "t360", {0, 1, 1, 0, 0}},
+      {"t360: 0:1:10:-8:0", TOp::Ring, {0, 1, 10, -8, 0}},
+      {"m:   +5:-2147483648:2147483647:0:0", TOp::Move, {5, -2147483648, 2147483647, 0, 0}},
+      {"m:007:-0:+0:1:2:junk:more", TOp::Move, {7, 0, 0, 1, 2}},  // fields after the sixth are ignored
+      {"g:1:0:0:0:0", TOp::Jump, {1, 0, 0, 0, 0}},
+      {" m:1:1:0:0:0", TOp::Unknown, {1, 1, 0, 0, 0}},  // an unknown word, not a fault
+      {"t360:0:1:360:0:0", TOp::Ring, {0, 1, 360, 0, 0}},
+      {"t360:0:1:1:0:0", TOp::Ring, {0, 1, 1, 0, 0}},
+      {"w:3:0:0:0:0", TOp::Stand, {3, 0, 0, 0, 0}},
+      {"t1:0:1:2:3:4", TOp::Fire1, {0, 1, 2, 3, 4}},
+      {"t2:0:1:2:3:4", TOp::Fire2, {0, 1, 2, 3, 4}},
+      {"t3:0:1:2:3:4", TOp::Fire3, {0, 1, 2, 3, 4}},
   };
-  ::testing::internal::CaptureStderr();
+  Told told;
   for (const Case& c : cases) {
     Root root;
     ScriptedEnemy& e = Spawn(root, {c.line, "w:1:0:0:0:0"});
     const auto& p = e.ParsedSenario()[0];
-    EXPECT_TRUE(p.valid) << c.line << ": " << p.fault;
-    EXPECT_EQ(p.word, c.word) << c.line;
+    EXPECT_EQ(p.op, c.op) << c.line << ": " << p.fault;
     for (int k = 0; k < 5; ++k) EXPECT_EQ(p.f[k], c.f[k]) << c.line << " field " << k + 2;
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(told.lines, std::vector<std::string>{});
 }
 
 TEST(EnemyScriptFaults, CycleThatTakesNoFrameIsCutEachFrameAndToldOnce) {
@@ -644,11 +920,10 @@ TEST(EnemyScriptFaults, CycleThatTakesNoFrameIsCutEachFrameAndToldOnce) {
       {{"x", "y:1"}, {}},  // nothing but lines that cannot play
   };
   for (const Case& c : cases) {
-    const std::string name = Fresh("loop");
-    ::testing::internal::CaptureStderr();
+    Told told;
     Root root;
     bool gone = false;
-    ScriptedEnemy& e = Spawn(root, c.script, {200, 200}, name);
+    ScriptedEnemy& e = Spawn(root, c.script, {200, 200}, "loop");
     e.gone = &gone;
     std::size_t before = 0;
     for (std::size_t f = 0; f < 4; ++f) {
@@ -660,24 +935,21 @@ TEST(EnemyScriptFaults, CycleThatTakesNoFrameIsCutEachFrameAndToldOnce) {
     }
     EXPECT_FALSE(gone);
     EXPECT_EQ(e.point(), (TPointF{200, 200})) << *c.script.begin();  // no line with a count ever moves it
-    const std::string told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(told, "a cycle of lines"), 1) << told;
-    EXPECT_NE(told.find(name), std::string::npos) << told;
+    EXPECT_EQ(told.Count("enemy script loop: a cycle of lines never takes a frame"), 1) << *c.script.begin();
   }
 }
 
 TEST(EnemyScriptFaults, CycleStillLetsAKilledEnemyExplodeAndGo) {
-  ::testing::internal::CaptureStderr();
+  Told told;
   Root root;
   bool gone = false;
-  ScriptedEnemy& e = Spawn(root, {"g:0:0:0:0:0"}, {200, 200}, Fresh("loop"));
+  ScriptedEnemy& e = Spawn(root, {"g:0:0:0:0:0"}, {200, 200}, "loop");
   e.gone = &gone;
   e.Move(1);
   e.setDead(1);
   e.setDeadFrame(19);
   e.Move(1);
   EXPECT_TRUE(gone);
-  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

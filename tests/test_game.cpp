@@ -7,11 +7,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UMain/form1.h"
+#include "platform/text_layout.h"
 #include "UMain/trace.h"
 #include "stg/enemy.h"
+#include "stg/script_line.h"
 #include "support/autopilot.h"
 
 namespace {
@@ -69,7 +72,11 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
     if (messages.empty() || messages.back() != e.PrintString()) messages.push_back(e.PrintString());
   };
 
-  ::testing::internal::CaptureStderr();
+  // What the built-in content would report: bad script lines, missing fonts.
+  std::vector<std::string> reports;
+  auto keep = [&](std::string_view line) { reports.emplace_back(line); };
+  stg::TScopedReports scriptReports(keep);
+  plat::TTextLayout::ScopedReports fontReports(keep);
   ASSERT_TRUE(form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }()).started);
   stg::TEngine* engine = form.engine();
   engine->jiki()->setHp(1e9);  // unbreakable for this test
@@ -82,7 +89,6 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
     ASSERT_FALSE(r.gameOver);
     looped = messages.size() > 1 && messages.back() == "Stage1";
   }
-  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(looped) << "still running after " << frame << " frames";
 
   std::vector<std::string> stages;
@@ -96,7 +102,7 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   EXPECT_EQ(tally.killed["TEnemy4_0"] + tally.killed["TEnemy4_1"], 13);
   EXPECT_EQ(tally.collected, 3);
   EXPECT_EQ(engine->jiki()->ShotLevel(), 3);
-  EXPECT_EQ(err, "") << "the built-in content reports nothing";
+  EXPECT_EQ(reports, std::vector<std::string>{}) << "the built-in content reports nothing";
   std::printf("whole game: %d frames, score %d\n", frame, engine->Score());
 }
 

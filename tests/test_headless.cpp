@@ -337,16 +337,17 @@ TEST_F(Headless, ClosedLoopOverPipes) {
       pending.append(buf, static_cast<std::size_t>(got));
     }
   };
+  // Whether the whole line went out; the test stops when it did not.
   auto send = [&](const std::string& line) {
     const std::string l = line + "\n";
-    ASSERT_EQ(::write(toGame[1], l.data(), l.size()), static_cast<ssize_t>(l.size()));
+    return ::write(toGame[1], l.data(), l.size()) == static_cast<ssize_t>(l.size());
   };
-  send("space");
+  ASSERT_TRUE(send("space"));
   EXPECT_TRUE(Has(readLine(), R"("event":"start")"));
   // Steer right until the ship passes x = 300, deciding pass by pass.
   int passes = 0;
   for (std::string line;; ++passes) {
-    send("right");
+    ASSERT_TRUE(send("right"));
     line = readLine();
     ASSERT_FALSE(line.empty()) << "no trace line came after pass " << passes + 2;
     if (Has(line, R"("class":"TJiki","name":"jiki","kind":0,"z":3,"x":304)")) break;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/text_layout.h"
@@ -90,16 +92,23 @@ TEST(TextLayout, GothicFamilyResolvesToIpaGothicAndDefaultIsDejaVu) {
 }
 
 TEST(TextLayout, MissingFamilyWarnsOnceThenDrawsWithTheNearest) {
-  ::testing::internal::CaptureStderr();
+  std::vector<std::string> told;
+  TTextLayout::ScopedReports reports([&](std::string_view line) { told.emplace_back(line); });
   EXPECT_EQ(TTextLayout::ResolveFamily("No Such Face 42"), "No Such Face 42");
   TTextLayout t;
   t.FontFamily = "No Such Face 42";
   t.FontSize = 20;
   t.Text = "abc";
   EXPECT_GT(t.TextSize().X, 10.0f);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("No Such Face 42"), std::string::npos);
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // exactly one line
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "font family \"No Such Face 42\" is not installed; using the nearest match"});
+  {
+    TTextLayout::ScopedReports inner([&](std::string_view line) { told.emplace_back(line); });
+    EXPECT_GT(t.TextSize().X, 10.0f);  // a sink of its own hears it again
+  }
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_GT(t.TextSize().X, 10.0f);
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(TextLayout, TrailingAlignmentEndsTextAtTheBoxRightEdge) {

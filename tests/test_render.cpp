@@ -2,6 +2,8 @@
 
 #include "platform/canvas.h"
 #include "stg.engine/engine.h"
+#include "stg/bullet.h"
+#include "stg/catalogue.h"
 
 namespace {
 
@@ -160,6 +162,47 @@ TEST(FrameDrawing, ScoreTextKeepsTheLastNineDigits) {
   EXPECT_EQ(stg::ScoreText(0), "Score         0");
   EXPECT_EQ(stg::ScoreText(123456789), "Score 123456789");
   EXPECT_EQ(stg::ScoreText(1234567890), "Score 234567890");
+}
+
+// The debug switch outlines every actor's hit box over it, one pixel wide
+// and white, and changes nothing else. The actors stand half a pixel off the
+// grid so that each outline covers whole pixels.
+TEST(FrameDrawing, HitBoxOutlinesOnlyWhileTheSwitchIsOn) {
+  struct Shown {
+    Shown() { stg::ShowHitBoxes = true; }
+    ~Shown() { stg::ShowHitBoxes = false; }
+  };
+  auto place = [](Frame& f) {
+    f.engine.jiki()->point() = {287.5f, 479.5f};  // hit box 303.5 .. 335.5 x 497.5 .. 531.5
+    stg::TImgSprite& enemy = *stg::CreateActor("enemy1", f.engine);
+    enemy.point() = {99.5f, 99.5f};  // 103.5 .. 159.5 both ways
+    auto& shot = stg::TSprite::Create<stg::TBullet>(f.engine, stg::DepthBullet);
+    shot.point() = {399.5f, 299.5f};  // 402.5 .. 412.5 both ways
+  };
+  Frame off, on;
+  place(off);
+  place(on);
+  off.Draw();
+  {
+    Shown shown;
+    on.Draw();
+  }
+  EXPECT_FALSE(stg::ShowHitBoxes);
+  const struct {
+    int x, y;
+  } outline[] = {{303, 515}, {320, 497}, {335, 515}, {320, 531},  // the ship's four sides
+                 {103, 130}, {159, 130}, {130, 103},              // the enemy's
+                 {402, 307}, {412, 307}},                         // the bullet's
+    untouched[] = {{320, 515}, {301, 515}, {337, 515}, {130, 130}, {101, 130}, {407, 307}, {10, 600}};
+  int changed = 0;
+  for (const auto& p : outline) {
+    EXPECT_EQ(on.window.Pixel(p.x, p.y), 0xFFFFFFFFu) << p.x << ", " << p.y;
+    changed += off.window.Pixel(p.x, p.y) != 0xFFFFFFFFu;
+  }
+  EXPECT_GE(changed, 7) << "the outline should stand out from the frame without it";
+  for (const auto& p : untouched) {
+    EXPECT_EQ(on.window.Pixel(p.x, p.y), off.window.Pixel(p.x, p.y)) << p.x << ", " << p.y;
+  }
 }
 
 TEST(FrameDrawing, WindowPictureKeepsItsLastRowAndColumn) {

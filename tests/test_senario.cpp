@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stg.engine/engine.h"
@@ -18,10 +21,16 @@ int CountNamed(const TEngine& e, const std::string& cls) {
   return n;
 }
 
+// Collects what the game reports while it lives, each fault once.
+struct Told {
+  std::vector<std::string> lines;
+  stg::TScopedReports scope{[this](std::string_view line) { lines.emplace_back(line); }};
+};
+
 // An engine running `lines` instead of the built-in stages.
 struct Scripted {
   TEngine e;
-  explicit Scripted(std::vector<std::string> lines) { e.Senario() = std::move(lines); }
+  explicit Scripted(std::vector<std::string> lines) { e.SetSenario(std::move(lines)); }
   // Runs the script for frames until `done`, returning the frame it held in.
   int RunUntil(const std::function<bool()>& done, int limit = 1000) {
     for (int frame = 1; frame <= limit; ++frame) {
@@ -32,22 +41,203 @@ struct Scripted {
   }
 };
 
-TEST(StageScript, BuiltInScriptHasItsLinesAndParsesClean) {
+// What a stage script makes happen: the message line changing, an actor
+// appearing (its class and point), the enemy bullets being cleared; each
+// with the frame it happened in. Events of one frame are kept in text order,
+// since nothing outside the script shows their order within the frame.
+using Timeline = std::vector<std::pair<int, std::string>>;
+
+Timeline InOrder(Timeline t) {
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+// Plays the engine's script alone (no moves, no hits) and records what it
+// makes happen. Every actor is taken away in the frame it appears, so a wait
+// for enemies to leave holds for one frame only; an enemy bullet stands
+// ready in every frame to show the clearing. Stops in the frame in which the
+// message `last` appears for the `times`-th time, or after `limit` frames.
+Timeline Play(TEngine& e, const std::string& last, int times, int limit = 20000) {
+  Timeline got;
+  std::string message = e.PrintString();
+  TSprite* bullet = &TSprite::Create<stg::TBullett>(e, stg::DepthBullet);
+  int seen = 0;
+  for (int frame = 1; frame <= limit && seen < times; ++frame) {
+    e.DoSenario();
+    bool cleared = true;
+    for (int i = e.count() - 1; i >= 0; --i) {
+      TSprite& c = e.getChild(i);
+      if (&c == bullet) cleared = false;
+      if (c.kind() == stg::KindEnemy || c.kind() == stg::KindItem) {
+        got.emplace_back(frame, std::string(c.ClassName()) + " at " + std::to_string(static_cast<int>(c.point().X)) +
+                                    "," + std::to_string(static_cast<int>(c.point().Y)));
+        c.Free();
+      }
+    }
+    if (cleared) {
+      got.emplace_back(frame, "enemy bullets cleared");
+      bullet = &TSprite::Create<stg::TBullett>(e, stg::DepthBullet);
+    }
+    if (e.PrintString() != message) {
+      message = e.PrintString();
+      got.emplace_back(frame, "message \"" + message + "\"");
+      if (message == last) ++seen;
+    }
+  }
+  return InOrder(got);
+}
+
+// The timeline a script should make, built from what happens when.
+class Expected {
+ public:
+  Expected& Say(const std::string& m) { return Note("message \"" + m + "\""); }
+  Expected& Enemy(const std::string& cls, int x, int y) {
+    return Note(cls + " at " + std::to_string(x) + "," + std::to_string(y));
+  }
+  Expected& ClearBullets() { return Note("enemy bullets cleared"); }
+  // A timed wait of n frames reached now: the next line runs n + 1 frames on
+  // (a count below 1 counts as 1).
+  Expected& Wait(int n) {
+    frame_ += std::max(n, 1) + 1;
+    return *this;
+  }
+  // A wait for enemies that leave in the frame they came: it holds one frame
+  // and moves on in the next, and the line after it runs a frame later.
+  Expected& WaitForThemToLeave() {
+    frame_ += 2;
+    return *this;
+  }
+  // "go": its target runs in the next frame.
+  Expected& Go() {
+    frame_ += 1;
+    return *this;
+  }
+  Timeline Events() const { return InOrder(events_); }
+
+ private:
+  Expected& Note(const std::string& what) {
+    events_.emplace_back(frame_, what);
+    return *this;
+  }
+  Timeline events_;
+  int frame_ = 1;
+};
+
+// The first place where two timelines part, with what each has there.
+std::string FirstDifference(const Timeline& got, const Timeline& want) {
+  auto show = [](const Timeline& t, std::size_t i) {
+    return i < t.size() ? "frame " + std::to_string(t[i].first) + ": " + t[i].second : std::string("(nothing)");
+  };
+  for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    if (i >= got.size() || i >= want.size() || got[i] != want[i]) {
+      return "event " + std::to_string(i) + ": got " + show(got, i) + ", want " + show(want, i);
+    }
+  }
+  return "";
+}
+
+// The built-in waves, as the player meets them.
+void FileOfFive(Expected& t, const std::string& cls, int x, int apart, int pause) {
+  for (int i = 0; i < 4; ++i) t.Enemy(cls, x, -40).Wait(apart);
+  t.Enemy(cls, x, -40).Wait(pause);
+}
+
+void RowOfSix(Expected& t, const std::string& cls, int pause) {
+  for (int x = 20; x <= 520; x += 100) t.Enemy(cls, x, -40);
+  t.Wait(pause);
+}
+
+void Enemy2Wave(Expected& t) {
+  const int xs[] = {10, 110, 220, 320, 420, 520};
+  for (int i = 0; i < 5; ++i) t.Enemy("TEnemy2", xs[i], -40).Wait(40);
+  t.Enemy("TEnemy2", xs[5], -40).WaitForThemToLeave();
+}
+
+void Opening(Expected& t, const std::string& title) { t.Say(title).Wait(200).Say("      "); }
+
+void Pattern1(Expected& t) {
+  FileOfFive(t, "TEnemy1_0", 440, 40, 100);
+  FileOfFive(t, "TEnemy1_1", 100, 40, 100);
+  FileOfFive(t, "TEnemy1_3", 440, 40, 150);
+  FileOfFive(t, "TEnemy1_2", 100, 40, 150);
+  RowOfSix(t, "TEnemy1", 150);
+  Enemy2Wave(t);
+}
+
+void Pattern2(Expected& t) {
+  FileOfFive(t, "TEnemy1_0", 440, 40, 100);
+  FileOfFive(t, "TEnemy1_1", 100, 40, 100);
+  RowOfSix(t, "TEnemy1", 150);
+  FileOfFive(t, "TEnemy2_1", 440, 40, 150);
+  FileOfFive(t, "TEnemy2_0", 100, 40, 150);
+  Enemy2Wave(t);
+}
+
+void Pattern3(Expected& t) {
+  FileOfFive(t, "TEnemy1_0", 440, 40, 100);
+  FileOfFive(t, "TEnemy1_1", 100, 40, 100);
+  FileOfFive(t, "TEnemy3_0", 440, 100, 250);
+  FileOfFive(t, "TEnemy3_1", 100, 100, 250);
+  RowOfSix(t, "TEnemy3_0", 250);
+  RowOfSix(t, "TEnemy3_1", 250);
+}
+
+// After the boss fight: a pause, the enemy bullets cleared, the power-up.
+void Closing(Expected& t, const std::string& clear, bool lastPause) {
+  t.Wait(100).ClearBullets().Enemy("TPow", 280, -36).Say(clear).Wait(200).Say("      ");
+  if (lastPause) t.Wait(50);
+}
+
+TEST(StageScript, BuiltInScriptPlaysItsThreeStagesAndLoops) {
+  Expected t;
+  Opening(t, "Stage1");
+  Pattern1(t);
+  Pattern1(t);
+  t.Enemy("TEnemy5", 350, -100).WaitForThemToLeave();
+  Closing(t, "Stage1 Clear", true);
+
+  Opening(t, "Stage2");
+  Pattern2(t);
+  Pattern2(t);
+  t.Enemy("TEnemy5", 500, -100).Enemy("TEnemy5", 250, -100).WaitForThemToLeave();
+  Closing(t, "Stage2 Clear", true);
+
+  Opening(t, "Stage3");
+  Pattern3(t);
+  Pattern3(t);
+  // The armoured file: six from the left, then seven from the right, each
+  // group waited out; the points and pauses differ enemy by enemy.
+  const struct {
+    int x, y, pause;  // pause 0: wait for the group to leave
+  } right[] = {{250, -36, 80}, {310, -30, 80}, {370, -40, 70}, {440, -50, 100}, {510, -36, 120}, {580, -50, 0}},
+    left[] = {{360, -36, 70}, {300, -30, 60}, {240, -40, 50}, {180, -50, 80},
+              {120, -36, 100}, {60, -50, 120},  {0, -45, 0}};
+  for (const auto& a : right) {
+    t.Enemy("TEnemy4_1", a.x, a.y);
+    a.pause ? t.Wait(a.pause) : t.WaitForThemToLeave();
+  }
+  for (const auto& a : left) {
+    t.Enemy("TEnemy4_0", a.x, a.y);
+    a.pause ? t.Wait(a.pause) : t.WaitForThemToLeave();
+  }
+  t.Enemy("TPow", 280, -36).Say("Stage3 Clear").Wait(200).Say("      ").Go();
+  t.Say("Stage1");  // and round again, from the first line
+
+  Told told;
   TEngine e;
+  const Timeline got = Play(e, "Stage1", 2);
+  EXPECT_EQ(FirstDifference(got, t.Events()), "");
+  EXPECT_EQ(got.size(), t.Events().size());
+  EXPECT_EQ(e.SCount(), 1);  // the first line ran again and its wait began
+  EXPECT_EQ(told.lines, std::vector<std::string>{}) << "every line ran, and none is faulty";
+
+  // The script's own spelling, which plays the same either way: one timed
+  // wait carries six blanks in place of seven.
   const auto& s = e.Senario();
   ASSERT_EQ(s.size(), 403u);
-  EXPECT_EQ(s[0], "print:Stage1:0:0:0:0");
+  EXPECT_EQ(s[123], "wait:      :100:0:0:0");
   EXPECT_EQ(s[1], "wait:       :200:0:0:0");
-  EXPECT_EQ(s[2], "print:      :0:0:0:0");
-  EXPECT_EQ(s[130], "print:Stage2:0:0:0:0");
-  EXPECT_EQ(s[261], "print:Stage3:0:0:0:0");
   EXPECT_EQ(s[402], "go:         :0:0:0:0");
-  EXPECT_EQ(s[123], "wait:      :100:0:0:0");  // the one wait with six blanks
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto f = stg::SplitFields(s[i]);
-    ASSERT_GE(f.size(), 6u) << i << ": " << s[i];
-    for (int k = 2; k < 6; ++k) EXPECT_TRUE(stg::StrToInt(f[static_cast<std::size_t>(k)])) << i << ": " << s[i];
-  }
 }
 
 TEST(StageScript, WorkedStartOfAGame) {
@@ -164,32 +354,74 @@ TEST(StageScript, GoRunsItsTargetInTheNextFrame) {
 }
 
 TEST(StageScript, BadLinesAreReportedOnceAndSkipped) {
+  Told told;
   Scripted s({"print:a:0:0", "wait:       :x:0:0:0", "go:   :77:0:0:0", "wait:       :2:0:0:0",
               "print:after:0:0:0:0", "wait:       :9999:0:0:0"});
-  ::testing::internal::CaptureStderr();
   for (int i = 0; i < 20; ++i) s.e.DoSenario();
-  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(s.e.PrintString(), "after");
-  int lines = 0;
-  for (char c : err) lines += c == '\n';
-  EXPECT_EQ(lines, 3) << err;
-  EXPECT_NE(err.find("line 0 \"print:a:0:0\""), std::string::npos) << err;
-  EXPECT_NE(err.find("line 1 \"wait:       :x:0:0:0\""), std::string::npos) << err;
-  EXPECT_NE(err.find("line 2 \"go:   :77:0:0:0\""), std::string::npos) << err;
+  EXPECT_EQ(told.lines, (std::vector<std::string>{
+                            "stage script, line 0 \"print:a:0:0\": fewer than six fields; line skipped",
+                            "stage script, line 1 \"wait:       :x:0:0:0\": field 3 is not an integer; line skipped",
+                            "stage script, line 2 \"go:   :77:0:0:0\": \"go\" target 77 is not a line; line skipped",
+                        }));
+}
+
+// A bad line is told when the script reaches it, not before: one never
+// reached is never told.
+TEST(StageScript, BadLineIsToldWhenReached) {
+  Told told;
+  Scripted s({"wait:       :3:0:0:0", "print:x:1:2:3:y", "go: :0:0:0:0"});
+  s.e.DoSenario();
+  EXPECT_TRUE(told.lines.empty());
+  for (int i = 0; i < 4; ++i) s.e.DoSenario();
+  EXPECT_EQ(told.lines, std::vector<std::string>{
+                            "stage script, line 1 \"print:x:1:2:3:y\": field 6 is not an integer; line skipped"});
+}
+
+// Any text at all is a script: it plays without a fault of its own and tells
+// what it cannot run.
+TEST(StageScript, AnyTextIsAcceptedAndEmptyScriptDoesNothing) {
+  Told told;
+  Scripted empty({});
+  empty.e.DoSenario();
+  EXPECT_EQ(empty.e.SCount(), 0);
+  using namespace std::string_literals;
+  Scripted odd({"", ":::::", "add\0x:pow:1:2:3:4"s, "\xff\xfe:\x01:1:1:1:1", "go:x:-1:0:0:0",
+                "go:x:2147483647:0:0:0", "wait:\t\n:5:0:0:0"});
+  for (int i = 0; i < 20; ++i) odd.e.DoSenario();
+  EXPECT_EQ(odd.e.count(), 1);  // nothing was created
+  EXPECT_EQ(told.lines.size(), 4u);  // the two short lines and the two "go"s that lead nowhere
 }
 
 TEST(StageScript, EndlessChainStopsEachFrameAndGoesOn) {
+  Told told;
   Scripted s({"add:enemy1:0:0:0:0", "print:x:0:0:0:0", "add:pow:0:0:0:0"});
-  ::testing::internal::CaptureStderr();
   s.e.DoSenario();
   const int afterOne = s.e.count();
   s.e.DoSenario();
   s.e.DoSenario();
-  const std::string err = ::testing::internal::GetCapturedStderr();
   // Each frame runs the script's length and one more line, then stops.
   EXPECT_EQ(afterOne, 1 + 3);
   EXPECT_EQ(s.e.count(), 1 + 3 + 2 + 3);
-  EXPECT_NE(err.find("never reaches a wait"), std::string::npos) << err;
+  EXPECT_EQ(told.lines, std::vector<std::string>{"stage script: a cycle of lines never reaches a wait; it is "
+                                                 "stopped after 4 lines in each frame"});
+}
+
+// Reports go to the sink in force, each with a memory of its own.
+TEST(StageScript, EachSinkHearsEachFaultOnce) {
+  const std::vector<std::string> script = {"oops", "wait:       :9999:0:0:0"};
+  Told outer;
+  {
+    Told inner;
+    Scripted s(script);
+    for (int i = 0; i < 3; ++i) s.e.DoSenario();
+    EXPECT_EQ(inner.lines.size(), 1u);
+  }
+  EXPECT_TRUE(outer.lines.empty());
+  Scripted again(script);
+  again.e.DoSenario();
+  again.e.DoSenario();
+  EXPECT_EQ(outer.lines.size(), 1u);  // a fresh sink hears it again
 }
 
 }  // namespace

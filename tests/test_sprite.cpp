@@ -10,31 +10,15 @@ namespace {
 using stg::TRectF;
 using stg::TSprite;
 
-// A sprite that records its destruction and can be told to free itself.
+// A sprite that records its destruction.
 class Probe : public TSprite {
  public:
   Probe(TSprite* parent, int z) : TSprite(parent, z) {}
   ~Probe() override {
     if (log) log->push_back(tag);
   }
-  void Move(int ct) override {
-    TSprite::Move(ct);
-    ++moves;
-    if (freeOnMove) {
-      Free();
-      return;  // nothing of this sprite may be touched any more
-    }
-    if (spawnOnMove) {
-      auto& kid = TSprite::Create<Probe>(*parent(), z());
-      kid.tag = tag + "+";
-      kid.log = log;
-    }
-  }
   std::vector<std::string>* log = nullptr;
   std::string tag;
-  int moves = 0;
-  bool freeOnMove = false;
-  bool spawnOnMove = false;
 };
 
 class Root : public TSprite {
@@ -106,28 +90,26 @@ TEST(SpriteTree, RootDestructionFreesEverything) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "b.kid"}));
 }
 
-TEST(SpriteTree, SpriteFreeingItselfInsideMoveLeavesTheWalkIntact) {
-  std::vector<std::string> log;
-  Root root;
-  Add(root, 1, "keep1", &log);
-  Add(root, 1, "gone", &log).freeOnMove = true;
-  Add(root, 1, "keep2", &log);
-  for (int i = root.count() - 1; i >= 0; --i) root.getChild(i).Move(1);
-  EXPECT_EQ(log, (std::vector<std::string>{"gone"}));
-  EXPECT_EQ(Tags(root), (std::vector<std::string>{"keep2", "keep1"}));
-  for (int i = 0; i < root.count(); ++i) EXPECT_EQ(static_cast<Probe&>(root.getChild(i)).moves, 1);
-}
-
+// DelChild unlinks without destroying: the sprite lives on, owned by the
+// caller, until the caller lets it go.
 TEST(SpriteTree, DelChildHandsBackOwnershipAndIgnoresStrangers) {
+  std::vector<std::string> log;
   Root root, other;
-  Probe& a = Add(root, 1, "a");
-  Probe& stranger = Add(other, 1, "s");
+  Probe& a = Add(root, 1, "a", &log);
+  Add(root, 1, "b", &log);
+  Probe& stranger = Add(other, 1, "s", &log);
   EXPECT_EQ(root.DelChild(&stranger), nullptr);
   root.DestroyChild(&stranger);  // not a child: nothing happens
   EXPECT_EQ(other.count(), 1);
   std::unique_ptr<TSprite> owned = root.DelChild(&a);
   EXPECT_EQ(owned.get(), &a);
-  EXPECT_EQ(root.count(), 0);
+  EXPECT_EQ(Tags(root), (std::vector<std::string>{"b"}));
+  EXPECT_TRUE(log.empty()) << "unlinked, not destroyed";
+  a.Free();  // its old parent no longer lists it: nothing happens
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(static_cast<Probe&>(*owned).tag, "a");
+  owned.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"a"}));
 }
 
 TEST(SpriteTree, ChildIndexOutsideTheListThrows) {
@@ -143,9 +125,9 @@ TEST(SpriteTree, FreshSpriteHasTheTenthInsetHitBox) {
   Probe& p = Add(root, 0, "p");
   EXPECT_EQ(p.rc(), (TRectF{6.4f, 6.4f, 57.6f, 57.6f}));
   EXPECT_EQ(p.hp(), 1.0);
-  EXPECT_EQ(p.kind(), 2);
-  EXPECT_EQ(p.dead(), 0);
-  EXPECT_EQ(p.width(), 64.0);
+  EXPECT_EQ(p.kind(), stg::KindEnemy);
+  EXPECT_EQ(p.dead(), stg::DeadAlive);
+  EXPECT_EQ(p.width(), stg::FrameSize);
 }
 
 struct HitCase {

@@ -38,11 +38,22 @@ class TBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // True when every pixel has alpha 255; lets copies of it skip blending.
+  // A flag, not a scan: kept by Clear and by TCanvas's drawing, but NOT by
+  // writes through Row() (see there).
   bool Opaque() const { return opaque_; }
 
   // Straight (not premultiplied) 0xAARRGGBB of one pixel; 0 outside.
   TAlphaColor Pixel(int x, int y) const;
-  // Premultiplied words, row by row, `Stride()` bytes apart.
+  // Row `y` (0..Height()-1, unchecked) as Width() premultiplied 0xAARRGGBB
+  // words; rows lie Stride() bytes apart. Read or write only while no TCanvas
+  // is open on the picture (a canvas hands its pixels back when it ends).
+  // Writing through it is a contract in three parts: every word must stay
+  // premultiplied (no colour channel above its alpha); call MarkDirty()
+  // afterwards, or Cairo may draw from a stale copy; and call RecheckOpaque()
+  // afterwards whenever the writes may have changed whether every alpha is
+  // 255, since Opaque() does not follow them: a picture still flagged opaque
+  // after a translucent pixel was written is copied without blending, and one
+  // made opaque by hand is blended for nothing.
   const std::uint32_t* Row(int y) const {
     return reinterpret_cast<const std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_);
   }
@@ -53,10 +64,11 @@ class TBitmap {
   // Writes the picture as PNG; throws PictureError naming the path on failure.
   void SavePng(const std::string& path) const;
 
-  // For the platform layer only: the Cairo surface behind the picture. Callers
-  // that write pixels through Row() must call MarkDirty() afterwards.
+  // For the platform layer only: the Cairo surface behind the picture.
   cairo_surface_t* Surface() const { return surface_; }
+  // Tells Cairo that pixels were written through Row().
   void MarkDirty();
+  // Scans every pixel and sets Opaque() from what it finds.
   void RecheckOpaque();
 
  private:

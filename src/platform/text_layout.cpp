@@ -104,19 +104,54 @@ void TTextLayout::PreloadFonts() {
   FamilyInstalled(kDefaultFamily);
 }
 
-std::string TTextLayout::ResolveFamily(const std::string& family) {
-  static std::map<std::string, std::string> resolved;
-  auto hit = resolved.find(family);
-  if (hit != resolved.end()) return hit->second;
+struct TTextLayout::ScopedReports::State {
+  Sink sink;
+  std::set<std::string> told;  // requested families already reported
+};
 
-  auto alias = FamilyAliases().find(family);
-  std::string wanted = alias != FamilyAliases().end() ? alias->second : family;
-  if (!FamilyInstalled(wanted)) {
-    std::fprintf(stderr, "skylance: font family \"%s\" is not installed; using the nearest match\n",
-                 wanted.c_str());
+namespace {
+
+void FontToStderr(std::string_view line) {
+  std::fprintf(stderr, "skylance: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+TTextLayout::ScopedReports::State*& CurrentFontReports() {
+  static TTextLayout::ScopedReports::State process{&FontToStderr, {}};
+  static TTextLayout::ScopedReports::State* current = &process;
+  return current;
+}
+
+}  // namespace
+
+TTextLayout::ScopedReports::ScopedReports(Sink sink)
+    : state_(std::make_unique<State>(State{std::move(sink), {}})), previous_(CurrentFontReports()) {
+  CurrentFontReports() = state_.get();
+}
+
+TTextLayout::ScopedReports::~ScopedReports() { CurrentFontReports() = previous_; }
+
+std::string TTextLayout::ResolveFamily(const std::string& family) {
+  struct Resolved {
+    std::string wanted;  // the family drawn with
+    bool installed;
+  };
+  // Asking fontconfig is slow and text is drawn every frame: each family is
+  // looked up once per process. Only the telling goes to the sink in force.
+  static std::map<std::string, Resolved> resolved;
+  auto hit = resolved.find(family);
+  if (hit == resolved.end()) {
+    auto alias = FamilyAliases().find(family);
+    std::string wanted = alias != FamilyAliases().end() ? alias->second : family;
+    const bool installed = FamilyInstalled(wanted);
+    hit = resolved.emplace(family, Resolved{std::move(wanted), installed}).first;
   }
-  resolved.emplace(family, wanted);
-  return wanted;
+  if (!hit->second.installed) {
+    ScopedReports::State& reports = *CurrentFontReports();
+    if (reports.told.insert(family).second) {
+      reports.sink("font family \"" + hit->second.wanted + "\" is not installed; using the nearest match");
+    }
+  }
+  return hit->second.wanted;
 }
 
 TPointF TTextLayout::TextSize() const {

@@ -1,8 +1,12 @@
 #pragma once
 // A one-line-or-more text block laid out in a box and drawn with Pango. Fonts
-// come from fontconfig; a family that is not installed is reported once on
-// standard error and replaced by fontconfig's nearest match.
+// come from fontconfig; a family that is not installed is reported (on
+// standard error unless a ScopedReports is alive) and replaced by
+// fontconfig's nearest match.
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/geometry.h"
 
@@ -34,6 +38,25 @@ class TTextLayout {
   // second thread while the first starts the window; text drawn later then
   // skips that cost.
   static void PreloadFonts();
+
+  // Where a missing font family is told: one line of text (no newline) per
+  // family, once for each sink however often the family is drawn. The
+  // process's own sink writes to standard error; this puts another, with a
+  // memory of its own, in its place for its lifetime. Scopes nest and must
+  // end in reverse order.
+  class ScopedReports {
+   public:
+    using Sink = std::function<void(std::string_view line)>;
+    explicit ScopedReports(Sink sink);
+    ~ScopedReports();
+    ScopedReports(const ScopedReports&) = delete;
+    ScopedReports& operator=(const ScopedReports&) = delete;
+    struct State;  // the sink and what it has been told
+
+   private:
+    std::unique_ptr<State> state_;
+    State* previous_;
+  };
 
   // Size in pixels of the laid-out text (its logical extents).
   TPointF TextSize() const;

@@ -15,11 +15,11 @@ namespace {
 // player bullet and enemy, ship and power-up item.
 bool Tested(int a, int b) {
   auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
-  return pair(0, 3) || pair(1, 2) || pair(0, 4);
+  return pair(KindShip, KindEnemyBullet) || pair(KindPlayerBullet, KindEnemy) || pair(KindShip, KindItem);
 }
 
 void Flash(TImgSprite& s) {
-  if (s.kind() == 0 || s.kind() == 2) s.setHitting(0.6f);
+  if (s.kind() == KindShip || s.kind() == KindEnemy) s.setHitting(HitFlashOpacity);
 }
 
 }  // namespace
@@ -50,33 +50,34 @@ void TEngine::AddScore(std::int32_t points) {
 void TEngine::CalcCollision() {
   const int n = count();
   if (n < 2) return;
-  // before[i][k]: children of kind k (0..4) at indices below i.
-  std::vector<std::array<int, 5>> before(static_cast<std::size_t>(n));
-  std::array<int, 5> seen{};
+  // before[i][k]: children of kind k at indices below i.
+  using Tally = std::array<int, KindCount>;
+  std::vector<Tally> before(static_cast<std::size_t>(n));
+  Tally seen{};
   for (int i = 0; i < n; ++i) {
     before[static_cast<std::size_t>(i)] = seen;
     const int k = FChild[static_cast<std::size_t>(i)]->kind();
-    if (k >= 0 && k < 5) ++seen[static_cast<std::size_t>(k)];
+    if (k >= 0 && k < KindCount) ++seen[static_cast<std::size_t>(k)];
   }
   auto partnersInFront = [&](int i, int kind) {
-    const auto& b = before[static_cast<std::size_t>(i)];
+    const Tally& b = before[static_cast<std::size_t>(i)];
     switch (kind) {
-      case 0: return b[3] + b[4] > 0;
-      case 1: return b[2] > 0;
-      case 2: return b[1] > 0;
-      case 3: return b[0] > 0;
-      case 4: return b[0] > 0;
+      case KindShip: return b[KindEnemyBullet] + b[KindItem] > 0;
+      case KindPlayerBullet: return b[KindEnemy] > 0;
+      case KindEnemy: return b[KindPlayerBullet] > 0;
+      case KindEnemyBullet: return b[KindShip] > 0;
+      case KindItem: return b[KindShip] > 0;
       default: return false;
     }
   };
 
   for (int i = n - 1; i >= 1; --i) {
     TSprite& a = *FChild[static_cast<std::size_t>(i)];
-    if (a.dead() != 0 || !partnersInFront(i, a.kind())) continue;
+    if (a.dead() != DeadAlive || !partnersInFront(i, a.kind())) continue;
     for (int j = i - 1; j >= 0; --j) {
-      if (a.dead() != 0) break;  // an earlier pair of this walk destroyed it
+      if (a.dead() != DeadAlive) break;  // an earlier pair of this walk destroyed it
       TSprite& b = *FChild[static_cast<std::size_t>(j)];
-      if (b.dead() != 0) continue;
+      if (b.dead() != DeadAlive) continue;
       if (!Tested(a.kind(), b.kind())) continue;
       if (!a.collisioned(b)) continue;
       auto* ia = dynamic_cast<TImgSprite*>(&a);
@@ -90,17 +91,17 @@ void TEngine::CalcCollision() {
 // ship that survived it, or that was destroyed by it. Large enemies (the
 // stage bosses) sound heavier than the rest.
 void TEngine::ReportHit(const TImgSprite& s) {
-  if (s.kind() == 2) {
-    if (s.dead() == 0) ReportSound(SoundEvent::EnemyHit);
-    else ReportSound(s.width() > 64 ? SoundEvent::LargeDestroyed : SoundEvent::EnemyDestroyed);
-  } else if (s.kind() == 0) {
-    ReportSound(s.dead() == 0 ? SoundEvent::ShipHit : SoundEvent::ShipDestroyed);
+  if (s.kind() == KindEnemy) {
+    if (s.dead() == DeadAlive) ReportSound(SoundEvent::EnemyHit);
+    else ReportSound(s.width() > FrameSize ? SoundEvent::LargeDestroyed : SoundEvent::EnemyDestroyed);
+  } else if (s.kind() == KindShip) {
+    ReportSound(s.dead() == DeadAlive ? SoundEvent::ShipHit : SoundEvent::ShipDestroyed);
   }
 }
 
 void TEngine::Resolve(TImgSprite& a, TImgSprite& b) {
   Exchange(a, b);
-  if (a.kind() == 4 || b.kind() == 4) {
+  if (a.kind() == KindItem || b.kind() == KindItem) {
     ReportSound(SoundEvent::PowerUp);
     return;
   }
@@ -111,10 +112,10 @@ void TEngine::Resolve(TImgSprite& a, TImgSprite& b) {
 void TEngine::Exchange(TImgSprite& a, TImgSprite& b) {
   Flash(a);
   Flash(b);
-  if (a.kind() == 4 || b.kind() == 4) {
-    TImgSprite& item = a.kind() == 4 ? a : b;
-    TImgSprite& ship = a.kind() == 4 ? b : a;
-    item.setDead(1);
+  if (a.kind() == KindItem || b.kind() == KindItem) {
+    TImgSprite& item = a.kind() == KindItem ? a : b;
+    TImgSprite& ship = a.kind() == KindItem ? b : a;
+    item.setDead(DeadExploding);
     if (auto* jiki = dynamic_cast<TJiki*>(&ship)) jiki->setShotLevel(jiki->ShotLevel() + 1);
     return;
   }
@@ -123,19 +124,19 @@ void TEngine::Exchange(TImgSprite& a, TImgSprite& b) {
   if (b.hp() == a.hp()) {
     a.setHp(0);
     b.setHp(0);
-    a.setDead(1);
-    b.setDead(1);
+    a.setDead(DeadExploding);
+    b.setDead(DeadExploding);
     AddScore(a.Score());
     AddScore(b.Score());
   } else if (b.hp() > a.hp()) {
     b.setHp(b.hp() - a.hp());
     a.setHp(0);
-    a.setDead(1);
+    a.setDead(DeadExploding);
     AddScore(a.Score());
   } else {
     a.setHp(a.hp() - b.hp());
     b.setHp(0);
-    b.setDead(1);
+    b.setDead(DeadExploding);
     AddScore(b.Score());
   }
 }

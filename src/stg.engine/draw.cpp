@@ -20,18 +20,20 @@ constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\
 
 }  // namespace
 
-// The right and bottom edges stop at 639, so the last column and row stay
-// black. All values are multiples of 0.5 and exact in single precision.
+// The right and bottom edges stop at PlayfieldEdge, so the last column and
+// row stay black. All values are multiples of 0.5 and exact in single
+// precision.
 void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap, float step) {
+  constexpr float E = PlayfieldEdge;
   const float L = line;
-  float top = L - 639.0f;
+  float top = L - E;
   if (top < 0) top = 0;
-  c.DrawBitmap(pic, {0, top, 639, L}, {0, 639.0f - (L - top), 639, 639}, 1.0f, false);
-  if (L < 639.0f) {
-    c.DrawBitmap(pic, {0, 1279.0f - (639.0f - L), 639, 1279}, {0, 0, 639, 639.0f - L + overlap}, 1.0f, false);
+  c.DrawBitmap(pic, {0, top, E, L}, {0, E - (L - top), E, E}, 1.0f, false);
+  if (L < E) {
+    c.DrawBitmap(pic, {0, LayerEdge - (E - L), E, LayerEdge}, {0, 0, E, E - L + overlap}, 1.0f, false);
   }
   line = line - step;
-  if (line < 0) line = 1279.0f;
+  if (line < 0) line = LayerEdge;
 }
 
 namespace {
@@ -46,8 +48,9 @@ bool Blank(const std::string& s) {
 }  // namespace
 
 std::string ScoreText(std::int32_t score) {
-  const std::string padded = std::string(9, ' ') + std::to_string(score);
-  return "Score " + padded.substr(padded.size() - 9);
+  constexpr std::size_t kDigits = 9;  // the score's columns
+  const std::string padded = std::string(kDigits, ' ') + std::to_string(score);
+  return "Score " + padded.substr(padded.size() - kDigits);
 }
 
 void TEngine::DoDraw(TBitmap& bmp) {
@@ -55,9 +58,11 @@ void TEngine::DoDraw(TBitmap& bmp) {
   {
     TCanvas c(FTmpBmp, FDrawPixels);
     c.FillRect({0, 0, static_cast<float>(FTmpBmp.Width()), static_cast<float>(FTmpBmp.Height())}, 0xFF000000, 1.0f);
-    DrawScrollLayer(c, img.im_back, FBackLine, 0.5f, 0.5f);
-    DrawScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, 2.0f);
+    DrawScrollLayer(c, img.im_back, FBackLine, BackdropOverlap, BackdropStep);
+    DrawScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, CloudStep);
 
+    // Every actor's Draw runs, pixels or not: it also advances its explosion
+    // and can end the game (see TImgSprite::Draw).
     const int n = count();
     for (int i = n - 1; i >= 0; --i) {
       if (auto* s = dynamic_cast<TImgSprite*>(&getChild(i))) s->Draw(c);
@@ -66,9 +71,9 @@ void TEngine::DoDraw(TBitmap& bmp) {
 
     TTextLayout score;
     score.TopLeft = {0, 0};
-    score.MaxSize = {160, 20};
-    score.FontSize = 20;
-    score.Color = 0xFF00FFFF;
+    score.MaxSize = {hud::ScoreWidth, hud::ScoreHeight};
+    score.FontSize = hud::ScoreFontSize;
+    score.Color = hud::Cyan;
     score.WordWrap = false;
     score.HorizontalAlign = TTextAlign::Trailing;
     score.FontFamily = kScoreFamily;
@@ -76,16 +81,16 @@ void TEngine::DoDraw(TBitmap& bmp) {
     score.Text = ScoreText(FScore);
     c.DrawText(score);
 
-    const float right = static_cast<float>(Fjiki->hp() * 20 + 435);
-    c.FillRect({435, 5, right, 15}, 0xFF00FFFF, 0.7f);
+    const float right = static_cast<float>(Fjiki->hp() * hud::BarPerHitPoint + hud::BarLeft);
+    c.FillRect({hud::BarLeft, hud::BarTop, right, hud::BarBottom}, hud::Cyan, hud::BarOpacity);
   }
 
   if (!Blank(FPrintString)) {
     TTextLayout msg;
     msg.TopLeft = {0, 0};
-    msg.MaxSize = {640, 640};
-    msg.FontSize = 30;
-    msg.Color = 0xFFA52A2A;
+    msg.MaxSize = {PlayfieldSize, PlayfieldSize};
+    msg.FontSize = hud::MessageFontSize;
+    msg.Color = hud::MessageColor;
     msg.WordWrap = false;
     msg.HorizontalAlign = TTextAlign::Center;
     msg.VerticalAlign = TTextAlign::Center;
@@ -95,7 +100,8 @@ void TEngine::DoDraw(TBitmap& bmp) {
   }
 
   TCanvas out(bmp, FDrawPixels);
-  out.DrawBitmap(FTmpBmp, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, true);
+  constexpr float E = PlayfieldEdge;
+  out.DrawBitmap(FTmpBmp, {0, 0, E, E}, {0, 0, E, E}, 1.0f, true);
 }
 
 }  // namespace stg

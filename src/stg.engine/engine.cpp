@@ -2,8 +2,8 @@
 
 namespace stg {
 
-TEngine::TEngine() : TSprite(nullptr, 0), FTmpBmp(640, 640) {
-  Fjiki = &TSprite::Create<TJiki>(*this, 3);
+TEngine::TEngine() : TSprite(nullptr, 0), FTmpBmp(PlayfieldSize, PlayfieldSize) {
+  Fjiki = &TSprite::Create<TJiki>(*this, DepthShip);
   BuildStages();
 }
 
@@ -42,7 +42,7 @@ void TEngine::ClearBullets() {
   const int n = count();
   for (int i = n - 1; i >= 0; --i) {
     TSprite& c = getChild(i);
-    if (c.kind() == 3) c.Free();
+    if (c.kind() == KindEnemyBullet) c.Free();
   }
 }
 

@@ -9,21 +9,53 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "stg/form_img.h"
 #include "stg/img_sprite.h"
 #include "stg/jiki.h"
+#include "stg/script_line.h"
 
 namespace stg {
 
 using plat::TBitmap;
 
+// The playfield: each frame is composed in a square picture of this side,
+// pixels, and copied into the window picture over (0, 0, PlayfieldEdge,
+// PlayfieldEdge), so the last row and column of the window picture stay
+// black. Layers are drawn up to the same edge.
+inline constexpr int PlayfieldSize = 640;
+inline constexpr float PlayfieldEdge = PlayfieldSize - 1;
+// The last row of a scrolling layer's picture.
+inline constexpr float LayerEdge = LayerHeight - 1;
+
+// The scrolling layers: rows each moves up per frame, and how far the
+// backdrop's upper wrap piece is stretched over the lower one.
+inline constexpr float BackdropStep = 0.5f;
+inline constexpr float BackdropOverlap = 0.5f;
+inline constexpr float CloudStep = 2.0f;
+
+// The head-up display over the playfield, playfield pixels.
+namespace hud {
+inline constexpr float ScoreWidth = 160;  // the score's box at the top-left,
+inline constexpr float ScoreHeight = 20;  //   text right-aligned in it
+inline constexpr float ScoreFontSize = 20;
+inline constexpr plat::TAlphaColor Cyan = 0xFF00FFFF;  // the score and the bar
+inline constexpr int BarLeft = 435;                    // the hit-point bar:
+inline constexpr int BarTop = 5;                       //   from BarLeft, BarPerHitPoint
+inline constexpr int BarBottom = 15;                   //   pixels long per hit point
+inline constexpr int BarPerHitPoint = 20;
+inline constexpr float BarOpacity = 0.7f;
+inline constexpr float MessageFontSize = 30;              // the stage message, centred
+inline constexpr plat::TAlphaColor MessageColor = 0xFFA52A2A;  //   on the playfield
+}  // namespace hud
+
 // "Score " and the score right-aligned in 9 characters (only the last 9
 // digits of a longer score).
 std::string ScoreText(std::int32_t score);
 
-// Draws one scrolling layer of a 640 x 1280 picture that wraps top to bottom
-// (row 1279 is followed by row 0); `line` is the picture row at the
-// playfield's bottom edge and moves up by `step`, wrapping to 1279. `overlap`
-// stretches the upper wrap piece down over the lower one.
+// Draws one scrolling layer of a LayerWidth x LayerHeight picture that wraps
+// top to bottom (row LayerEdge is followed by row 0); `line` is the picture
+// row at the playfield's bottom edge and moves up by `step`, wrapping to
+// LayerEdge. `overlap` stretches the upper wrap piece down over the lower one.
 void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float& line, float overlap, float step);
 
 class TEngine : public TSprite {
@@ -43,15 +75,24 @@ class TEngine : public TSprite {
   void DoMove();
   // Resolves this frame's hits and adds to the score.
   void CalcCollision();
-  // Composes the frame in the playfield and copies it into `bmp`, the 640 x
-  // 640 window picture, over (0, 0, 639, 639).
+  // Composes the frame in the playfield and copies it into `bmp`, the
+  // PlayfieldSize-square window picture, over (0, 0, PlayfieldEdge,
+  // PlayfieldEdge). Not only pixels: it moves the scroll lines on and runs
+  // every actor's Draw, which ends hit flashes and advances explosion
+  // counters, so bullets and enemies reach their end in a later DoMove and the
+  // ship's explosion ends the game here (its dead state becomes DeadFinished).
   void DoDraw(TBitmap& bmp);
 
   // The first child, head of the list first, carrying exactly this name.
   TImgSprite* find(const std::string& findname) const;
 
   TJiki* jiki() const { return Fjiki; }
-  std::vector<std::string>& Senario() { return FSenario; }
+  // Replaces the stage script with `lines`, parsed once here, and starts it
+  // from line 0 with no wait under way. Any text is accepted: a line that
+  // cannot run is reported when it is reached, and does nothing.
+  void SetSenario(std::vector<std::string> lines);
+  // The stage script as written, line 0 first.
+  const std::vector<std::string>& Senario() const { return FSenario.text; }
   int SCount() const { return FSCount; }
   std::int32_t Score() const { return FScore; }
   int WaitNowCount() const { return FWaitNowCount; }
@@ -74,11 +115,9 @@ class TEngine : public TSprite {
   const TBitmap& TmpBmp() const { return FTmpBmp; }
 
  private:
-  // Destroys every enemy bullet (kind 3), nothing else.
+  // Destroys every enemy bullet (KindEnemyBullet), nothing else.
   void ClearBullets();
   void BuildStages();
-  // Parses the current line into Fs1..Fs6; false (reported) for a bad line.
-  bool ReadSenario();
   bool DoSenarioSub();
   void NextSenarioLine();
   // Resolves a hit between outer sprite `a` and inner sprite `b`.
@@ -88,11 +127,7 @@ class TEngine : public TSprite {
   void ReportHit(const TImgSprite& s);
   void AddScore(std::int32_t points);
 
-  // The current stage-script line, parsed.
-  std::string Fs1;
-  std::string Fs2;
-  std::int32_t Fs3 = 0, Fs4 = 0, Fs5 = 0, Fs6 = 0;
-  std::vector<std::string> FSenario;  // the stage script, one line per entry
+  TScript FSenario;                   // the stage script, parsed
   int FSCount = 0;                    // index of the current line
   int FWaitCount = 0;                 // length of the timed wait under way
   int FWaitNowCount = 0;              // frames counted of it; 0 when none
@@ -101,7 +136,7 @@ class TEngine : public TSprite {
   std::int32_t FScore = 0;
   float FBackLine = 0.0f;   // backdrop row at the playfield's bottom edge
   float FCloudLine = 0.0f;  // same for the cloud layer
-  TBitmap FTmpBmp;          // 640 x 640 playfield
+  TBitmap FTmpBmp;          // the playfield, PlayfieldSize square
   TSoundEvents FSounds;     // this frame's sound events, for the shell
   bool FDrawPixels = true;
 };

@@ -99,7 +99,7 @@ void TEngine::AddPattern3(std::vector<std::string>& stl) {
 // The three stages, 403 lines; the blanks inside the fields are part of the
 // content (timed waits carry seven blanks, one of them six).
 void TEngine::BuildStages() {
-  std::vector<std::string>& s = FSenario;
+  std::vector<std::string> s;
   StageOpening(s, "Stage1");
   AddPattern1(s);
   AddPattern1(s);
@@ -136,79 +136,73 @@ void TEngine::BuildStages() {
   for (const char* line : armoured) s.emplace_back(line);
   StageClosing(s, "Stage3 Clear", false);
   s.emplace_back("go:         :0:0:0:0");
+  SetSenario(std::move(s));
 }
 
-bool TEngine::ReadSenario() {
-  const std::string& text = FSenario[static_cast<std::size_t>(FSCount)];
-  const std::vector<std::string> f = SplitFields(text);
-  if (f.size() < 6) {
-    ReportScriptLine(kScriptName, FSCount, text, "fewer than six fields; line skipped");
-    return false;
-  }
-  Fs1 = f[0];
-  Fs2 = f[1];
-  std::int32_t* ints[] = {&Fs3, &Fs4, &Fs5, &Fs6};
-  for (int i = 0; i < 4; ++i) {
-    const auto v = StrToInt(f[static_cast<std::size_t>(i) + 2]);
-    if (!v) {
-      ReportScriptLine(kScriptName, FSCount, text,
-                       "field " + std::to_string(i + 3) + " is not an integer; line skipped");
-      return false;
-    }
-    *ints[i] = *v;
-  }
-  return true;
+void TEngine::SetSenario(std::vector<std::string> lines) {
+  FSenario = ParseScript(TDialect::Stage, kScriptName, std::move(lines));
+  FSCount = 0;
+  FWaitCount = 0;
+  FWaitNowCount = 0;
 }
 
 void TEngine::NextSenarioLine() {
   ++FSCount;
-  if (FSCount > static_cast<int>(FSenario.size()) - 1) FSCount = 0;
+  if (FSCount > static_cast<int>(FSenario.lines.size()) - 1) FSCount = 0;
 }
 
 // Runs the current line. True when the next line runs in this same frame;
 // false after a line that waits ("wait", or "go", whose target runs next
-// frame). A bad line does nothing and lets the next one run.
+// frame). A bad line is reported when it is met, does nothing and lets the
+// next one run.
 bool TEngine::DoSenarioSub() {
-  if (!ReadSenario()) {
-    NextSenarioLine();
-    return true;
-  }
-  if (Fs1 == "wait") {
-    const std::string name = Trim(Fs2);
-    if (!name.empty()) {
-      if (find(name) == nullptr) NextSenarioLine();
-    } else if (FWaitNowCount == 0) {
-      FWaitCount = Fs3;
-      FWaitNowCount = 1;
-    } else {
-      ++FWaitNowCount;
-      if (FWaitNowCount > FWaitCount) {
-        NextSenarioLine();
-        FWaitNowCount = 0;
+  const TScriptLine& line = FSenario.lines[static_cast<std::size_t>(FSCount)];
+  switch (line.op) {
+    case TOp::Bad:
+      Reports().Line(FSenario.name, FSCount, FSenario.text[static_cast<std::size_t>(FSCount)], line.fault);
+      break;
+    case TOp::WaitFor:
+      if (find(line.arg) == nullptr) NextSenarioLine();
+      return false;
+    case TOp::WaitFrames:
+      if (FWaitNowCount == 0) {
+        FWaitCount = line.f[1];
+        FWaitNowCount = 1;
+      } else {
+        ++FWaitNowCount;
+        if (FWaitNowCount > FWaitCount) {
+          NextSenarioLine();
+          FWaitNowCount = 0;
+        }
       }
-    }
-    return false;
-  }
-  if (Fs1 == "go") {
-    if (Fs3 < 0 || Fs3 >= static_cast<int>(FSenario.size())) {
-      ReportScriptLine(kScriptName, FSCount, FSenario[static_cast<std::size_t>(FSCount)],
-                       "\"go\" target " + std::to_string(Fs3) + " is not a line; line skipped");
-      NextSenarioLine();
-      return true;
-    }
-    FSCount = Fs3;
-    return false;
-  }
-  if (Fs1 == "print") {
-    // Only a message appearing is heard; blanking it out is silent.
-    if (Fs2 != FPrintString && Fs2.find_first_not_of(' ') != std::string::npos) ReportSound(SoundEvent::Stage);
-    FPrintString = Fs2;
-  } else if (Fs1 == "add") {
-    if (TImgSprite* actor = CreateActor(Fs2, *this)) {
-      actor->point() = {static_cast<float>(Fs3), static_cast<float>(Fs4)};
-    }
-  } else if (Fs1 == "clbullet") {
-    ClearBullets();
+      return false;
+    case TOp::Go:
+      FSCount = line.f[1];  // a line of the script: other targets never parse
+      return false;
+    case TOp::Print:
+      // Only a message appearing is heard; blanking it out is silent.
+      if (line.arg != FPrintString && line.arg.find_first_not_of(' ') != std::string::npos) {
+        ReportSound(SoundEvent::Stage);
+      }
+      FPrintString = line.arg;
+      break;
+    case TOp::Add:
+      if (TImgSprite* actor = CreateActor(line.arg, *this)) {
+        actor->point() = {static_cast<float>(line.f[1]), static_cast<float>(line.f[2])};
+      }
+      break;
+    case TOp::ClearBullets:
+      ClearBullets();
+      break;
+    case TOp::Unknown:
+    case TOp::Move:  // the enemies' words are unknown words here
+    case TOp::Stand:
+    case TOp::Fire1:
+    case TOp::Fire2:
+    case TOp::Fire3:
+    case TOp::Ring:
+    case TOp::Jump:
+      break;
   }
   NextSenarioLine();
   return true;
@@ -220,13 +214,12 @@ bool TEngine::DoSenarioSub() {
 // end; it stops here for this frame and goes on from where it stopped in the
 // next.
 void TEngine::DoSenario() {
-  const int lines = static_cast<int>(FSenario.size());
+  const int lines = static_cast<int>(FSenario.lines.size());
   if (lines == 0) return;
-  if (FSCount < 0 || FSCount >= lines) FSCount = 0;  // the script was shortened under us
   for (int ran = 1; DoSenarioSub(); ++ran) {
     if (ran > lines) {
-      ReportScript(kScriptName, "a cycle of lines never reaches a wait; it is stopped after " +
-                                    std::to_string(lines + 1) + " lines in each frame");
+      Reports().Script(FSenario.name, "a cycle of lines never reaches a wait; it is stopped after " +
+                                          std::to_string(lines + 1) + " lines in each frame");
       return;
     }
   }

@@ -7,9 +7,13 @@
 
 namespace stg {
 
+// A player bullet's step per frame, pixels: straight up.
+inline constexpr TPointF PlayerShotStep{0, -8};
+
 class TBullet : public TImgSprite {
  public:
   void Move(int ct) override;  // may free the bullet
+  // Also advances the explosion counter, on which the bullet's end depends.
   void Draw(TCanvas& canvas) override;
   const char* ClassName() const override { return "TBullet"; }
 

@@ -62,42 +62,44 @@ std::vector<TActorRow> BuildTable() {
   const auto teki1 = &TFormImg::img_teki1, teki2 = &TFormImg::img_teki2, teki3 = &TFormImg::img_teki3,
              teki4 = &TFormImg::img_teki4, teki5 = &TFormImg::img_teki5, pow = &TFormImg::Img_Pow;
   const TRectF box1{4, 4, 60, 60}, box2{8, 4, 55, 59}, box3{4, 4, 68, 68};
+  constexpr double F = FrameSize;
   // The TEnemy3 family's hit box reaches 4 pixels past its picture's right and
   // bottom edges; that is how it plays.
   // stage name, depth, class, FName, look, width, height, hit box, hp, score, kind, script
   return {
-      {"enemy1", 1, &Make<TEnemy1>, "enemy1", teki1, 64, 64, box1, 1.0, 100, 2,
+      {"enemy1", DepthEnemy, &Make<TEnemy1>, "enemy1", teki1, F, F, box1, 1.0, 100, KindEnemy,
        {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "w:30:0:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_0", 1, &Make<TEnemy1_0>, "enemy1", teki1, 64, 64, box1, 1.0, 100, 2,
+      {"enemy1_0", DepthEnemy, &Make<TEnemy1_0>, "enemy1", teki1, F, F, box1, 1.0, 100, KindEnemy,
        {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "m:30:-2:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_1", 1, &Make<TEnemy1_1>, "enemy1", teki1, 64, 64, box1, 1.0, 100, 2,
+      {"enemy1_1", DepthEnemy, &Make<TEnemy1_1>, "enemy1", teki1, F, F, box1, 1.0, 100, KindEnemy,
        {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "m:30:2:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_2", 1, &Make<TEnemy1_2>, "enemy1", teki1, 64, 64, box1, 1.0, 100, 2,
+      {"enemy1_2", DepthEnemy, &Make<TEnemy1_2>, "enemy1", teki1, F, F, box1, 1.0, 100, KindEnemy,
        {"m:100:1:2:0:0", "t1:0:0:4:-8:16", "m:999:2:0:0:0", "g:0:0:0:0:0"}},
-      {"enemy1_3", 1, &Make<TEnemy1_3>, "enemy1", teki1, 64, 64, box1, 1.0, 100, 2,
+      {"enemy1_3", DepthEnemy, &Make<TEnemy1_3>, "enemy1", teki1, F, F, box1, 1.0, 100, KindEnemy,
        {"m:100:-1:2:0:0", "t1:0:0:4:-8:16", "m:999:-2:0:0:0", "g:0:0:0:0:0"}},
-      {"enemy2", 1, &Make<TEnemy2>, "enemy2", teki2, 64, 64, box2, 4.0, 400, 2,
+      {"enemy2", DepthEnemy, &Make<TEnemy2>, "enemy2", teki2, F, F, box2, 4.0, 400, KindEnemy,
        {"m:120:0:1:0:0", "t2:0:0:3:-8:0", "g:0:0:0:0:0"}},
-      {"enemy2_0", 1, &Make<TEnemy2_0>, "enemy2", teki2, 64, 64, box2, 4.0, 400, 2,
+      {"enemy2_0", DepthEnemy, &Make<TEnemy2_0>, "enemy2", teki2, F, F, box2, 4.0, 400, KindEnemy,
        {"m:60:0:2:0:0", "t2:0:0:3:-8:0", "m:50:1:2:0:0", "m:40:0:2:0:0", "g:1:0:0:0:0"}},
-      {"enemy2_1", 1, &Make<TEnemy2_1>, "enemy2", teki2, 64, 64, box2, 4.0, 400, 2,
+      {"enemy2_1", DepthEnemy, &Make<TEnemy2_1>, "enemy2", teki2, F, F, box2, 4.0, 400, KindEnemy,
        {"m:60:0:2:0:0", "t2:0:0:3:-8:0", "m:50:-1:2:0:0", "m:40:0:2:0:0", "g:1:0:0:0:0"}},
-      {"enemy3", 1, &Make<TEnemy3>, "enemy3", teki3, 64, 64, box3, 5.0, 500, 2,
+      {"enemy3", DepthEnemy, &Make<TEnemy3>, "enemy3", teki3, F, F, box3, 5.0, 500, KindEnemy,
        {"m:30:0:1:0:0", "t1:0:0:4:20:0", "t1:0:0:4:-20:0", "t1:0:0:-4:-20:0", "g:0:0:0:0:0"}},
-      {"enemy3_0", 1, &Make<TEnemy3_0>, "enemy3", teki3, 64, 64, box3, 5.0, 500, 2,
+      {"enemy3_0", DepthEnemy, &Make<TEnemy3_0>, "enemy3", teki3, F, F, box3, 5.0, 500, KindEnemy,
        {"m:30:0:2:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "m:60:-2:0:0:0",
         "t2:0:0:6:-8:0", "g:5:0:0:0:0"}},
-      {"enemy3_1", 1, &Make<TEnemy3_1>, "enemy3", teki3, 64, 64, box3, 5.0, 500, 2,
+      {"enemy3_1", DepthEnemy, &Make<TEnemy3_1>, "enemy3", teki3, F, F, box3, 5.0, 500, KindEnemy,
        {"m:30:0:2:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "t2:0:0:6:-8:0", "w:30:0:0:0:0", "m:60:2:0:0:0",
         "t2:0:0:6:-8:0", "g:5:0:0:0:0"}},
-      {"enemy4", 1, &Make<TEnemy4>, "enemy4", teki4, 64, 64, box1, 40.0, 1000, 2,
+      {"enemy4", DepthEnemy, &Make<TEnemy4>, "enemy4", teki4, F, F, box1, 40.0, 1000, KindEnemy,
        {"m:30:0:1:0:0", "t1:0:0:4:20:0", "t1:0:0:4:-20:0", "t1:0:0:-4:-20:0", "g:0:0:0:0:0"}},
-      {"enemy4_0", 1, &Make<TEnemy4_0>, "enemy4", teki4, 64, 64, box1, 40.0, 1000, 2,
+      {"enemy4_0", DepthEnemy, &Make<TEnemy4_0>, "enemy4", teki4, F, F, box1, 40.0, 1000, KindEnemy,
        Enemy4Script("m:50:1:0:0:0", "m:50:-1:0:0:0", {"w:30:0:2:0:0", "g:0:0:0:0:0"})},
-      {"enemy4_1", 1, &Make<TEnemy4_1>, "enemy4", teki4, 64, 64, box1, 40.0, 1000, 2,
+      {"enemy4_1", DepthEnemy, &Make<TEnemy4_1>, "enemy4", teki4, F, F, box1, 40.0, 1000, KindEnemy,
        Enemy4Script("m:50:-1:0:0:0", "m:50:1:0:0:0", {"w:30:0:2:0:0"})},
-      {"enemy5", 1, &Make<TEnemy5>, "enemy5", teki5, 96, 128, {6, 8, 90, 120}, 200.0, 2000, 2, Enemy5Script()},
-      {"pow", 0, &Make<TPow>, "pow", pow, 64, 32, {2, 0, 62, 32}, 0.0, 100, 4, {"m:1000:0:1:0:0"}},
+      {"enemy5", DepthEnemy, &Make<TEnemy5>, "enemy5", teki5, 96, 128, {6, 8, 90, 120}, 200.0, 2000, KindEnemy,
+       Enemy5Script()},
+      {"pow", DepthItem, &Make<TPow>, "pow", pow, F, F / 2, {2, 0, 62, 32}, 0.0, 100, KindItem, {"m:1000:0:1:0:0"}},
   };
 }
 
@@ -138,7 +140,7 @@ void TEnemy::Apply(const TActorRow& row) {
   FHp = row.hp;
   FScore = row.score;
   FKind = row.kind;
-  SetParsedScript(row.stageName, row.script, row.parsed);
+  SetParsedScript(row.parsed);
 }
 
 // Each class takes its own row whole; a variant's row replaces everything its

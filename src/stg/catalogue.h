@@ -4,6 +4,7 @@
 // look, size, hit box, hit points, score, kind, name and behaviour script.
 // A variant carries its family's name (so "enemy2_0" is named "enemy2"): the
 // stage script's waits look actors up by name and must see the whole family.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct TActorRow {
   int score;
   int kind;
   std::vector<std::string> script;
-  std::vector<TEnemyLine> parsed = {};  // `script` parsed once, when the table is built
+  std::shared_ptr<const TScript> parsed = {};  // `script` parsed once, when the table is built
 };
 
 // Every row, in stage-script table order.
@@ -173,7 +174,7 @@ class TEnemy5 : public TEnemy {
   TEnemy5(TSprite* parent, int z);
 };
 
-// The power-up item: kind 4, so collision lets the ship collect it rather
+// The power-up item: KindItem, so collision lets the ship collect it rather
 // than shoot it.
 class TPow : public TEnemy {
  public:

@@ -12,109 +12,56 @@ namespace stg {
 
 namespace {
 
-TEnemyLine ParseLine(const std::string& text, std::size_t lineCount) {
-  TEnemyLine line;
-  const std::vector<std::string> fields = SplitFields(text);
-  if (fields.size() < 6) {
-    line.fault = "fewer than six fields";
-    return line;
-  }
-  line.word = fields[0];
-  for (int k = 0; k < 5; ++k) {
-    const std::string& field = fields[static_cast<std::size_t>(k) + 1];
-    if (std::optional<std::int32_t> v = StrToInt(field)) {
-      line.f[k] = *v;
-    } else if (line.fault.empty()) {
-      line.fault = "field " + std::to_string(k + 2) + " \"" + field + "\" is not a 32-bit integer";
-    }
-  }
-  if (!line.fault.empty()) return line;
-  // A jump outside the script, or a ring whose angle step is not positive
-  // (a count of 0 divides by zero; a count over 360 or below 1 never ends the
-  // ring), could not play at all.
-  if (line.word == "g" && (line.f[0] < 0 || static_cast<std::size_t>(line.f[0]) >= lineCount)) {
-    line.fault = "jump target " + std::to_string(line.f[0]) + " is not a line of the script (0.." +
-                 std::to_string(static_cast<long long>(lineCount) - 1) + ")";
-    return line;
-  }
-  if (line.word == "t360" && (line.f[2] < 1 || line.f[2] > 360)) {
-    line.fault = "ring count " + std::to_string(line.f[2]) + " is outside 1..360";
-    return line;
-  }
-  line.valid = true;
-  return line;
-}
-
 // How scripts are named in reports.
 std::string ReportName(const std::string& scriptName) { return "enemy script " + scriptName; }
 
+// The script of an enemy that has none: nothing to run, like a line of an
+// unknown word.
+const std::shared_ptr<const TScript>& NoScript() {
+  static const std::shared_ptr<const TScript> none = std::make_shared<const TScript>(TScript{ReportName(""), {}, {}});
+  return none;
+}
+
 }  // namespace
 
-TEnemy::TEnemy(TSprite* parent, int z) : TImgSprite(parent, z) {
+TEnemy::TEnemy(TSprite* parent, int z) : TImgSprite(parent, z), FScript(NoScript()) {
   FImgD = &FormImg().img_bakufu;
-  FWidth = 64.0;
-  FHeight = 64.0;
+  FWidth = FrameSize;
+  FHeight = FrameSize;
   FName = "enemy1";
-  Frc = {4, 4, 60, 60};
+  Frc = {4, 4, 60, 60};  // every type sets its own (stg/catalogue.h)
   FHp = 10.0;
-  FKind = 2;
+  FKind = KindEnemy;
   FScore = 100;
 }
 
-std::vector<TEnemyLine> TEnemy::ParseScript(const std::string& scriptName, std::span<const std::string> lines) {
-  std::vector<TEnemyLine> parsed;
-  parsed.reserve(lines.size());
-  for (const std::string& text : lines) parsed.push_back(ParseLine(text, lines.size()));
-  // Faults are a property of the content, not of a frame: each is told once
-  // per process, however many enemies run the script.
-  for (std::size_t i = 0; i < parsed.size(); ++i) {
-    if (parsed[i].valid) continue;
-    ReportScriptLine(ReportName(scriptName), static_cast<int>(i), lines[i], parsed[i].fault + "; line skipped");
+std::shared_ptr<const TScript> TEnemy::ParseScript(const std::string& scriptName, std::vector<std::string> lines) {
+  auto script = std::make_shared<TScript>(stg::ParseScript(TDialect::Enemy, ReportName(scriptName), std::move(lines)));
+  // Faults are a property of the content, not of a frame: each is told once,
+  // when the script is built, however many enemies run it.
+  for (std::size_t i = 0; i < script->lines.size(); ++i) {
+    const TScriptLine& line = script->lines[i];
+    if (line.op == TOp::Bad) Reports().Line(script->name, static_cast<int>(i), script->text[i], line.fault);
   }
-  return parsed;
+  return script;
 }
 
-void TEnemy::SetScript(std::string scriptName, std::span<const std::string> lines) {
-  std::vector<TEnemyLine> parsed = ParseScript(scriptName, lines);
-  SetParsedScript(std::move(scriptName), lines, std::move(parsed));
+void TEnemy::SetScript(const std::string& scriptName, std::span<const std::string> lines) {
+  SetParsedScript(ParseScript(scriptName, std::vector<std::string>(lines.begin(), lines.end())));
 }
 
-void TEnemy::SetParsedScript(std::string scriptName, std::span<const std::string> lines,
-                             std::vector<TEnemyLine> parsed) {
-  FScriptName = std::move(scriptName);
-  Fsenario.assign(lines.begin(), lines.end());
-  FParsed = std::move(parsed);
+void TEnemy::SetScript(const std::string& scriptName, std::initializer_list<const char*> lines) {
+  SetParsedScript(ParseScript(scriptName, std::vector<std::string>(lines.begin(), lines.end())));
+}
+
+void TEnemy::SetParsedScript(std::shared_ptr<const TScript> script) {
+  FScript = script ? std::move(script) : NoScript();
   FScount = 0;
   Fcount = 0;
 }
 
-void TEnemy::SetScript(std::string scriptName, std::initializer_list<const char*> lines) {
-  const std::vector<std::string> copy(lines.begin(), lines.end());
-  SetScript(std::move(scriptName), copy);
-}
-
-void TEnemy::ParseSenario() {
-  if (FParsed.empty()) {
-    // No script: an enemy that does nothing, like a line of an unknown word.
-    Fs1.clear();
-    Fs2 = Fs3 = Fs4 = Fs5 = Fs6 = 0;
-    FLineValid = true;
-    return;
-  }
-  // FScount is always a line of the script: it starts at 0, Advance wraps it,
-  // and a "g" outside the script never plays.
-  const TEnemyLine& line = FParsed[static_cast<std::size_t>(FScount)];
-  Fs1 = line.word;
-  Fs2 = line.f[0];
-  Fs3 = line.f[1];
-  Fs4 = line.f[2];
-  Fs5 = line.f[3];
-  Fs6 = line.f[4];
-  FLineValid = line.valid;
-}
-
 void TEnemy::Advance() {
-  if (FScount < static_cast<std::int32_t>(Fsenario.size()) - 1) {
+  if (FScount < static_cast<std::int32_t>(FScript->lines.size()) - 1) {
     ++FScount;
   } else {
     FScount = 0;
@@ -122,31 +69,35 @@ void TEnemy::Advance() {
 }
 
 template <class T>
-void TEnemy::FireOne() {
+void TEnemy::FireOne(const TScriptLine& line) {
   if (!FParent) return;
-  T& b = TSprite::Create<T>(*FParent, 5);
-  b.point() = {static_cast<float>(FPoint.X + FWidth / 2 + Fs5), static_cast<float>(FPoint.Y + FHeight / 2 + Fs6)};
-  b.MoveP() = {static_cast<float>(Fs3), static_cast<float>(Fs4)};
+  T& b = TSprite::Create<T>(*FParent, DepthBullet);
+  b.point() = {static_cast<float>(FPoint.X + FWidth / 2 + line.f[3]),
+               static_cast<float>(FPoint.Y + FHeight / 2 + line.f[4])};
+  b.MoveP() = {static_cast<float>(line.f[1]), static_cast<float>(line.f[2])};
 }
 
-void TEnemy::FireRing() {
+void TEnemy::FireRing(const TScriptLine& line) {
   if (!FParent) return;
-  // Fs4 is 1..360 here (other counts never play), so the step is 1..360.
-  // Angles are 64-bit: a start angle near the top of 32 bits plus 360 must
-  // not wrap.
-  const std::int64_t step = 360 / Fs4;
-  const std::int64_t limit = std::int64_t{Fs2} + 360;
-  std::int64_t a = Fs2;
-  const TPointF at{static_cast<float>(FPoint.X + FWidth / 2 + Fs5), static_cast<float>(FPoint.Y + FHeight / 2 + Fs6)};
+  // The count is 1..360 here (other counts never parse), so the step is
+  // 1..360. Angles are 64-bit: a start angle near the top of 32 bits plus a
+  // full turn must not wrap.
+  constexpr std::int64_t kFullTurn = 360;  // degrees
+  const std::int64_t step = kFullTurn / line.f[2];
+  const std::int64_t limit = std::int64_t{line.f[0]} + kFullTurn;
+  std::int64_t a = line.f[0];
+  const std::int32_t speed = line.f[1];
+  const TPointF at{static_cast<float>(FPoint.X + FWidth / 2 + line.f[3]),
+                   static_cast<float>(FPoint.Y + FHeight / 2 + line.f[4])};
   // The angle moves on before each bullet takes it, and the ring closes with
-  // the angle one step past the start plus 360: the first and the last bullet
-  // share a heading.
+  // the angle one step past the start plus a full turn: the first and the
+  // last bullet share a heading.
   do {
-    TBullett3& b = TSprite::Create<TBullett3>(*FParent, 5);
+    TBullett3& b = TSprite::Create<TBullett3>(*FParent, DepthBullet);
     b.point() = at;
     a += step;
     const long double rad = static_cast<long double>(a) * std::numbers::pi_v<long double> / 180.0L;
-    b.MoveP() = {static_cast<float>(std::cos(rad) * Fs3), static_cast<float>(std::sin(rad) * Fs3)};
+    b.MoveP() = {static_cast<float>(std::cos(rad) * speed), static_cast<float>(std::sin(rad) * speed)};
   } while (a <= limit);
 }
 
@@ -160,68 +111,88 @@ void TEnemy::FireRing() {
 // stopped at.
 void TEnemy::Move(int ct) {
   TImgSprite::Move(ct);
-  const std::size_t lines = Fsenario.size();
+  // `script` dies with the enemy if nothing else shares it: a branch that
+  // frees the enemy returns at once and reads nothing more.
+  const std::vector<TScriptLine>& script = FScript->lines;
+  const std::size_t lines = script.size();
   std::size_t ran = 0;
   for (;;) {
-    ParseSenario();
-    if (FDead == 1 && FDeadFrame >= FImgD->Count() - 1) {
-      FDead = 2;
+    if (FDead == DeadExploding && FDeadFrame >= FImgD->Count() - 1) {
+      FDead = DeadFinished;
       Free();
       return;  // this enemy is gone
     }
-    if (FDead == 1) return;  // exploding: no script
+    if (FDead == DeadExploding) return;  // no script while exploding
+    if (lines == 0) return;              // no script: stands like an unknown word
 
-    if (!FLineValid) {
-      // A line that cannot play (reported when the script was built) does
-      // nothing and takes no frame, so one bad line does not stall the enemy.
-      Fcount = 0;
-      Advance();
-    } else if (Fs1 == "g") {
-      FScount = Fs2;
-      Fcount = 0;
-    } else if (Fs1 == "m") {
-      if (Fcount >= Fs2) {
+    // FScount is always a line of the script: it starts at 0, Advance wraps
+    // it, and a "g" outside the script never parses.
+    const TScriptLine& line = script[static_cast<std::size_t>(FScount)];
+    switch (line.op) {
+      case TOp::Bad:
+        // Reported when the script was built; does nothing and takes no
+        // frame, so one bad line does not stall the enemy.
         Fcount = 0;
         Advance();
-      } else {
-        FPoint.X = static_cast<float>(FPoint.X + static_cast<double>(Fs3));
-        FPoint.Y = static_cast<float>(FPoint.Y + static_cast<double>(Fs4));
+        break;
+      case TOp::Jump:
+        FScount = line.f[0];
+        Fcount = 0;
+        break;
+      case TOp::Move:
+        if (Fcount >= line.f[0]) {
+          Fcount = 0;
+          Advance();
+          break;
+        }
+        FPoint.X = static_cast<float>(FPoint.X + static_cast<double>(line.f[1]));
+        FPoint.Y = static_cast<float>(FPoint.Y + static_cast<double>(line.f[2]));
         if (!InLivingArea(FPoint)) {
           Free();
           return;  // this enemy is gone
         }
         ++Fcount;
         return;
-      }
-    } else if (Fs1 == "t1" || Fs1 == "t2" || Fs1 == "t3") {
-      Fcount = 0;
-      if (Fs1 == "t1") {
-        FireOne<TBullett>();
-      } else if (Fs1 == "t2") {
-        FireOne<TBullett2>();
-      } else {
-        FireOne<TBullett3>();
-      }
-      Advance();
-    } else if (Fs1 == "t360") {
-      Fcount = 0;
-      FireRing();
-      Advance();
-    } else if (Fs1 == "w") {
-      if (Fcount < Fs2) {
-        ++Fcount;
-        return;
-      }
-      Fcount = 0;
-      Advance();
-    } else {
-      return;  // an unknown word: the enemy stays on this line
+      case TOp::Fire1:
+      case TOp::Fire2:
+      case TOp::Fire3:
+        Fcount = 0;
+        if (line.op == TOp::Fire1) {
+          FireOne<TBullett>(line);
+        } else if (line.op == TOp::Fire2) {
+          FireOne<TBullett2>(line);
+        } else {
+          FireOne<TBullett3>(line);
+        }
+        Advance();
+        break;
+      case TOp::Ring:
+        Fcount = 0;
+        FireRing(line);
+        Advance();
+        break;
+      case TOp::Stand:
+        if (Fcount < line.f[0]) {
+          ++Fcount;
+          return;
+        }
+        Fcount = 0;
+        Advance();
+        break;
+      case TOp::Unknown:
+      case TOp::WaitFor:  // the stage script's words are unknown words here
+      case TOp::WaitFrames:
+      case TOp::Print:
+      case TOp::Add:
+      case TOp::ClearBullets:
+      case TOp::Go:
+        return;  // the enemy stays on this line
     }
 
     if (++ran > lines) {
-      ReportScript(ReportName(FScriptName),
-                   "a cycle of lines never takes a frame; each step stops after " + std::to_string(lines + 1) +
-                       " lines and goes on from there in the next frame");
+      Reports().Script(FScript->name, "a cycle of lines never takes a frame; each step stops after " +
+                                          std::to_string(lines + 1) +
+                                          " lines and goes on from there in the next frame");
       return;
     }
   }
@@ -230,7 +201,7 @@ void TEnemy::Move(int ct) {
 void TEnemy::Draw(TCanvas& canvas) {
   TImgSprite::Draw(canvas);
   const TRectF dst{FPoint.X, FPoint.Y, static_cast<float>(FPoint.X + FWidth), static_cast<float>(FPoint.Y + FHeight)};
-  if (FDead == 0) {
+  if (FDead == DeadAlive) {
     if (FImg) FImg->Draw(canvas, dst, 0, FHitting);
   } else {
     FImgD->Draw(canvas, dst, FDeadFrame, 1.0f);  // an explosion never flashes

@@ -19,29 +19,24 @@
 // "w" with n <= 0, takes none: the next line runs in the same frame. After the
 // last line the script starts again at line 0.
 //
-// Scripts are parsed once, when they are built; fields 2 to 6 are decimal
-// 32-bit integers (stg/script_line.h: leading spaces and a sign allowed, no
-// hexadecimal). A line that cannot run (fewer than six fields, a field that is
-// not such an integer, a "g" outside the script, a "t360" count outside
-// 1..360) is reported on standard error once per process when the script is
-// built, and plays as a line that does nothing and takes no frame.
+// Scripts are parsed once, when they are built (stg/script_line.h), and
+// shared by every enemy that runs them; fields 2 to 6 are decimal 32-bit
+// integers (leading spaces and a sign allowed, no hexadecimal). A line that
+// cannot run (fewer than six fields, a field that is not such an integer, a
+// "g" outside the script, a "t360" count outside 1..360) is reported once
+// when the script is built, and plays as a line that does nothing and takes
+// no frame.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "stg/img_sprite.h"
+#include "stg/script_line.h"
 
 namespace stg {
-
-// One line of a behaviour script, parsed.
-struct TEnemyLine {
-  std::string word;            // field 1, compared whole and case-sensitively
-  std::int32_t f[5] = {};      // fields 2 to 6; 0 where a field did not convert
-  bool valid = false;          // false: the line plays as a no-op (see above)
-  std::string fault;           // why not, for the report; empty when valid
-};
 
 struct TActorRow;  // a row of the catalogue (stg/catalogue.h)
 
@@ -55,16 +50,17 @@ class TEnemy : public TImgSprite {
   void Draw(TCanvas& canvas) override;
   const char* ClassName() const override { return "TEnemy"; }
 
-  const std::vector<std::string>& Senario() const { return Fsenario; }
-  const std::vector<TEnemyLine>& ParsedSenario() const { return FParsed; }
-  // The name the script is reported under (the stage-script name of its class).
-  const std::string& ScriptName() const { return FScriptName; }
+  const std::vector<std::string>& Senario() const { return FScript->text; }
+  const std::vector<TScriptLine>& ParsedSenario() const { return FScript->lines; }
+  // The name the script is reported under ("enemy script " and the
+  // stage-script name of its class).
+  const std::string& ScriptName() const { return FScript->name; }
   int SCount() const { return FScount; }
   int Count() const { return Fcount; }
 
-  // Parses `lines` and reports, once per process, the lines that cannot run
-  // under `scriptName`.
-  static std::vector<TEnemyLine> ParseScript(const std::string& scriptName, std::span<const std::string> lines);
+  // Parses `lines` as a behaviour script and reports the lines that cannot
+  // run under `scriptName`. The result can be shared by any number of enemies.
+  static std::shared_ptr<const TScript> ParseScript(const std::string& scriptName, std::vector<std::string> lines);
 
  protected:
   friend class TSprite;
@@ -72,29 +68,22 @@ class TEnemy : public TImgSprite {
 
   // Replaces the script with `lines`, parses them and reports the lines that
   // cannot run under `scriptName`. Starts again at line 0.
-  void SetScript(std::string scriptName, std::span<const std::string> lines);
-  void SetScript(std::string scriptName, std::initializer_list<const char*> lines);
-  // The same with lines already parsed by ParseScript.
-  void SetParsedScript(std::string scriptName, std::span<const std::string> lines, std::vector<TEnemyLine> parsed);
+  void SetScript(const std::string& scriptName, std::span<const std::string> lines);
+  void SetScript(const std::string& scriptName, std::initializer_list<const char*> lines);
+  // The same with a script already parsed by ParseScript.
+  void SetParsedScript(std::shared_ptr<const TScript> script);
   // Takes the look, size, hit box, hit points, score, kind, name and script of
   // a catalogue row (defined with the catalogue).
   void Apply(const TActorRow& row);
 
  private:
-  void ParseSenario();
   void Advance();
-  // Fires one bullet of type T from the centre plus (Fs5, Fs6).
+  // Fires one bullet of type T from the centre plus (f[3], f[4]) of `line`.
   template <class T>
-  void FireOne();
-  void FireRing();
+  void FireOne(const TScriptLine& line);
+  void FireRing(const TScriptLine& line);
 
-  std::vector<std::string> Fsenario;  // the script, line 0 first
-  std::vector<TEnemyLine> FParsed;    // the same lines, parsed
-  std::string FScriptName;
-  // The current line, reloaded at the start of every step.
-  std::string Fs1;
-  std::int32_t Fs2 = 0, Fs3 = 0, Fs4 = 0, Fs5 = 0, Fs6 = 0;
-  bool FLineValid = false;
+  std::shared_ptr<const TScript> FScript;  // never null; shared with the catalogue row
   std::int32_t FScount = 0;  // index of the current line
   std::int32_t Fcount = 0;   // frames counted on the current "m" or "w" line
 };

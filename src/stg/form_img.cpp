@@ -34,35 +34,40 @@ void AddWhole(TCustomImageList& list, const std::string& source, int width, int 
 TFormImg::TFormImg() {
   // The two largest pictures are most of the decoding; they decode on
   // threads of their own meanwhile, since the player waits for all of it.
-  auto back = std::async(std::launch::async, [] { return Decode("im_back", 640, 1280); });
-  auto cloud = std::async(std::launch::async, [] { return Decode("im_cloud", 640, 1280); });
-  img_title = Decode("img_title", 640, 640);
-  img_bakufu.AddSource("baku1", Decode("baku1", 640, 128));
-  for (int i = 0; i < 20; ++i) {
-    const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
-    img_bakufu.AddFrame("baku1", {x, y, x + 64, y + 64});
+  auto back = std::async(std::launch::async, [] { return Decode("im_back", LayerWidth, LayerHeight); });
+  auto cloud = std::async(std::launch::async, [] { return Decode("im_cloud", LayerWidth, LayerHeight); });
+  img_title = Decode("img_title", TitleSize, TitleSize);
+  constexpr int kExplosionRows = ExplosionImages / ExplosionColumns;
+  img_bakufu.AddSource("baku1", Decode("baku1", ExplosionColumns * FrameSize, kExplosionRows * FrameSize));
+  for (int i = 0; i < ExplosionImages; ++i) {
+    const float x = static_cast<float>(FrameSize * (i % ExplosionColumns));
+    const float y = static_cast<float>(FrameSize * (i / ExplosionColumns));
+    img_bakufu.AddFrame("baku1", {x, y, x + FrameSize, y + FrameSize});
   }
 
-  // The frames of this list do not follow the order of its sources.
-  img_tama.AddSource("tama2hon", Decode("tama2hon", 16, 16));
-  img_tama.AddSource("tama_red2", Decode("tama_red2", 16, 17));
-  img_tama.AddSource("tama_2hon_blue_ue", Decode("tama_2hon_blue_ue", 16, 16));
-  img_tama.AddFrame("tama_red2", {0, 0, 16, 17});
-  img_tama.AddFrame("tama_2hon_blue_ue", {0, 0, 16, 16});
-  img_tama.AddFrame("tama2hon", {0, 0, 16, 16});
+  // The frames of this list do not follow the order of its sources. One is a
+  // row taller than a bullet's frame.
+  constexpr int B = BulletSize;
+  img_tama.AddSource("tama2hon", Decode("tama2hon", B, B));
+  img_tama.AddSource("tama_red2", Decode("tama_red2", B, B + 1));
+  img_tama.AddSource("tama_2hon_blue_ue", Decode("tama_2hon_blue_ue", B, B));
+  img_tama.AddFrame("tama_red2", {0, 0, B, B + 1});
+  img_tama.AddFrame("tama_2hon_blue_ue", {0, 0, B, B});
+  img_tama.AddFrame("tama2hon", {0, 0, B, B});
 
-  AddWhole(img_jiki, "jiki2", 64, 64);
-  AddWhole(img_tamat, "tama_1hon_red", 16, 16);
-  AddWhole(img_teki1, "Item 1", 64, 64);
-  AddWhole(img_teki2, "teki2", 64, 64);
+  constexpr int F = FrameSize;
+  AddWhole(img_jiki, "jiki2", F, F);
+  AddWhole(img_tamat, "tama_1hon_red", B, B);
+  AddWhole(img_teki1, "Item 1", F, F);
+  AddWhole(img_teki2, "teki2", F, F);
   // The two lists hold each other's namesake: img_teki4 shows the green
   // beetle drawn as "teki3", img_teki3 the broad white craft drawn as "teki4".
-  AddWhole(img_teki4, "teki3", 64, 64);
-  AddWhole(img_teki3, "teki4", 64, 64);
-  AddWhole(img_teki5, "teki5", 96, 128);
-  AddWhole(img_tamat2, "tama_2hon_red", 16, 16);
-  AddWhole(img_tamat3, "bullet", 16, 16);
-  AddWhole(Img_Pow, "pow", 64, 32);
+  AddWhole(img_teki4, "teki3", F, F);
+  AddWhole(img_teki3, "teki4", F, F);
+  AddWhole(img_teki5, "teki5", 96, 128);  // the large enemy
+  AddWhole(img_tamat2, "tama_2hon_red", B, B);
+  AddWhole(img_tamat3, "bullet", B, B);
+  AddWhole(Img_Pow, "pow", F, F / 2);
   im_back = back.get();
   im_cloud = cloud.get();
 }

@@ -4,11 +4,20 @@
 // afterwards. Actors only refer to its lists; they never own them.
 #include "platform/bitmap.h"
 #include "platform/image_list.h"
+#include "stg/sprite.h"
 
 namespace stg {
 
 using plat::TBitmap;
 using plat::TCustomImageList;
+
+// Sizes of the pictures, pixels.
+inline constexpr int TitleSize = 640;      // the title picture, square
+inline constexpr int LayerWidth = 640;     // the backdrop and the cloud layer,
+inline constexpr int LayerHeight = 1280;   //   each tiling top to bottom
+inline constexpr int ExplosionImages = 20;   // frames of img_bakufu, each FrameSize square,
+inline constexpr int ExplosionColumns = 10;  //   in rows of ten on one sheet
+inline constexpr int BulletSize = 16;      // a bullet's square frame
 
 class TFormImg {
  public:
@@ -18,11 +27,11 @@ class TFormImg {
   TFormImg(const TFormImg&) = delete;
   TFormImg& operator=(const TFormImg&) = delete;
 
-  TBitmap img_title;  // 640 x 640, opaque
-  TBitmap im_back;    // 640 x 1280, opaque, tiles top to bottom
-  TBitmap im_cloud;   // 640 x 1280, mostly translucent, tiles top to bottom
+  TBitmap img_title;  // TitleSize square, opaque
+  TBitmap im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom
+  TBitmap im_cloud;   // LayerWidth x LayerHeight, mostly translucent, tiles top to bottom
 
-  TCustomImageList img_bakufu{"img_bakufu"};  // the explosion, 20 frames
+  TCustomImageList img_bakufu{"img_bakufu"};  // the explosion, ExplosionImages frames
   TCustomImageList img_tama{"img_tama"};      // player bullet
   TCustomImageList img_jiki{"img_jiki"};      // player ship
   TCustomImageList img_tamat{"img_tamat"};    // enemy bullet TBullett

@@ -9,7 +9,9 @@ TImgSprite::TImgSprite(TSprite* parent, int z) : TSprite(parent, z), FImgD(&Form
 void TImgSprite::Draw(TCanvas&) {}
 
 void TImgSprite::OutlineHitBox(TCanvas& canvas) const {
-  canvas.DrawRectOutline(Frc.Offset(FPoint), 0xFFFFFFFF, 1.0f, 1.0f);
+  constexpr plat::TAlphaColor kWhite = 0xFFFFFFFF;
+  constexpr float kLineWidth = 1.0f;  // pixels
+  canvas.DrawRectOutline(Frc.Offset(FPoint), kWhite, kLineWidth, 1.0f);
 }
 
 }  // namespace stg

@@ -14,9 +14,21 @@ using plat::TCustomImageList;
 // Debug switch: actors outline their hit boxes after drawing. Off in play.
 inline bool ShowHitBoxes = false;
 
+// Where an actor may be, playfield pixels, edges included: a bullet, or an
+// enemy on a move, whose point leaves it frees itself.
+inline constexpr TRectF LivingArea{-100, -300, 740, 704};
+
+// The opacity an actor is drawn at in the frame it is hit.
+inline constexpr float HitFlashOpacity = 0.6f;
+
 class TImgSprite : public TSprite {
  public:
-  // Draws the actor onto the scene open on `canvas` (the engine's playfield).
+  // Draws the actor onto the scene open on `canvas` (the engine's playfield),
+  // and is also the actor's second per-frame step: it ends a hit flash and
+  // advances the explosion counter (FDeadFrame), on which a bullet's or an
+  // enemy's end depends, and the ship's draw ends the game (its FDead becomes
+  // DeadFinished). So it runs every frame even when no pixels are wanted;
+  // with a canvas that makes none it changes the same state.
   virtual void Draw(TCanvas& canvas);
   const char* ClassName() const override { return "TImgSprite"; }
 
@@ -40,11 +52,11 @@ class TImgSprite : public TSprite {
   // The hit-box overlay of ShowHitBoxes.
   void OutlineHitBox(TCanvas& canvas) const;
 
-  TRectF Fdrect{-100, -300, 740, 704};  // living area, playfield pixels
+  TRectF Fdrect = LivingArea;           // living area, playfield pixels
   TCustomImageList* FImg = nullptr;     // look; frame 0 drawn while alive
   TCustomImageList* FImgD;              // explosion animation
   TPointF FMoveP;                       // displacement per frame (bullets)
-  float FHitting = 1.0f;                // opacity of this frame's draw; 0.6 when hit
+  float FHitting = 1.0f;                // opacity of this frame's draw; HitFlashOpacity when hit
   int FScore = 0;                       // added to the game's score when destroyed
 };
 

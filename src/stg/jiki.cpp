@@ -42,22 +42,21 @@ TJiki::TJiki(TSprite* parent, int z) : TImgSprite(parent, z) {
   FImgD = &FormImg().img_bakufu;
   FName = "jiki";
   Frc = {16, 18, 48, 52};
-  FHp = 10.0;
-  FKind = 0;
-  FPoint = {288, 480};
+  FHp = ShipHitPoints;
+  FKind = KindShip;
+  FPoint = ShipStart;
 }
 
 void TJiki::Move(int ct) {
   TImgSprite::Move(ct);
-  if (FDead != 0) return;
+  if (FDead != DeadAlive) return;
   FPoint.X = static_cast<float>(FPoint.X + FDirectionX);
   FPoint.Y = static_cast<float>(FPoint.Y + FDirectionY);
-  // The horizontal bounds let the ship's transparent margin leave the field.
-  if (FPoint.X < -4) FPoint.X = -4;
-  if (FPoint.X > 579) FPoint.X = 579;
-  if (FPoint.Y < 0) FPoint.Y = 0;
-  if (FPoint.Y > 575) FPoint.Y = 575;
-  FShot &= 7;
+  if (FPoint.X < ShipMinX) FPoint.X = ShipMinX;
+  if (FPoint.X > ShipMaxX) FPoint.X = ShipMaxX;
+  if (FPoint.Y < ShipMinY) FPoint.Y = ShipMinY;
+  if (FPoint.Y > ShipMaxY) FPoint.Y = ShipMaxY;
+  FShot &= FireCycle - 1;
   if (FShot == 1) FireVolley();
 }
 
@@ -65,7 +64,7 @@ void TJiki::FireVolley() {
   if (!FParent) return;  // a ship outside a game has nowhere to put bullets
   ReportSound(SoundEvent::Shot);
   for (const VolleyShot& s : Volley(FShotLevel)) {
-    TBullet& b = TSprite::Create<TBullet>(*FParent, 5);
+    TBullet& b = TSprite::Create<TBullet>(*FParent, DepthBullet);
     b.point() = {FPoint.X + s.dx, FPoint.Y + s.dy};
     b.MoveP().X = s.drift;
   }
@@ -73,14 +72,14 @@ void TJiki::FireVolley() {
 
 void TJiki::Draw(TCanvas& canvas) {
   TImgSprite::Draw(canvas);
-  const TRectF dst{FPoint.X, FPoint.Y, FPoint.X + 64, FPoint.Y + 64};
-  if (FDead == 0) {
+  const TRectF dst{FPoint.X, FPoint.Y, FPoint.X + FrameSize, FPoint.Y + FrameSize};
+  if (FDead == DeadAlive) {
     FImg->Draw(canvas, dst, 0, FHitting);
   } else {
-    FImgD->Draw(canvas, dst, FDeadFrame % 20, FHitting);
+    FImgD->Draw(canvas, dst, FDeadFrame % ExplosionImages, FHitting);
     ++FDeadFrame;
-    if (FDeadFrame > 200) {
-      FDead = 2;
+    if (FDeadFrame > ShipExplosionFrames) {
+      FDead = DeadFinished;  // the game is over
       FDeadFrame = 0;
     }
   }

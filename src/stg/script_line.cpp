@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <set>
-#include <tuple>
 
 namespace stg {
 
@@ -42,20 +40,136 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-void ReportScriptLine(const std::string& script, int line, const std::string& text, const std::string& why) {
-  static std::set<std::tuple<std::string, int, std::string, std::string>> reported;
-  if (!reported.emplace(script, line, text, why).second) return;
-  std::fprintf(stderr, "skylance: %s, line %d \"%s\": %s\n", script.c_str(), line, text.c_str(), why.c_str());
+namespace {
+
+constexpr const char* kSkipped = "; line skipped";
+
+TScriptLine Bad(std::string why) {
+  TScriptLine line;
+  line.fault = std::move(why) + kSkipped;
+  return line;
 }
 
-}  // namespace stg
-
-namespace stg {
-
-void ReportScript(const std::string& script, const std::string& why) {
-  static std::set<std::pair<std::string, std::string>> reported;
-  if (!reported.emplace(script, why).second) return;
-  std::fprintf(stderr, "skylance: %s: %s\n", script.c_str(), why.c_str());
+// Stage script: field 2 is text, fields 3 to 6 must all convert; the first
+// that does not is the one reported.
+TScriptLine ParseStage(const std::vector<std::string>& fields, std::size_t lineCount) {
+  TScriptLine line;
+  for (int k = 1; k < 5; ++k) {
+    const std::optional<std::int32_t> v = StrToInt(fields[static_cast<std::size_t>(k) + 1]);
+    if (!v) return Bad("field " + std::to_string(k + 2) + " is not an integer");
+    line.f[k] = *v;
+  }
+  const std::string& word = fields[0];
+  if (word == "wait") {
+    line.arg = Trim(fields[1]);
+    line.op = line.arg.empty() ? TOp::WaitFrames : TOp::WaitFor;
+  } else if (word == "print") {
+    line.op = TOp::Print;
+    line.arg = fields[1];
+  } else if (word == "add") {
+    line.op = TOp::Add;
+    line.arg = fields[1];
+  } else if (word == "clbullet") {
+    line.op = TOp::ClearBullets;
+  } else if (word == "go") {
+    if (line.f[1] < 0 || static_cast<std::size_t>(line.f[1]) >= lineCount) {
+      return Bad("\"go\" target " + std::to_string(line.f[1]) + " is not a line");
+    }
+    line.op = TOp::Go;
+  } else {
+    line.op = TOp::Unknown;
+  }
+  return line;
 }
+
+// Enemy script: fields 2 to 6 must all convert; the first that does not is
+// the one reported, with its text.
+TScriptLine ParseEnemy(const std::vector<std::string>& fields, std::size_t lineCount) {
+  TScriptLine line;
+  for (int k = 0; k < 5; ++k) {
+    const std::string& field = fields[static_cast<std::size_t>(k) + 1];
+    const std::optional<std::int32_t> v = StrToInt(field);
+    if (!v) return Bad("field " + std::to_string(k + 2) + " \"" + field + "\" is not a 32-bit integer");
+    line.f[k] = *v;
+  }
+  const std::string& word = fields[0];
+  // A jump outside the script, or a ring whose angle step is not positive
+  // (a count of 0 divides by zero; a count over 360 or below 1 never ends the
+  // ring), could not play at all.
+  if (word == "g") {
+    if (line.f[0] < 0 || static_cast<std::size_t>(line.f[0]) >= lineCount) {
+      return Bad("jump target " + std::to_string(line.f[0]) + " is not a line of the script (0.." +
+                 std::to_string(static_cast<long long>(lineCount) - 1) + ")");
+    }
+    line.op = TOp::Jump;
+  } else if (word == "t360") {
+    if (line.f[2] < 1 || line.f[2] > 360) return Bad("ring count " + std::to_string(line.f[2]) + " is outside 1..360");
+    line.op = TOp::Ring;
+  } else if (word == "m") {
+    line.op = TOp::Move;
+  } else if (word == "w") {
+    line.op = TOp::Stand;
+  } else if (word == "t1") {
+    line.op = TOp::Fire1;
+  } else if (word == "t2") {
+    line.op = TOp::Fire2;
+  } else if (word == "t3") {
+    line.op = TOp::Fire3;
+  } else {
+    line.op = TOp::Unknown;
+  }
+  return line;
+}
+
+}  // namespace
+
+TScriptLine ParseLine(TDialect dialect, std::string_view text, std::size_t lineCount) {
+  const std::vector<std::string> fields = SplitFields(text);
+  if (fields.size() < 6) return Bad("fewer than six fields");  // fields past the sixth are ignored
+  return dialect == TDialect::Stage ? ParseStage(fields, lineCount) : ParseEnemy(fields, lineCount);
+}
+
+TScript ParseScript(TDialect dialect, std::string name, std::vector<std::string> text) {
+  TScript script{std::move(name), std::move(text), {}};
+  script.lines.reserve(script.text.size());
+  for (const std::string& line : script.text) script.lines.push_back(ParseLine(dialect, line, script.text.size()));
+  return script;
+}
+
+// ---- Reports -----------------------------------------------------------------
+
+TReports::TReports(Sink sink) : sink_(std::move(sink)) {}
+
+void TReports::Line(const std::string& script, int line, const std::string& text, const std::string& why) {
+  if (!toldLines_.emplace(script, line, text, why).second) return;
+  sink_(script + ", line " + std::to_string(line) + " \"" + text + "\": " + why);
+}
+
+void TReports::Script(const std::string& script, const std::string& why) {
+  if (!toldScripts_.emplace(script, why).second) return;
+  sink_(script + ": " + why);
+}
+
+void TReports::ToStderr(std::string_view line) {
+  std::fprintf(stderr, "skylance: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+namespace {
+
+TReports*& Current() {
+  static TReports process(&TReports::ToStderr);
+  static TReports* current = &process;
+  return current;
+}
+
+}  // namespace
+
+TReports& Reports() { return *Current(); }
+
+TScopedReports::TScopedReports(TReports::Sink sink) : reports_(std::move(sink)), previous_(Current()) {
+  Current() = &reports_;
+}
+
+TScopedReports::~TScopedReports() { Current() = previous_; }
 
 }  // namespace stg

@@ -3,11 +3,13 @@
 // engine is the root; every actor is a child of it.
 //
 // Ownership is explicit: a parent owns its children through its child list
-// and nothing else owns a sprite. A sprite leaves the list only by being
-// destroyed: by itself (Free, typically inside its own Move), by its parent
-// (DestroyChild), or with its parent. Walks over a child list that call Move
-// must therefore go by index from the last child to the first and must not
-// touch a sprite after its Move returns; see TEngine::DoMove for the rules.
+// and nothing else owns a sprite. A sprite leaves the list by being destroyed
+// (by itself with Free, typically inside its own Move; by its parent with
+// DestroyChild; or with its parent), or by DelChild, which unlinks it without
+// destroying it and hands its ownership to the caller. Walks over a child
+// list that call Move must therefore go by index from the last child to the
+// first and must not touch a sprite after its Move returns; see
+// TEngine::DoMove for the rules.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,30 @@ namespace stg {
 
 using plat::TPointF;
 using plat::TRectF;
+
+// Kinds (FKind): what an actor is to collision and to the stage script.
+inline constexpr int KindShip = 0;
+inline constexpr int KindPlayerBullet = 1;
+inline constexpr int KindEnemy = 2;
+inline constexpr int KindEnemyBullet = 3;
+inline constexpr int KindItem = 4;  // a power-up item
+inline constexpr int KindCount = 5;
+
+// Dead states (FDead).
+inline constexpr int DeadAlive = 0;
+inline constexpr int DeadExploding = 1;  // plays its explosion; neither moves, acts nor collides
+inline constexpr int DeadFinished = 2;   // a bullet or enemy about to free itself; the ship: the game is over
+
+// Depths (Fz) the actors are made at: a higher depth stands nearer the head
+// of the child list and is drawn over a lower one.
+inline constexpr int DepthItem = 0;
+inline constexpr int DepthEnemy = 1;
+inline constexpr int DepthShip = 3;
+inline constexpr int DepthBullet = 5;
+
+// The side of an ordinary actor's square frame, pixels: the ship's and the
+// small enemies'. Wider ones are the large enemies.
+inline constexpr int FrameSize = 64;
 
 class TSprite {
  public:
@@ -40,8 +66,11 @@ class TSprite {
   // child of lower or equal depth, so the list runs from highest to lowest
   // depth and the newest of equal depth stands first.
   void AddChild(std::unique_ptr<TSprite> obj);
-  // Unlinks the first occurrence of `obj` without destroying it and hands
-  // ownership back; nullptr when `obj` is not a child.
+  // Unlinks the first occurrence of `obj` WITHOUT destroying it and hands its
+  // ownership to the caller, who then decides its fate (the returned pointer
+  // deletes it when dropped); nullptr, and nothing changed, when `obj` is not
+  // a child. The sprite's FParent still names this sprite afterwards, so a
+  // Free of the unlinked sprite does nothing.
   std::unique_ptr<TSprite> DelChild(const TSprite* obj);
   // Destroys the child `obj` (and its children); nothing if it is not a child.
   void DestroyChild(const TSprite* obj);
@@ -108,14 +137,14 @@ class TSprite {
   std::string FName;
   int Fz;
   TPointF FPoint;         // top-left corner of the frame, playfield pixels
-  double FWidth = 64.0;   // frame size, pixels
-  double FHeight = 64.0;
-  int FDead = 0;          // 0 alive, 1 exploding, 2 finished
+  double FWidth = FrameSize;   // frame size, pixels
+  double FHeight = FrameSize;
+  int FDead = DeadAlive;  // a Dead... state
   double FHp = 1.0;
   TRectF Frc;             // hit box relative to FPoint
   int FFrame = 0;         // own animation counter
   int FDeadFrame = 0;     // explosion animation counter
-  int FKind = 2;          // 0 ship, 1 player bullet, 2 enemy, 3 enemy bullet, 4 item
+  int FKind = KindEnemy;  // a Kind... value
 };
 
 }  // namespace stg
