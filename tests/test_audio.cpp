@@ -163,7 +163,8 @@ struct Rig {
     level = Measure(mix);
     return r;
   }
-  // Starts a game with an unbreakable ship.
+  // Starts a game with an unbreakable ship. Call it through
+  // ASSERT_NO_FATAL_FAILURE: a failure here must stop the test.
   void Start() {
     const PassResult r = Pass(Keys({Key::Space}));
     ASSERT_TRUE(r.started);
@@ -430,7 +431,7 @@ TEST(AudioMusic, VolumeOffAndFade) {
 TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
   Rig rig;
   ::testing::internal::CaptureStderr();
-  rig.Start();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
   double peak = 0;
   int peakPass = 0, destroyedPasses = 0, stage = 0;
   bool looped = false;
@@ -484,7 +485,7 @@ TEST(SoundBoard, EventsAreHeardInTheirPass) {
   Rig rig(s);
   rig.Pass();
   EXPECT_LT(Db(rig.level.peak), -60) << "the title without music is silent";
-  rig.Start();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
   EXPECT_GT(Db(rig.level.rms), -40) << "game_start";
   int shots = 0, destroyed = 0;
   for (int pass = 0; pass < 1500; ++pass) {
@@ -507,7 +508,7 @@ TEST(SoundBoard, MutedIsSilent) {
   EXPECT_FALSE(rig.board.MusicOn());
   EXPECT_FALSE(rig.board.EffectsOn());
   double peak = 0;
-  rig.Start();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
   for (int pass = 0; pass < 1000; ++pass) {
     rig.Fly(pass);
     peak = std::max(peak, rig.level.peak);
@@ -529,7 +530,7 @@ TEST(SoundBoard, TheSameRunGivesTheSameBytes) {
     Rig rig;
     std::uint64_t h = 1469598103934665603ull;
     for (int i = 0; i < 20; ++i) h = Fnv(h, (rig.Pass(), rig.mix));
-    rig.Start();
+    ASSERT_NO_FATAL_FAILURE(rig.Start());
     for (int pass = 0; pass < 1500; ++pass) h = Fnv(h, (rig.Fly(pass), rig.mix));
     return h;
   };
@@ -538,7 +539,7 @@ TEST(SoundBoard, TheSameRunGivesTheSameBytes) {
 
 TEST(SoundBoard, PauseDimsTheMusicAndStopsTheEffects) {
   Rig rig;
-  rig.Start();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
   int pass = 0;
   // The music's level over `n` passes, summed.
   auto music = [&](int n, bool paused) {
@@ -582,7 +583,7 @@ TEST(SoundBoard, GameOverFadesThePlayMusicUnderTheJingleThenTheTitleReturns) {
     Rig rig(s);
     rig.Pass();
     EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.TitleTrack());
-    rig.Start();
+    ASSERT_NO_FATAL_FAILURE(rig.Start());
     for (int pass = 0; pass < 100; ++pass) rig.Fly(pass);
     ASSERT_EQ(rig.board.Audio().MusicTrack(), rig.board.StageTrack(1));
     rig.form.engine()->jiki()->setDead(1);
@@ -614,7 +615,7 @@ TEST(SoundBoard, GameOverFadesThePlayMusicUnderTheJingleThenTheTitleReturns) {
 
 TEST(SoundBoard, QuittingFromThePauseGoesBackToTheTitleMusic) {
   Rig rig;
-  rig.Start();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
   for (int pass = 0; pass < 50; ++pass) rig.Fly(pass);
   ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).pausedNow);
   ASSERT_TRUE(rig.Pass(Keys({Key::Quit})).quit);

@@ -33,6 +33,8 @@ struct Shell {
     now += 20;
     return form.idle(now, in);
   }
+  // Call it through ASSERT_NO_FATAL_FAILURE: a failure here must stop the
+  // test, which would otherwise go on without a game.
   void Start() {
     ASSERT_TRUE(Pass(Keys({Key::Space})).started);
   }
@@ -41,7 +43,7 @@ struct Shell {
 
 TEST(ShellClock, FramesComeOnlyTwentyMillisecondsApart) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   const std::int64_t t = s.now;
   struct Case {
     std::int64_t at;
@@ -90,7 +92,7 @@ TEST(ShellTitle, StartInputsAndTheirConditions) {
 
 TEST(ShellTitle, FirstFrameComesInTheNextPass) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   EXPECT_EQ(s.form.GameFrame(), 0);
   EXPECT_TRUE(s.Pass().frame);
   EXPECT_EQ(s.form.GameFrame(), 1);
@@ -117,7 +119,7 @@ TEST(ShellInput, DirectionsFromKeysAndJoystick) {
   };
   for (const Case& c : cases) {
     Shell s;
-    s.Start();
+    ASSERT_NO_FATAL_FAILURE(s.Start());
     s.Pass(c.in);
     EXPECT_EQ(s.ship().DirectionX(), c.dx) << c.what;
     EXPECT_EQ(s.ship().DirectionY(), c.dy) << c.what;
@@ -126,7 +128,7 @@ TEST(ShellInput, DirectionsFromKeysAndJoystick) {
 
 TEST(ShellInput, FireCounterCountsWhileHeldAndReturnDoesNotFire) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   for (int i = 1; i <= 5; ++i) {
     s.Pass(Keys({Key::Space}));
     EXPECT_EQ(s.ship().Shot(), i);
@@ -143,7 +145,7 @@ TEST(ShellInput, FireCounterCountsWhileHeldAndReturnDoesNotFire) {
 
 TEST(ShellInput, UnpluggedJoystickForgetsItsButtons) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   s.Pass(Joy(32768, 32768, 0x0008));
   EXPECT_EQ(s.ship().Shot(), 1);
   s.Pass();  // the read fails: button 4 must not go on firing
@@ -181,7 +183,7 @@ TEST(ShellSounds, AGameIsHeardStartingAndEnding) {
 
 TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   s.ship().setHp(0);
   s.ship().setDead(1);  // as collision leaves a destroyed ship
   int frames = 0;
@@ -200,7 +202,7 @@ TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
 
 TEST(ShellPause, StopsEveryFrameUntilPressedAgain) {
   Shell s;
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   for (int i = 0; i < 3; ++i) s.Pass();
   const int frame = s.form.GameFrame();
   const auto shipAt = s.ship().point();
@@ -239,7 +241,7 @@ TEST(ShellPause, WhatWasHeldIsForgottenUntilLetGo) {
   };
   for (const Case& c : cases) {
     Shell s;
-    s.Start();
+    ASSERT_NO_FATAL_FAILURE(s.Start());
     s.Pass();
     InputSnapshot withPause = c.held;
     withPause.Set(Key::Pause, true);
@@ -266,7 +268,7 @@ TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
   s.form.OnGameEnd = [&](const umain::GameResult& g) { ended.push_back(g); };
   EXPECT_FALSE(s.Pass(Keys({Key::Quit})).quit) << "on the title";
   EXPECT_FALSE(s.Pass(Keys({Key::Pause})).paused) << "on the title";
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   EXPECT_TRUE(s.Pass(Keys({Key::Quit})).frame) << "quit does nothing while playing";
   s.Pass();
   s.Pass(Keys({Key::Pause}));
@@ -289,7 +291,7 @@ TEST(ShellPause, OutsidePauseIsReportedByTheNextPass) {
   Shell s;
   s.form.Pause();  // on the title: nothing
   EXPECT_FALSE(s.form.Paused());
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   s.Pass();
   s.form.Pause();
   PassResult r = s.Pass(Keys({Key::Pause}));  // the key in the same pass does not resume
@@ -304,7 +306,7 @@ TEST(ShellStages, CountsEachStageShownAndEndsWithIt) {
   Shell s;
   int stage = -1;
   s.form.OnGameEnd = [&](const umain::GameResult& g) { stage = g.stage; };
-  s.Start();
+  ASSERT_NO_FATAL_FAILURE(s.Start());
   EXPECT_EQ(s.form.StageReached(), 0);
   s.Pass();
   EXPECT_EQ(s.form.StageReached(), 1) << "Stage1 is shown from the first frame";
