@@ -1,5 +1,6 @@
 #include "UMain/app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <future>
 
@@ -10,6 +11,9 @@
 namespace umain {
 
 int Main(int argc, char** argv) {
+  // A file-size limit reached while writing is then an error the write
+  // reports in one line (EFBIG), as a full disk is, rather than a core dump.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const Options o = ParseOptions(argc, argv);
     Io io;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace plat {
 
 namespace {
@@ -124,10 +126,18 @@ void TBitmap::Clear(TAlphaColor color) {
 }
 
 void TBitmap::SavePng(const std::string& path) const {
-  cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
+  // Made in memory and written whole: a disk that fills halfway leaves the
+  // picture that was there (or none), never half of one.
+  std::string png;
+  const auto append = [](void* to, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t st = cairo_surface_write_to_png_stream(surface_, append, &png);
   if (st != CAIRO_STATUS_SUCCESS) {
     throw PictureError("cannot write \"" + path + "\": " + cairo_status_to_string(st));
   }
+  if (auto err = WriteFileAtomically(path, png)) throw PictureError(*err);
 }
 
 void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_); }
