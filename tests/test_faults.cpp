@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -382,6 +383,20 @@ class FaultProgram : public ::testing::Test {
     return false;
   }
 
+  // Whether a run as the unprivileged user can start the program: as root,
+  // a build folder only root may enter would keep it out.
+  static bool NobodyCanRun() {
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(SKYLANCE_BIN, X_OK) == 0 &&
+                      ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   static bool Sanitized(const std::string& err) {
     return Has(err, "AddressSanitizer") || Has(err, "LeakSanitizer") || Has(err, "runtime error");
   }
@@ -451,8 +466,13 @@ TEST_F(FaultProgram, OutputsThatCannotBeWrittenCostOneLineAndKeepWhatWasThere) {
       {"sound in a read-only folder", {"--headless", "--frames", "3", "--audio", (ro / "a.wav").string()}, true},
       {"window trace to a full disk", {"--trace", "/dev/full"}, false},
   };
+  const bool nobodyCanRun = NobodyCanRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.asNobody && !nobodyCanRun) {
+      std::printf("skipped \"%s\": the unprivileged user cannot run %s\n", c.what, SKYLANCE_BIN);
+      continue;
+    }
     const Outcome r = Run(c.args, OnDummyVideo(c.asNobody));
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
