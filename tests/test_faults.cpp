@@ -293,9 +293,12 @@ class FaultProgram : public ::testing::Test {
 
   // Starts the program; stdout and stderr go to files in `dir`.
   pid_t Start(const std::vector<std::string>& args, const Options& o) {
+    // SDL and the window system keep allocations for the life of a window
+    // game; a headless run is checked for leaks on its error paths too.
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
     std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP +
                                         ":print_suppressions=0",
-                                    "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
+                                    headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
                                     "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                     "XDG_DATA_HOME=" + (dir / "data").string(), "HOME=" + dir.string()};
     for (char** e = environ; *e; ++e) {
