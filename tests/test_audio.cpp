@@ -530,7 +530,8 @@ TEST(SoundBoard, TheSameRunGivesTheSameBytes) {
     Rig rig;
     std::uint64_t h = 1469598103934665603ull;
     for (int i = 0; i < 20; ++i) h = Fnv(h, (rig.Pass(), rig.mix));
-    ASSERT_NO_FATAL_FAILURE(rig.Start());
+    rig.Start();
+    if (::testing::Test::HasFatalFailure()) return h;  // the failure is already the test's
     for (int pass = 0; pass < 1500; ++pass) h = Fnv(h, (rig.Fly(pass), rig.mix));
     return h;
   };

@@ -305,6 +305,94 @@ TEST_F(Controller, UnplugMidGameThenPlugInAgain) {
   EXPECT_EQ(in.joy.wButtons, umain::kButton1) << "read through its mapping again";
 }
 
+// The pad pulled out mid-game while A holds fire, then plugged in again: the
+// shell must not go on firing from the last read, nor crash on the read of
+// a device that is gone, and plays from the pad once it is back.
+TEST_F(Controller, PadPulledOutWithFireHeldStopsFiringAndPlaysWhenBack) {
+  auto pad = PlugPad();
+  std::int64_t now = 1000;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  const auto pass = [&] {
+    now += umain::kFrameIntervalMs;
+    return form.idle(now, Pass());
+  };
+  pad->Button(kStart, true);
+  ASSERT_TRUE(pass().started);
+  pad->Button(kStart, false);
+  pad->Button(kA, true);
+  ASSERT_TRUE(pass().frame);
+  ASSERT_TRUE(pass().frame);
+  stg::TJiki& ship = *form.engine()->jiki();
+  ASSERT_EQ(ship.Shot(), 2) << "A holds fire";
+
+  pad->Unplug();
+  for (int frame = 0; frame < 5; ++frame) {
+    ASSERT_TRUE(pass().frame);
+    EXPECT_EQ(ship.Shot(), 0) << "fire still held " << frame + 1 << " frames after the pad left";
+    EXPECT_EQ(form.JoyInfo().wButtons, 0u);
+  }
+
+  pad = PlugPad();
+  ASSERT_TRUE(pass().frame);
+  EXPECT_EQ(ship.Shot(), 0) << "the new pad holds nothing";
+  const float x = ship.point().X;
+  pad->Axis(kLeftX, -32768);
+  pad->Button(kA, true);
+  ASSERT_TRUE(pass().frame);
+  EXPECT_EQ(ship.point().X - x, -4) << "the replugged pad steers";
+  EXPECT_EQ(ship.Shot(), 1) << "and fires";
+}
+
+// Joystick subsystems that will not start (no devices the system will give,
+// say) leave a reader that reads nothing, one warning line, and a shell the
+// keyboard plays.
+TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
+  const SdlJoystick::Starter refuse = [](std::uint32_t) {
+    SDL_SetError("joysticks are out of order");
+    return -1;
+  };
+  SdlJoystick reader(refuse);
+  EXPECT_FALSE(reader.Running());
+  EXPECT_EQ(reader.Warning(), "no joystick or game controller (joysticks are out of order); the keyboard still plays");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0u);
+
+  SDL_Event added{};
+  added.type = SDL_JOYDEVICEADDED;
+  reader.HandleEvent(added);
+  std::int64_t now = 1000;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  const auto pass = [&](std::initializer_list<Key> keys) {
+    InputSnapshot in;
+    for (Key k : keys) in.Set(k, true);
+    in.joyOk = true;  // a stale read: the reader must clear it
+    in.joy.wButtons = umain::kButton1;
+    reader.Read(in);
+    EXPECT_FALSE(in.joyOk);
+    EXPECT_EQ(in.joy, TJoyInfo{});
+    now += umain::kFrameIntervalMs;
+    return form.idle(now, in);
+  };
+  ASSERT_TRUE(pass({Key::Space}).started);
+  ASSERT_TRUE(pass({Key::Left}).frame);
+  EXPECT_EQ(form.engine()->jiki()->point().X, 284) << "the keyboard steers";
+}
+
+// A reader starts the subsystems for its own life, so the window needs no
+// more than its video.
+TEST(ControllerStart, TheReaderStartsAndStopsItsSubsystems) {
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+  {
+    SdlJoystick reader;
+    ASSERT_TRUE(reader.Running()) << reader.Warning();
+    EXPECT_EQ(reader.Warning(), "");
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0u);
+  SDL_Quit();
+}
+
 TEST_F(Controller, FirstRemainingDeviceBecomesJoystick0) {
   auto pad = PlugPad();
   VirtualDevice stick(kOtherProduct, 2, 4, 0);

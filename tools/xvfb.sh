@@ -1,36 +1,57 @@
-# Sourced by the window test and the window benchmark: a private X server.
+# Sourced by the window tests and the window benchmark: a private X server,
+# and a way to end the processes a test started that never hangs.
 #
-# start_xvfb DIR [WxHxD]  starts Xvfb on the first free display of :91..:99
+# start_xvfb DIR [WxHxD]  starts Xvfb on a display number it picks itself
 # (one screen, 1024x768x24 unless given), with its log and display-number
 # file in DIR, and exports DISPLAY; it returns 1 when no display could be
-# started. XVFB_PID holds the server's pid for the
-# caller's cleanup.
+# started. XVFB_PID holds the server's pid for the caller's cleanup.
 #
-# Xvfb writes the display number to -displayfd once it accepts clients, so
-# readiness needs no guessing; a number another server holds makes it exit,
-# and the next one is tried.
+# Given -displayfd and no number, Xvfb takes the first display no other
+# server holds and writes its number once it accepts clients, so neither the
+# number nor readiness needs guessing, and two tests started at once never
+# race for one display.
 XVFB_PID=""
 
 start_xvfb() {
-  local dir=$1 screen=${2:-1024x768x24} n deadline
-  for n in 91 92 93 94 95 96 97 98 99; do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    : >"$dir/xvfb.displayfd"
-    Xvfb ":$n" -nolisten tcp -screen 0 "$screen" -displayfd 3 3>"$dir/xvfb.displayfd" \
-      >"$dir/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      if [ -s "$dir/xvfb.displayfd" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
+  local dir=$1 screen=${2:-1024x768x24} n="" deadline
+  : >"$dir/xvfb.displayfd"
+  Xvfb -nolisten tcp -screen 0 "$screen" -displayfd 3 3>"$dir/xvfb.displayfd" >"$dir/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  deadline=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    n=$(<"$dir/xvfb.displayfd")
+    if [[ $n =~ ^[0-9]+$ ]]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    process_alive "$XVFB_PID" || break
+    sleep 0.05
   done
+  stop_process "$XVFB_PID"
+  XVFB_PID=""
   return 1
+}
+
+# Whether PID runs: a process that ended but is not yet reaped (a zombie)
+# does not count.
+process_alive() {
+  local stat
+  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# stop_process PID [SECS]  ends PID: SIGTERM, at most SECS seconds (default
+# 5) for it to go, then SIGKILL; reaps it when it is the caller's child. An
+# empty PID or one already gone is fine.
+stop_process() {
+  local pid=$1 secs=${2:-5} deadline
+  [ -n "$pid" ] || return 0
+  if kill "$pid" 2>/dev/null; then
+    deadline=$((SECONDS + secs))
+    while process_alive "$pid" && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    process_alive "$pid" && kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
+  return 0
 }

@@ -31,10 +31,8 @@ start_display() {
 }
 
 stop_display() {
-  local p
-  for p in "$WM_PID" "$XVFB_PID"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-  done
+  stop_process "$WM_PID"
+  stop_process "$XVFB_PID"
   WM_PID="" XVFB_PID=""
 }
 
@@ -106,8 +104,7 @@ launch() {
     echo "window_bench: no window from $(basename "$1") in 20 s (try $try, load $(load));" \
       "the X server has $(xwininfo -root -children 2>/dev/null | grep -c '^ *0x') top-level windows;" \
       "SDL probably runs on its offscreen driver" >&2
-    kill -KILL "$APP_PID" 2>/dev/null
-    wait "$APP_PID" 2>/dev/null
+    stop_process "$APP_PID" 0
     APP_PID=""
   done
   die "no visible window named $name from $* after two starts"

@@ -42,10 +42,7 @@ die() {
 source "$(dirname "$0")/lib.sh"
 
 cleanup() {
-  if [ -n "$APP_PID" ]; then
-    kill "$APP_PID" 2>/dev/null
-    wait "$APP_PID" 2>/dev/null
-  fi
+  stop_process "$APP_PID"
   stop_display
   rm -rf "$TMP"
 }
@@ -64,7 +61,7 @@ echo "{load} is the 1-minute load average as each measurement began, on $(nproc)
 
 # --- The 800 x 640 window: play, floor, title, pause --------------------------
 if want play || want floor || want title || want pause; then
-  start_display 1024x768x24 || die "could not start Xvfb on any of :91..:99"
+  start_display 1024x768x24 || die "could not start Xvfb"
   echo
   echo "800 x 640 window (the default: software presenter, smooth) on Xvfb $DISPLAY 1024x768, no window manager:"
   row() { printf '  %-36s %6s %%   [Xvfb %s %%]  %s\n' "$@"; }
@@ -154,7 +151,7 @@ fullscreen_row() {
 
 if want fullscreen; then
   SCREEN=1920x1080
-  start_display ${SCREEN}x24 wm || die "could not start Xvfb with openbox on any of :91..:99"
+  start_display ${SCREEN}x24 wm || die "could not start Xvfb with openbox"
   echo
   echo "Fullscreen on a $SCREEN screen (Xvfb $DISPLAY, openbox), fire held and steering:"
   for r in gpu software; do
@@ -174,7 +171,7 @@ fi
 
 # --- A 3000 x 3000 window ------------------------------------------------------
 if want big; then
-  start_display 3000x3000x24 || die "could not start a 3000x3000 Xvfb on any of :91..:99"
+  start_display 3000x3000x24 || die "could not start a 3000x3000 Xvfb"
   echo
   echo "3000 x 3000 window on a 3000x3000 screen (Xvfb $DISPLAY, no window manager), fire held and steering:"
   for r in gpu software; do
@@ -199,7 +196,7 @@ if want cost; then
   cost_run() {
     local screen=$1 wm=$2
     shift 2
-    start_display "$screen" "$wm" || die "could not start a $screen Xvfb on any of :91..:99"
+    start_display "$screen" "$wm" || die "could not start a $screen Xvfb"
     echo
     echo "{$(load)} on Xvfb $DISPLAY $screen$([ "$wm" = wm ] && echo ", openbox")"
     "$PRESENT_COST" --xvfb "$XVFB_PID" "$@" 2>"$TMP/cost.log" || { cat "$TMP/cost.log" >&2; die "present_cost $* failed"; }
@@ -212,7 +209,7 @@ fi
 
 # --- Time to the first title picture -----------------------------------------------
 if want startup; then
-  start_display 1024x768x24 || die "could not start Xvfb on any of :91..:99"
+  start_display 1024x768x24 || die "could not start Xvfb"
   echo
   echo "{$(load)} on Xvfb $DISPLAY"
   "$TITLE_TIME" "$SKYLANCE" --runs 7 || die "the title timing failed"

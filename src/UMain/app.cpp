@@ -1,6 +1,7 @@
 #include "UMain/app.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -26,6 +27,9 @@ int CheckStdout(int status) {
 }
 
 int Run(int argc, char** argv) {
+  // A file-size limit reached while writing is then an error the write
+  // reports in one line (EFBIG), as a full disk is, rather than a core dump.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const Options o = ParseOptions(argc, argv);
     Io io;

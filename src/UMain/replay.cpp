@@ -98,7 +98,8 @@ std::string HashText(std::uint64_t hash) {
 TRecorder::TRecorder(std::string when) : when_(when.empty() ? LocalNow() : std::move(when)) {}
 
 TRecorder::~TRecorder() {
-  if (!out_ && !path_) return;
+  // Passes a Flush has seen were reported by its caller, written or not.
+  if ((!out_ && !path_) || flushedPasses_ == passes_) return;
   if (auto err = Flush()) Warn(*err);
 }
 
@@ -186,6 +187,7 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
 }
 
 std::optional<std::string> TRecorder::Flush() {
+  flushedPasses_ = passes_;
   SettleLast();
   CloseRun();
   if (out_) {

@@ -105,6 +105,7 @@ class TRecorder {
   std::size_t gameStart_ = 0;  // where the game under way began in body_
   std::optional<std::pair<std::size_t, std::size_t>> lastGame_;  // the last ended game in body_
   long long passes_ = 0;
+  long long flushedPasses_ = -1;  // passes_ at the last Flush
 
   std::ostream* out_ = nullptr;  // the stream sink...
   std::string outName_;

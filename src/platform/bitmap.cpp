@@ -126,17 +126,14 @@ void TBitmap::Clear(TAlphaColor color) {
 }
 
 void TBitmap::SavePng(const std::string& path) const {
-  // Encoded in memory and then put in place whole, so a full disk or a
-  // folder that went away leaves no half picture, and the error can name
-  // the system's reason (Cairo's own file writer only says "write error").
+  // Made in memory and written whole: a disk that fills halfway leaves the
+  // picture that was there (or none), never half of one.
   std::string png;
-  const cairo_status_t st = cairo_surface_write_to_png_stream(
-      surface_,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
+  const auto append = [](void* to, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t st = cairo_surface_write_to_png_stream(surface_, append, &png);
   if (st != CAIRO_STATUS_SUCCESS) {
     throw PictureError("cannot write \"" + path + "\": " + cairo_status_to_string(st));
   }

@@ -215,6 +215,12 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
       std::free(real);
     }
   }
+  // Only a file is replaced: a rename over /dev/full or a pipe would put a
+  // plain file where the device or pipe was.
+  struct stat tst {};
+  if (::stat(target.c_str(), &tst) == 0 && !S_ISREG(tst.st_mode) && !S_ISDIR(tst.st_mode)) {
+    return "cannot write " + path + ": not a regular file";
+  }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -22,6 +22,8 @@ constexpr std::uint32_t kButton4 = 0x0008;
 constexpr std::uint32_t kButton9 = 0x0100;
 constexpr std::uint32_t kAxisMax = 65535;
 
+constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+
 // Counts the calls that added mappings, so an open SdlJoystick notices that a
 // device it reads raw may have become a controller: SDL announces a new
 // mapping only to devices already open as controllers.
@@ -71,13 +73,15 @@ bool ShapedLikeMapping(std::string_view line) {
 }  // namespace
 
 struct SdlJoystick::Impl {
+  bool running = false;                      // the subsystems started for this reader
+  std::string warning;                       // why they did not
   SDL_GameController* controller = nullptr;  // joystick 0 through SDL's mapping, or none
   SDL_Joystick* joystick = nullptr;          // joystick 0; the controller's own when there is one
   SDL_JoystickID id = -1;                    // joystick 0's instance id
   unsigned mappingsSeen = 0;                 // g_mappingsAdded when last checked
 
   void OpenFirst() {
-    if (joystick != nullptr || SDL_NumJoysticks() <= 0) return;
+    if (!running || joystick != nullptr || SDL_NumJoysticks() <= 0) return;
     if (SDL_IsGameController(0)) {
       controller = SDL_GameControllerOpen(0);
       if (controller) joystick = SDL_GameControllerGetJoystick(controller);
@@ -112,14 +116,27 @@ struct SdlJoystick::Impl {
   }
 };
 
-SdlJoystick::SdlJoystick() : impl_(std::make_unique<Impl>()) {
+SdlJoystick::SdlJoystick(Starter start) : impl_(std::make_unique<Impl>()) {
   impl_->mappingsSeen = g_mappingsAdded;
+  if ((start ? start(kSubsystems) : SDL_InitSubSystem(kSubsystems)) != 0) {
+    impl_->warning = std::string("no joystick or game controller (") + SDL_GetError() + "); the keyboard still plays";
+    return;
+  }
+  impl_->running = true;
   impl_->OpenFirst();
 }
 
-SdlJoystick::~SdlJoystick() { impl_->Close(); }
+SdlJoystick::~SdlJoystick() {
+  impl_->Close();
+  if (impl_->running) SDL_QuitSubSystem(kSubsystems);
+}
+
+bool SdlJoystick::Running() const { return impl_->running; }
+
+const std::string& SdlJoystick::Warning() const { return impl_->warning; }
 
 void SdlJoystick::HandleEvent(const SDL_Event& ev) {
+  if (!impl_->running) return;
   switch (ev.type) {
     case SDL_JOYDEVICEADDED:
       impl_->OpenFirst();
@@ -140,6 +157,9 @@ void SdlJoystick::HandleEvent(const SDL_Event& ev) {
 }
 
 void SdlJoystick::Read(InputSnapshot& in) {
+  in.joyOk = false;
+  in.joy = {};
+  if (!impl_->running) return;
   // Also finds joysticks plugged in or pulled out; their events are handled
   // by the next HandleEvent.
   SDL_JoystickUpdate();
@@ -147,8 +167,6 @@ void SdlJoystick::Read(InputSnapshot& in) {
     impl_->mappingsSeen = g_mappingsAdded;
     impl_->UseMappingIfKnown();
   }
-  in.joyOk = false;
-  in.joy = {};
   if (SDL_GameController* c = impl_->controller) {
     if (!SDL_GameControllerGetAttached(c)) return;
     in.joyOk = true;

@@ -2,6 +2,7 @@
 // Joystick 0 on SDL2, read once per pass into the game's joystick record.
 // Part of the window's platform layer: only sdl_window.cpp and the tests of
 // this layer include it.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,15 @@ namespace plat {
 // (0 when it has no third axis), button n sets bit 1 << n for n < 32.
 class SdlJoystick {
  public:
-  // SDL's joystick subsystem must be running; its game controller subsystem
-  // too, or every joystick is read raw.
-  SdlJoystick();
+  // How the subsystems are started: SDL_InitSubSystem's shape, so a test can
+  // hand in one that fails.
+  using Starter = int (*)(std::uint32_t flags);
+
+  // Starts SDL's joystick and game controller subsystems for as long as the
+  // reader lives (`start`, SDL_InitSubSystem when null). When they will not
+  // start, the reader stays empty: joyOk is never set, events are ignored,
+  // and Warning() says why in one line. The keyboard plays on regardless.
+  explicit SdlJoystick(Starter start = nullptr);
   ~SdlJoystick();
   SdlJoystick(const SdlJoystick&) = delete;
   SdlJoystick& operator=(const SdlJoystick&) = delete;
@@ -40,6 +47,11 @@ class SdlJoystick {
   // snapshot's joystick read (joyOk, joy); for a controller also ORs in
   // Key::Pause and Key::Quit. joyOk is true while joystick 0 is attached.
   void Read(InputSnapshot& in);
+
+  // Whether the subsystems run; false after a failed start.
+  bool Running() const;
+  // Why they do not run, one line; empty while they do.
+  const std::string& Warning() const;
 
  private:
   struct Impl;

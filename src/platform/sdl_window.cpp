@@ -1,8 +1,9 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <cairo.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include "platform/sdl_input.h"
 
@@ -16,7 +17,11 @@
 
 namespace plat {
 
+// What the window holds of SDL. Released in the reverse order it was taken,
+// by the destructor alone, so a constructor that fails halfway gives back
+// what it had and leaves no SDL running.
 struct SdlWindow::Impl {
+  bool videoStarted = false;  // SDL_Init succeeded: SDL_Quit is ours to call
   SDL_Window* window = nullptr;
   // The accelerated presenter's; both null with the software presenter.
   SDL_Renderer* renderer = nullptr;
@@ -26,6 +31,29 @@ struct SdlWindow::Impl {
   ScaleMode scale = ScaleMode::Smooth;
   KeyBindings keys;
   std::uint16_t latched = 0;  // shell keys that went down since the last Input
+  int failedPresents = 0;     // presents that failed in a row
+  bool presentWarned = false; // a failed present was said, once for the run
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    joystick.reset();
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (!videoStarted) return;
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Quit();
+  }
+
+  // One line on standard error for the first trouble of a run, like the
+  // shell's own warnings; the game plays on.
+  void WarnOnce(const std::string& what) {
+    if (presentWarned) return;
+    presentWarned = true;
+    std::fprintf(stderr, "skylance: %s\n", what.c_str());
+  }
 
   bool Bound(Action a, SDL_Scancode code) const {
     for (int c : keys[static_cast<int>(a)]) {
@@ -70,6 +98,21 @@ int ReportXError(void*, void* event) {
   return 0;
 }
 
+// The display went away (its server ended or the connection broke). Xlib's
+// own handler prints several lines and calls exit(), which would run the
+// program's destructors, on threads still playing sound and with a window
+// and renderer that talk to the dead display. The game ends here instead,
+// with one line and status 1, and runs nothing more: the scores and replays
+// are written as games end, so what was kept stays kept; only this run's
+// changed window size or fullscreen is not remembered.
+int EndOnLostDisplay(void*) {
+  static constexpr char kLine[] = "skylance: lost the connection to the display; the game ends\n";
+  if (::write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+    // Nowhere left to say it.
+  }
+  ::_exit(1);
+}
+
 void KeepXErrorsFromEndingTheGame() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
@@ -78,6 +121,9 @@ void KeepXErrorsFromEndingTheGame() {
   using Handler = int (*)(void*, void*);
   using SetHandler = Handler (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) set(&ReportXError);
+  using IoHandler = int (*)(void*);
+  using SetIoHandler = IoHandler (*)(IoHandler);
+  if (auto set = reinterpret_cast<SetIoHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(&EndOnLostDisplay);
 }
 
 // `setHints` runs before every try: SDL forgets its hints when it quits.
@@ -95,7 +141,9 @@ void StartVideo(const std::function<void()>& setHints) {
     // own complaints.
     if (!(asked && *asked) && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     std::string why = noDisplay;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
+    // Joysticks start apart (SdlJoystick): a machine whose joysticks will
+    // not start still has a keyboard to play with.
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (!invisible || (asked && *asked)) {
@@ -140,6 +188,7 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
     // the window system's shared-memory picture costs neither.
     if (setup.presenter == Presenter::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   });
+  impl_->videoStarted = true;
   // Hidden until the first picture: making the renderer can replace the
   // window, the player should not see the first one flash, and a program
   // that fails while it starts should not show a window at all.
@@ -156,17 +205,11 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
     if (!impl_->texture) Fail("cannot create the frame texture");
   }
   impl_->joystick = std::make_unique<SdlJoystick>();
+  if (!impl_->joystick->Warning().empty()) std::fprintf(stderr, "skylance: %s\n", impl_->joystick->Warning().c_str());
   UpdateCursor();
 }
 
-SdlWindow::~SdlWindow() {
-  impl_->joystick.reset();
-  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
-  if (impl_->window) SDL_DestroyWindow(impl_->window);
-  SDL_ShowCursor(SDL_ENABLE);
-  SDL_Quit();
-}
+SdlWindow::~SdlWindow() = default;
 
 void SdlWindow::RememberWindowedSize() {
   if (fullscreen_ || (SDL_GetWindowFlags(impl_->window) & (kFullscreenFlag | SDL_WINDOW_MINIMIZED))) return;
@@ -191,6 +234,9 @@ void SdlWindow::SetFullscreen(bool on) {
 void SdlWindow::InputTaken() { impl_->latched = 0; }
 
 int SdlWindow::AddControllerMappings(const std::string& file, std::string* error) {
+  // Without joysticks the mappings have nothing to map; saying the file is
+  // bad would be a second, wrong warning.
+  if (!impl_->joystick->Running()) return 0;
   return plat::AddControllerMappings(file, error);
 }
 
@@ -298,10 +344,15 @@ Placement Place(int w, int h, int size, ScaleMode scale) {
 
 // Scales `picture` into the window surface with Cairo (pixman's SIMD paths):
 // only the square is drawn each time; the black around it when the window
-// asks for a full repaint.
+// asks for a full repaint. False, with SDL's error set, when the picture
+// did not reach the screen.
 bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scale, bool full) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return false;
+  // A window with no inside (minimised, say, on some systems) has nothing to
+  // show; the picture comes back with the size-change that restores it.
+  if (surface->w <= 0 || surface->h <= 0) return true;
+  const Placement p = Place(surface->w, surface->h, picture.Width(), scale);
   if (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0x00FF0000 ||
       surface->format->Gmask != 0x0000FF00 || surface->format->Bmask != 0x000000FF) {
     // A screen of another pixel layout: SDL converts, nearest-pixel only.
@@ -309,14 +360,12 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
                                                           picture.Width(), picture.Height(), 32, picture.Stride(),
                                                           SDL_PIXELFORMAT_ARGB8888);
     if (!src) return false;
-    Placement p = Place(surface->w, surface->h, picture.Width(), scale);
-    SDL_FillRect(surface, nullptr, 0);
-    const bool ok = SDL_BlitScaled(src, nullptr, surface, &p.square) == 0;
+    SDL_Rect square = p.square;  // SDL_BlitScaled clips it in place
+    const bool ok = SDL_FillRect(surface, nullptr, 0) == 0 && SDL_BlitScaled(src, nullptr, surface, &square) == 0;
     SDL_FreeSurface(src);
     return ok && SDL_UpdateWindowSurface(window) == 0;
   }
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  const Placement p = Place(surface->w, surface->h, picture.Width(), scale);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),
                                                                 CAIRO_FORMAT_RGB24, surface->w, surface->h,
                                                                 surface->pitch);
@@ -338,37 +387,67 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
   cairo_pattern_set_extend(src, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(src, p.sharp || k == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   cairo_paint(cr);
+  const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (drawn != CAIRO_STATUS_SUCCESS) {
+    SDL_SetError("%s", cairo_status_to_string(drawn));
+    return false;
+  }
   if (full) return SDL_UpdateWindowSurface(window) == 0;
   return SDL_UpdateWindowSurfaceRects(window, &p.square, 1) == 0;
 }
 
+// The accelerated presenter's upload and draw; false, with SDL's error set,
+// when any step failed.
+bool PresentWithRenderer(SDL_Renderer* renderer, SDL_Texture* texture, const TBitmap& picture, ScaleMode scale) {
+  if (SDL_UpdateTexture(texture, nullptr, picture.Row(0), picture.Stride()) != 0) return false;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+  if (w <= 0 || h <= 0) return true;  // nothing to show, as above
+  const Placement p = Place(w, h, picture.Width(), scale);
+  if (SDL_SetTextureScaleMode(texture, p.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear) != 0 ||
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer) != 0 ||
+      SDL_RenderCopy(renderer, texture, nullptr, &p.square) != 0) {
+    return false;
+  }
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+// The longest WaitUntil sleeps in one go, whatever it is asked: a due time
+// far off (a clock that jumped, a mistaken caller) costs the loop a look
+// four times a second, never a window that stops answering.
+constexpr double kLongestWaitMs = 250;
+
 }  // namespace
 
 void SdlWindow::Present(const TBitmap& picture) {
+  // The window was made for one size of picture (the accelerated presenter's
+  // texture has it); another would be read past its end or drawn wrong.
+  const int size = impl_->pictureSize;
+  if (picture.Width() != size || picture.Height() != size || !picture.Row(0)) {
+    impl_->WarnOnce("a " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
+                    " picture cannot be shown in a window made for " + std::to_string(size) + " x " +
+                    std::to_string(size) + "; not shown");
+    return;
+  }
   if (!shown_) {
     SDL_ShowWindow(impl_->window);
     shown_ = true;
   }
-  if (!impl_->renderer) {
-    // A failed present (the window is changing size, say) is retried as a
-    // full repaint by the next one.
-    needsRepaint_ = !PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_);
-    return;
+  const bool ok = impl_->renderer ? PresentWithRenderer(impl_->renderer, impl_->texture, picture, impl_->scale)
+                                  : PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_);
+  // A failed present (the window is changing size, say) is retried as a full
+  // repaint by the next one; a retry that fails too is said once.
+  needsRepaint_ = !ok;
+  if (ok) {
+    impl_->failedPresents = 0;
+  } else if (++impl_->failedPresents >= 2) {
+    impl_->WarnOnce(std::string("cannot show the picture (") + SDL_GetError() + "); trying again each frame");
   }
-  SDL_UpdateTexture(impl_->texture, nullptr, picture.Row(0), picture.Stride());
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-  const Placement p = Place(w, h, impl_->pictureSize, impl_->scale);
-  SDL_SetTextureScaleMode(impl_->texture, p.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->renderer);
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &p.square);
-  SDL_RenderPresent(impl_->renderer);
-  needsRepaint_ = false;
 }
 
 void SdlWindow::WaitUntil(std::int64_t dueMs) {
@@ -376,17 +455,19 @@ void SdlWindow::WaitUntil(std::int64_t dueMs) {
   // out exactly, so the next pass finds its frame due on time rather than up
   // to a millisecond late, which over fifty frames would cost one of them.
   const Uint64 freq = SDL_GetPerformanceFrequency();
-  const auto leftMs = [&] {
+  const auto nowMs = [&] {
     const Uint64 c = SDL_GetPerformanceCounter();
-    const double now = static_cast<double>(c / freq) * 1000.0 + static_cast<double>(c % freq) * 1000.0 / freq;
-    return static_cast<double>(dueMs) - now;
+    return static_cast<double>(c / freq) * 1000.0 + static_cast<double>(c % freq) * 1000.0 / freq;
   };
-  const double left = leftMs();
+  const double start = nowMs();
+  const double end = std::min(static_cast<double>(dueMs), start + kLongestWaitMs);
+  const double left = end - start;
   if (left <= 0) return;
   if (left >= 1.0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0) return;  // an event: handle it
-  const double rest = leftMs();
+  const double rest = std::min(end - nowMs(), kLongestWaitMs);
   if (rest > 0) {
-    const timespec ts{0, static_cast<long>(rest * 1e6)};
+    const auto ns = static_cast<long long>(rest * 1e6);
+    const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     nanosleep(&ts, nullptr);
   }
 }

@@ -55,6 +55,9 @@ struct WindowRequests {
 
 class SdlWindow {
  public:
+  // Throws PlatformError (one line) when the display, window or renderer
+  // cannot be had, with everything taken so far given back. Joysticks that
+  // will not start are one warning line on standard error, not an error.
   explicit SdlWindow(const WindowSetup& setup);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
@@ -73,11 +76,15 @@ class SdlWindow {
   // A pass ran on the last Input: the taps it carried are used up.
   void InputTaken();
   // Uploads the picture once and shows it; no wait for the display refresh.
-  // The window itself appears with the first picture.
+  // The window itself appears with the first picture. A picture of another
+  // size than WindowSetup::pictureSize is not shown; that, or SDL failing to
+  // show one twice in a row, is one line on standard error for the run. A
+  // window with no inside shows nothing until it has one again.
   void Present(const TBitmap& picture);
   // True when the window was exposed or resized since the last Present.
   bool NeedsRepaint() const { return needsRepaint_; }
-  // Sleeps until an event arrives or the clock (NowMs) reaches `dueMs`.
+  // Sleeps until an event arrives or the clock (NowMs) reaches `dueMs`, and
+  // never longer than a quarter of a second, whatever `dueMs` is.
   void WaitUntil(std::int64_t dueMs);
 
   void SetFullscreen(bool on);

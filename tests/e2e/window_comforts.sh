@@ -36,11 +36,11 @@ fail() {
   [ -s "$GAMELOG" ] && { echo "window_comforts: skylance said:" >&2; tail -n 20 "$GAMELOG" >&2; }
   exit 1
 }
+# Each process gets a few seconds to go, then is killed: a stuck one never
+# hangs the test.
 cleanup() {
   local p
-  for p in "$GAME_PID" "$OTHER_PID" "$WM_PID" "$XVFB_PID"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-  done
+  for p in "$GAME_PID" "$OTHER_PID" "$WM_PID" "$XVFB_PID"; do stop_process "$p"; done
   rm -f "$OUT/xvfb.displayfd"
 }
 trap cleanup EXIT
@@ -61,7 +61,7 @@ export HOME=$OUT/home XDG_CONFIG_HOME=$OUT/home/config XDG_DATA_HOME=$OUT/home/d
 export XDG_PICTURES_DIR=$OUT/home/pictures
 mkdir -p "$HOME"
 
-start_xvfb "$OUT" || fail "could not start Xvfb on any of :91..:99"
+start_xvfb "$OUT" || fail "could not start Xvfb (see $OUT/xvfb.log)"
 openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
 WM_PID=$!
 wait_for 20 xdotool search --name . >/dev/null 2>&1
@@ -145,8 +145,7 @@ xdotool windowactivate --sync "$WIN" 2>/dev/null
 sleep 0.5
 [ "$(count '"event":"resume"')" -eq 1 ] || fail "the game resumed by itself when focus came back"
 tail -n 1 "$TRACE" | grep -q '"state":"paused"' || fail "the game is not paused after focus came back"
-kill "$OTHER_PID" 2>/dev/null
-wait "$OTHER_PID" 2>/dev/null
+stop_process "$OTHER_PID"
 OTHER_PID=""
 press p
 wait_for 10 bash -c "[ \$(grep -c '\"event\":\"resume\"' '$TRACE') -ge 2 ]" || fail "P did not resume after the focus pause"

@@ -39,15 +39,11 @@ fail() {
   exit 1
 }
 
+# Each process gets a few seconds to go, then is killed: a stuck one never
+# hangs the test.
 cleanup() {
-  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-  fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  stop_process "$GAME_PID"
+  stop_process "$XVFB_PID"
   rm -f "$OUT/xvfb.displayfd"
 }
 trap cleanup EXIT
@@ -55,6 +51,8 @@ trap 'exit 130' INT TERM
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
+# shellcheck source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
@@ -69,9 +67,7 @@ export HOME=$OUT/e2e_home XDG_CONFIG_HOME=$OUT/e2e_home/config XDG_DATA_HOME=$OU
 mkdir -p "$HOME"
 
 # --- A private X server -----------------------------------------------------
-# shellcheck source=../../tools/xvfb.sh
-source "$(dirname "$0")/../../tools/xvfb.sh"
-start_xvfb "$OUT" || fail "could not start Xvfb on any of :91..:99 (see $OUT/xvfb.log)"
+start_xvfb "$OUT" || fail "could not start Xvfb (see $OUT/xvfb.log)"
 say "Xvfb on $DISPLAY"
 
 # --- Pixel helpers ----------------------------------------------------------
@@ -155,6 +151,11 @@ ship_xs() {
   grep '"state":"playing"' "$TRACE" | grep -E '(\]|"gameover")\}$' |
     sed -n 's/.*"class":"TJiki"[^}]*"x":\([-0-9.e+]*\).*/\1/p'
 }
+# The same as "FRAME X" lines.
+frame_xs() {
+  grep '"state":"playing"' "$TRACE" | grep -E '(\]|"gameover")\}$' |
+    sed -n 's/.*"frame":\([0-9]*\),.*"class":"TJiki"[^}]*"x":\([-0-9.e+]*\).*/\1 \2/p'
+}
 
 # --- The window -------------------------------------------------------------
 # X, SDL and the GL drivers keep allocations for the life of the process; leak
@@ -203,12 +204,21 @@ moved_ok=$?
 xdotool keyup --window "$WIN" Left
 [ "$moved_ok" -eq 0 ] || fail "holding Left did not move the ship 10 frames' worth (x = $(ship_x "$(last_frame)"))"
 
-# After the release the ship must come to rest: ten frames on, it has not moved.
+# After the release the ship must come to rest. The release reaches the game
+# some frames after it is sent (more on a loaded machine), so rest is the
+# first two frames in a row at the same x; ten frames on, the ship is still
+# there.
 f_up=$(frame_no "$(last_frame)")
-rest_reached() { [ "$(frame_no "$(last_frame)")" -ge $((f_up + 12)) ]; }
+rest=""
+at_rest() {
+  rest=$(frame_xs | awk -v from="$f_up" '$1 > from && $1 == pf + 1 && $2 == px { print $1, $2; exit } { pf = $1; px = $2 }')
+  [ -n "$rest" ]
+}
+wait_for 20 at_rest || fail "the ship did not stop within 20 s of the key release (x = $(ship_x "$(last_frame)"))"
+read -r f_rest x_a <<<"$rest"
+rest_reached() { [ "$(frame_no "$(last_frame)")" -ge $((f_rest + 10)) ]; }
 wait_for 20 rest_reached || fail "frames stopped coming after the key release"
-x_a=$(ship_x "$(grep "\"frame\":$((f_up + 2))," "$TRACE")")
-x_b=$(ship_x "$(grep "\"frame\":$((f_up + 12))," "$TRACE")")
+x_b=$(ship_x "$(grep "\"frame\":$((f_rest + 10))," "$TRACE")")
 [ -n "$x_a" ] && [ "$x_a" = "$x_b" ] || fail "the ship kept moving after Left was released (x $x_a then $x_b)"
 # While held, the ship steps exactly 4 px per frame; never more, never right.
 bad_step=$(ship_xs | awk 'NR > 1 && !($1 == p || $1 == p - 4) { print "x " p " -> " $1; exit } { p = $1 }')

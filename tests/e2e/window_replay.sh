@@ -25,19 +25,9 @@ fail() {
   exit 1
 }
 
-# Waits at most `secs` for pid to end; then kills it hard.
-stop() {
-  local pid=$1 secs=${2:-5} deadline
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  deadline=$((SECONDS + secs))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 cleanup() {
-  stop "$GAME_PID"
-  stop "$XVFB_PID"
+  stop_process "$GAME_PID"
+  stop_process "$XVFB_PID"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

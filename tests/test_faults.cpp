@@ -1,0 +1,573 @@
+// Faults from outside the game, each made to happen: a clock that jumps, a
+// window shrunk to a pixel or one that cannot be made, signals that end the
+// game, and the files it writes going to a full disk or a read-only folder.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/keep.h"
+#include "platform/files.h"
+#include "platform/sdl_window.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::InputSnapshot;
+using plat::Key;
+using plat::TBitmap;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+// A picture of noise: its PNG is about as large as its pixels.
+TBitmap Noise(int size) {
+  TBitmap p(size, size);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      state = state * 1664525u + 1013904223u;
+      p.Row(y)[x] = 0xFF000000u | (state >> 8);
+    }
+  }
+  p.MarkDirty();
+  return p;
+}
+
+// A picture whose four quarters differ, so a scaled copy shows where it went.
+TBitmap Quarters(int size) {
+  TBitmap p(size, size);
+  const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) p.Row(y)[x] = colours[(y >= size / 2) * 2 + (x >= size / 2)];
+  }
+  p.MarkDirty();
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// The clock
+
+// The window's loop calls idle again at once whenever it ran nothing; a
+// shell that made up lost time would run every missed frame in a burst.
+TEST(FaultClock, AJumpForwardRunsOneFrameNotTheMissedOnes) {
+  std::int64_t now = 5000;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  InputSnapshot fire;
+  fire.Set(Key::Space, true);
+  now += 20;
+  ASSERT_TRUE(form.idle(now, fire).started);
+  now += 20;
+  ASSERT_TRUE(form.idle(now, fire).frame);
+  const int before = form.GameFrame();
+
+  now += 10'000;
+  int frames = 0;
+  for (int call = 0; call < 600; ++call) frames += form.idle(now, fire).frame ? 1 : 0;
+  EXPECT_EQ(frames, 1);
+  // The beat starts again from the jump.
+  EXPECT_FALSE(form.idle(now + 19, fire).done);
+  EXPECT_TRUE(form.idle(now + 20, fire).frame);
+  EXPECT_EQ(form.GameFrame(), before + 2);
+}
+
+// ---------------------------------------------------------------------------
+// The window, on SDL's dummy video driver: no display needed, and the window
+// surface can be read back.
+
+class DummyWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* was = std::getenv("SDL_VIDEODRIVER")) saved_ = was;
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);
+    else ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "the window left SDL running";
+  }
+  static plat::WindowSetup Setup(plat::Presenter presenter) {
+    plat::WindowSetup s;
+    s.presenter = presenter;
+    return s;
+  }
+  // The window the test made: the only one, and the first since SDL started.
+  static SDL_Window* Sdl() { return SDL_GetWindowFromID(1); }
+  static void Resize(plat::SdlWindow& w, int width, int height) {
+    SDL_SetWindowSize(Sdl(), width, height);
+    w.ProcessMessages();
+  }
+  // The window surface's pixel, as 0xRRGGBB.
+  static std::uint32_t Shown(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(Sdl());
+    if (!s || x >= s->w || y >= s->h) return 0xDEADBEEF;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+    return row[x] & 0xFFFFFFu;
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(DummyWindow, AConstructorThatFailsHalfwayLeavesNoSdlRunning) {
+  plat::WindowSetup bad = Setup(plat::Presenter::Accelerated);
+  bad.pictureSize = 0;  // no texture can be made for it, after the window and renderer were
+  try {
+    plat::SdlWindow window(bad);
+    FAIL() << "a window for a 0 x 0 picture was made";
+  } catch (const plat::PlatformError& e) {
+    EXPECT_TRUE(Has(e.what(), "cannot create the frame texture")) << e.what();
+    EXPECT_FALSE(Has(e.what(), "\n")) << e.what();
+  }
+  EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL still runs after the failed start";
+  // And a second start finds nothing left over.
+  plat::SdlWindow window(Setup(plat::Presenter::Accelerated));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), static_cast<Uint32>(SDL_INIT_VIDEO));
+}
+
+// A window squeezed to one pixel and given its size back shows the picture
+// as before, with either presenter. SDL does not make a 0 x 0 window; one
+// asked for gets a pixel.
+TEST_F(DummyWindow, PresentCopesWithAOnePixelWindowAndComesBack) {
+  const TBitmap picture = Quarters(640);
+  for (plat::Presenter presenter : {plat::Presenter::Software, plat::Presenter::Accelerated}) {
+    SCOPED_TRACE(presenter == plat::Presenter::Software ? "software" : "accelerated");
+    testing::internal::CaptureStderr();
+    {
+      plat::SdlWindow window(Setup(presenter));
+      window.ProcessMessages();
+      window.Present(picture);
+      EXPECT_EQ(Shown(80 + 10, 10), 0xFF0000u);
+      for (auto [w, h] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{1, 640}}) {
+        Resize(window, w, h);
+        window.Present(picture);
+        window.Present(picture);
+      }
+      Resize(window, 800, 640);
+      EXPECT_TRUE(window.NeedsRepaint());
+      window.Present(picture);
+      EXPECT_FALSE(window.NeedsRepaint());
+      const struct {
+        int x, y;
+        std::uint32_t rgb;
+      } points[] = {{40, 320, 0}, {760, 320, 0}, {80 + 10, 10, 0xFF0000}, {80 + 630, 10, 0x00FF00},
+                    {80 + 10, 630, 0x0000FF}, {80 + 630, 630, 0xFFFF00}};
+      for (const auto& p : points) EXPECT_EQ(Shown(p.x, p.y), p.rgb) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// A picture of another size than the window was made for is one warning and
+// is not shown; the accelerated presenter would read past its end.
+TEST_F(DummyWindow, AWrongSizedPictureIsOneWarning) {
+  for (plat::Presenter presenter : {plat::Presenter::Software, plat::Presenter::Accelerated}) {
+    testing::internal::CaptureStderr();
+    {
+      plat::SdlWindow window(Setup(presenter));
+      window.Present(Quarters(320));
+      window.Present(TBitmap(640, 320));
+      window.Present(Quarters(640));
+      EXPECT_EQ(Shown(80 + 10, 10), 0xFF0000u) << "the right picture still shows";
+    }
+    const auto lines = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Has(lines[0], "320 x 320 picture")) << lines[0];
+  }
+}
+
+// A due time far off comes back after a short wait, whatever the clock did;
+// one long past returns at once.
+TEST_F(DummyWindow, WaitUntilNeverSleepsForAges) {
+  plat::SdlWindow window(Setup(plat::Presenter::Software));
+  window.ProcessMessages();
+  const std::int64_t due = plat::SdlWindow::NowMs() + 3'600'000;
+  window.WaitUntil(due);
+  EXPECT_LT(plat::SdlWindow::NowMs(), due);
+  window.WaitUntil(std::numeric_limits<std::int64_t>::max());
+  window.WaitUntil(plat::SdlWindow::NowMs() - 10'000'000);
+  window.WaitUntil(std::numeric_limits<std::int64_t>::min());
+}
+
+// ---------------------------------------------------------------------------
+// The program: signals, and files it cannot write.
+
+// What a finished run of the program left.
+struct Outcome {
+  bool exited = false;
+  int status = -1;  // the exit status, or the signal that ended it
+  std::string out, err;
+};
+
+// How a run of the program is made.
+struct Options {
+  std::vector<std::string> env;         // NAME=VALUE added to ours
+  bool asNobody = false;                // drop root first (nothing to drop otherwise)
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, bytes
+  bool keepStdinOpen = false;           // standard input a pipe left open
+};
+
+// The window's runs need no display: SDL's dummy driver.
+Options OnDummyVideo(bool asNobody = false) {
+  Options o;
+  o.env = {"SDL_VIDEODRIVER=dummy"};
+  o.asNobody = asNobody;
+  return o;
+}
+
+class FaultProgram : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skylance_faults_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Open to the unprivileged user some runs drop to.
+    fs::permissions(dir, fs::perms::all);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+      if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir, ec);
+  }
+
+  fs::path Put(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  // A folder the program cannot write in. Root writes anywhere, so a run
+  // that needs one is made as the unprivileged user (see Options::asNobody).
+  fs::path ReadOnlyFolder(const std::string& name) {
+    fs::create_directories(dir / name);
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    return dir / name;
+  }
+
+  // Starts the program; stdout and stderr go to files in `dir`.
+  pid_t Start(const std::vector<std::string>& args, const Options& o) {
+    // SDL and the window system keep allocations for the life of a window
+    // game; a headless run is checked for leaks on its error paths too.
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP +
+                                        ":print_suppressions=0",
+                                    headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
+                                    "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                    "XDG_DATA_HOME=" + (dir / "data").string(), "HOME=" + dir.string()};
+    for (char** e = environ; *e; ++e) {
+      const std::string s = *e;
+      const std::string name = s.substr(0, s.find('='));
+      if (name != "LSAN_OPTIONS" && name != "ASAN_OPTIONS" && name != "HOME" && name.rfind("XDG_", 0) != 0) {
+        env.push_back(s);
+      }
+    }
+    env.insert(env.end(), o.env.begin(), o.env.end());
+    std::vector<std::string> argv = {SKYLANCE_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (o.keepStdinOpen) {
+      int fds[2];
+      if (::pipe(fds) != 0) return -1;
+      stdinWriter_ = fds[1];
+      stdinReader_ = fds[0];
+    }
+    const std::string outPath = (dir / "out.txt").string(), errPath = (dir / "err.txt").string();
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+      if (stdinReader_ >= 0) ::close(stdinReader_);
+      stdinReader_ = -1;
+      return pid;
+    }
+    // The child: only system calls and exec from here.
+    const int in = stdinReader_ >= 0 ? stdinReader_ : ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (stdinWriter_ >= 0) ::close(stdinWriter_);
+    // As from a terminal, whatever started the tests: SDL leaves a signal
+    // that was ignored at start alone.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    if (o.asNobody && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(121);
+    }
+    if (o.fileSizeLimit) {
+      const rlimit lim{*o.fileSizeLimit, *o.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(122);
+    }
+    ::execve(SKYLANCE_BIN, cargv.data(), cenv.data());
+    ::_exit(123);
+  }
+
+  // Waits at most `seconds` for the program, then kills it: a test never hangs.
+  Outcome Finish(pid_t pid, int seconds = 60) {
+    if (stdinWriter_ >= 0) ::close(stdinWriter_);
+    stdinWriter_ = -1;
+    Outcome r;
+    int raw = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+      ADD_FAILURE() << "the program still ran after " << seconds << " s; killed";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+    }
+    r.exited = WIFEXITED(raw);
+    r.status = r.exited ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? WTERMSIG(raw) : -1;
+    r.out = Slurp(dir / "out.txt");
+    r.err = Slurp(dir / "err.txt");
+    return r;
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const Options& o) { return Finish(Start(args, o)); }
+
+  // Polls until `path` has `lines` whole lines or `seconds` pass.
+  static bool WaitForLines(const fs::path& path, std::size_t lines, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string text = Slurp(path);
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Whether a run as the unprivileged user can start the program: as root,
+  // a build folder only root may enter would keep it out.
+  static bool NobodyCanRun() {
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(SKYLANCE_BIN, X_OK) == 0 &&
+                      ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  static bool Sanitized(const std::string& err) {
+    return Has(err, "AddressSanitizer") || Has(err, "LeakSanitizer") || Has(err, "runtime error");
+  }
+
+ private:
+  int stdinWriter_ = -1, stdinReader_ = -1;
+};
+
+// SIGTERM and SIGINT close the window game the way its close button does:
+// status 0, the recording written whole at the end, nothing else said. A
+// headless run keeps the default: the signal ends it where it stands, with
+// every trace line it wrote complete.
+TEST_F(FaultProgram, SignalsCloseTheWindowGameAndEndAHeadlessRun) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path trace = dir / "window.jsonl", record = dir / "window.txt";
+    fs::remove(trace);
+    fs::remove(record);
+    const pid_t pid = Start({"--trace", trace.string(), "--record", record.string()}, OnDummyVideo());
+    ASSERT_TRUE(WaitForLines(trace, 5, 60)) << "the window game ran no passes: " << Slurp(dir / "err.txt");
+    ::kill(pid, sig);
+    const Outcome r = Finish(pid, 30);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Sanitized(r.err)) << r.err;
+    EXPECT_TRUE(Has(Slurp(record), "# skylance ")) << "the recording was not written at the close";
+    EXPECT_EQ(r.err, "");
+  }
+
+  const fs::path trace = dir / "headless.jsonl";
+  Options waiting;
+  waiting.keepStdinOpen = true;
+  const pid_t pid = Start({"--headless", "--input", "-", "--trace", trace.string()}, waiting);
+  // The run waits for its first input line; the title's first pass is not
+  // traced before it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGTERM);
+  const Outcome r = Finish(pid, 30);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.status, SIGTERM);
+  EXPECT_FALSE(Sanitized(r.err)) << r.err;
+}
+
+// Every file the game writes, sent where it cannot go: one line on standard
+// error, status 1, and what stood there before is still there.
+TEST_F(FaultProgram, OutputsThatCannotBeWrittenCostOneLineAndKeepWhatWasThere) {
+  const fs::path ro = ReadOnlyFolder("readonly");
+  // Made before the folder was closed: a file it already held.
+  fs::permissions(ro, fs::perms::owner_all, fs::perm_options::add);
+  const std::string old = "an earlier picture";
+  std::ofstream(ro / "kept.png") << old;
+  fs::permissions(ro, fs::perms::owner_write, fs::perm_options::remove);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool asNobody;
+  } cases[] = {
+      {"trace to a full disk", {"--headless", "--frames", "3", "--trace", "/dev/full"}, false},
+      {"screenshot to a full disk", {"--headless", "--frames", "0", "--screenshot", "0:/dev/full"}, false},
+      {"recording to a full disk", {"--headless", "--frames", "3", "--record", "/dev/full"}, false},
+      {"sound to a full disk", {"--headless", "--frames", "3", "--audio", "/dev/full"}, false},
+      {"trace in a read-only folder", {"--headless", "--frames", "3", "--trace", (ro / "t.jsonl").string()}, true},
+      {"screenshot in a read-only folder",
+       {"--headless", "--frames", "0", "--screenshot", "0:" + (ro / "s.png").string()}, true},
+      {"recording in a read-only folder", {"--headless", "--frames", "3", "--record", (ro / "r.txt").string()}, true},
+      {"sound in a read-only folder", {"--headless", "--frames", "3", "--audio", (ro / "a.wav").string()}, true},
+      {"window trace to a full disk", {"--trace", "/dev/full"}, false},
+  };
+  const bool nobodyCanRun = NobodyCanRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && !nobodyCanRun) {
+      std::printf("skipped \"%s\": the unprivileged user cannot run %s\n", c.what, SKYLANCE_BIN);
+      continue;
+    }
+    const Outcome r = Run(c.args, OnDummyVideo(c.asNobody));
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, "skylance: ")) << r.err;
+    EXPECT_FALSE(Sanitized(r.err)) << r.err;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full is no longer the device";
+  EXPECT_EQ(Names(ro), std::set<std::string>{"kept.png"});
+  EXPECT_EQ(Slurp(ro / "kept.png"), old);
+}
+
+// A disk that fills while a screenshot replaces an older one at the same
+// name (a file-size limit makes it real, for root too): the old picture
+// stays whole and nothing half-written is left beside it. Without the game
+// ignoring SIGXFSZ the limit would kill it instead.
+TEST_F(FaultProgram, AFullDiskMidScreenshotKeepsTheOldPicture) {
+  const std::string old(64 * 1024, 'p');
+  const fs::path shot = Put("shot.png", old);
+  Options limited;
+  limited.fileSizeLimit = 16 * 1024;
+  const Outcome r = Run({"--headless", "--frames", "0", "--screenshot", "0:" + shot.string()}, limited);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  EXPECT_EQ(Slurp(shot), old);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"shot.png", "out.txt", "err.txt"}));
+}
+
+// The screenshot key's picture, into a folder the game may not write or on
+// a disk that fills: one line, no file, the folder's pictures untouched.
+// Run in a child, which may drop root and limit its file size.
+TEST_F(FaultProgram, ScreenshotKeyIntoAFolderThatWillNotTakeIt) {
+  const fs::path ro = ReadOnlyFolder("pictures_ro");
+  fs::create_directories(dir / "pictures_full");
+  const std::string old = "an earlier picture";
+  std::ofstream(dir / "pictures_full" / "kept.png") << old;
+  fs::permissions(dir / "pictures_full", fs::perms::all);
+  struct Case {
+    const char* what;
+    fs::path folder;
+    bool asNobody;
+    std::optional<rlim_t> limit;
+    std::set<std::string> after;
+  } cases[] = {
+      {"read-only folder", ro, true, std::nullopt, {}},
+      {"full disk", dir / "pictures_full", false, 64 * 1024, {"kept.png"}},
+  };
+  const TBitmap picture = Noise(640);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(fds[1], 2);
+      ::close(fds[0]);
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+      if (c.limit) {
+        const rlimit lim{*c.limit, *c.limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
+      }
+      ::_exit(umain::SaveScreenshot(picture, c.folder.string()) ? 1 : 0);
+    }
+    ::close(fds[1]);
+    std::string err;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a screenshot was said to be saved";
+    EXPECT_EQ(Lines(err).size(), 1u) << err;
+    EXPECT_TRUE(Has(err, "no screenshot")) << err;
+    EXPECT_EQ(Names(c.folder), c.after);
+  }
+  EXPECT_EQ(Slurp(dir / "pictures_full" / "kept.png"), old);
+}
+
+// Only a file is ever replaced: a device or a pipe at the path stays what it
+// was, and the write is an error.
+TEST_F(FaultProgram, AtomicWritesLeaveDevicesAndPipesAlone) {
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(plat::WriteFileAtomically(pipe.string(), "text"), "cannot write " + pipe.string() + ": not a regular file");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(Names(dir), std::set<std::string>{"pipe"});
+}
+
+}  // namespace
