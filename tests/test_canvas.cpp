@@ -110,7 +110,8 @@ void CairoReference(TBitmap& target, const TBitmap& pic, const TRectF& src, cons
   cairo_pattern_t* pat = cairo_get_source(cr);
   cairo_matrix_t m;  // destination -> picture
   cairo_matrix_init_translate(&m, src.Left, src.Top);
-  cairo_matrix_scale(&m, static_cast<double>(src.Width()) / dst.Width(), static_cast<double>(src.Height()) / dst.Height());
+  cairo_matrix_scale(&m, static_cast<double>(src.Width()) / dst.Width(),
+                     static_cast<double>(src.Height()) / dst.Height());
   cairo_matrix_translate(&m, -static_cast<double>(dst.Left), -static_cast<double>(dst.Top));
   cairo_pattern_set_matrix(pat, &m);
   cairo_pattern_set_filter(pat, highSpeed ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
@@ -164,7 +165,7 @@ std::string Differences(const TBitmap& got, const TBitmap& want) {
       const std::uint32_t g = got.Row(y)[x], w = want.Row(y)[x];
       for (int shift = 0; shift < 32; shift += 8) {
         if (std::abs(static_cast<int>((g >> shift) & 0xFF) - static_cast<int>((w >> shift) & 0xFF)) > 1) {
-          if (bad++ == 0) first << std::hex << "first at (" << std::dec << x << ", " << y << "): 0x" << std::hex << g << " against 0x" << w;
+          if (bad++ == 0) first << "first at (" << x << ", " << y << "): 0x" << std::hex << g << " against 0x" << w;
           break;
         }
       }
@@ -239,7 +240,8 @@ TEST(CanvasDrawBitmap, MatchesPlainCairoOnEveryPath) {
       {"opaque stretched, nearest", Pic::kOpaque, {0, 0, 24, 20}, {2, 2, 38, 32}, 1.0f, true},
       {"opaque stretched both ways, linear", Pic::kOpaque, {0, 0, 24, 20}, {2, 2, 38, 32}, 1.0f, false},
       {"opaque, whole rows past the right edge", Pic::kOpaque, {0, 0, 24, 20}, {30, 3.5f, 54, 13.5f}, 1.0f, false},
-      {"sprite partly outside, fractional", Pic::kTranslucent, {0, 0, 24, 20}, {-10.25f, 30.5f, 13.75f, 50.5f}, 1.0f, false},
+      {"sprite partly outside, fractional", Pic::kTranslucent, {0, 0, 24, 20}, {-10.25f, 30.5f, 13.75f, 50.5f}, 1.0f,
+       false},
       {"sprite wholly outside, fractional", Pic::kTranslucent, {0, 0, 24, 20}, {48.5f, 1, 72.5f, 21}, 1.0f, false},
   };
   const TBitmap backdrop = Backdrop();
@@ -323,7 +325,8 @@ TEST(CanvasDrawBitmap, RectanglesOutOfReachDrawNothingAndLeaveTheCanvasWorking) 
           EXPECT_FALSE(list.Draw(canvas, c.dst, 0, 1.0f));
         }
         cairo_surface_flush(pic.Surface());
-        EXPECT_TRUE(SamePixels(pic, backdrop)) << (which == Pic::kOpaque ? "opaque" : "translucent") << (highSpeed ? ", nearest" : ", linear");
+        EXPECT_TRUE(SamePixels(pic, backdrop))
+            << (which == Pic::kOpaque ? "opaque" : "translucent") << (highSpeed ? ", nearest" : ", linear");
         // The canvas still draws: a fill over everything shows.
         canvas.FillRect({0, 0, kTargetW, kTargetH}, 0xFF123456, 1.0f);
         cairo_surface_flush(pic.Surface());
