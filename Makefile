@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
+TESTRELEASE := build/test-release
 
 .PHONY: all deps run test bench assets sounds demo release install clean
 
@@ -23,9 +24,17 @@ release: deps $(RELEASE)/build.ninja
 run: release
 	$(RELEASE)/src/skylance
 
-test: deps $(TESTBUILD)/build.ninja
+# The unit tests also run on an optimised build of their own: the vectorised
+# pixel loops players get are not the sanitizer build's.
+$(TESTRELEASE)/build.ninja: | deps
+	cmake -S . -B $(TESTRELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF
+
+test: deps $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance_tests
+	cd $(TESTRELEASE) && ctest --output-on-failure -j $(JOBS) -L unit
 
 bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench

@@ -18,20 +18,37 @@ void SetColor(cairo_t* cr, TAlphaColor c, float opacity) {
                         ((c >> 24) & 0xFF) / 255.0 * opacity);
 }
 
-// A whole number within the range pixel arithmetic can take without
-// overflowing; anything else (fractions, huge or non-finite values) is left
-// to Cairo, which copes with them.
-bool Whole(float v) { return std::floor(v) == v && std::fabs(v) <= 16777216.0f; }
-bool InPixelRange(float v) { return std::fabs(v) <= 16777216.0f; }
+// The reach of a coordinate: 2^24 pixels either way, where a float still
+// tells whole pixels apart. Nothing the game draws comes near it; beyond it
+// (or not finite) a rectangle is no place to draw, and would overflow the
+// pixel arithmetic here and Cairo's fixed-point coordinates.
+constexpr float kPixelRange = 16777216.0f;
+// Cairo's pattern coordinates are 16.16 fixed point: a source squeezed by
+// more than this, or one whose point under the target's origin lies further
+// out, fails the paint and leaves the target picture in an error state that
+// ends all drawing on it. With headroom below the 32767 where that starts.
+constexpr double kCairoRange = 16384.0;
+
+bool InPixelRange(float v) { return std::fabs(v) <= kPixelRange; }  // false for NaN
+bool InPixelRange(const TRectF& r) {
+  return InPixelRange(r.Left) && InPixelRange(r.Top) && InPixelRange(r.Right) && InPixelRange(r.Bottom);
+}
+// A whole number; callers have checked the range.
+bool Whole(float v) { return std::floor(v) == v; }
 
 // Row arithmetic on premultiplied pixels, two channels at a time in the
 // 0x00FF00FF lanes of a word (a channel times 256 still fits in its lane).
-// Plain loops the compiler vectorises in optimised builds. They run over every
-// pixel of the backdrop in every frame, so they stay out of the sanitizers'
-// bookkeeping (which would make whole games too slow to test); their callers
-// check the rows and lengths against both pictures first. They are kept out of
-// line so that each is vectorised on its own, whatever its caller looks like.
+// Plain loops the compiler vectorises in optimised builds; their callers check
+// the rows and lengths against both pictures first. They are kept out of line
+// so that each is vectorised on its own, whatever its caller looks like.
+// SKYLANCE_FAST_PIXELS (the release build's choice) also keeps them out of the
+// sanitizers' bookkeeping; the sanitizer build leaves it off, so that the
+// tests check every pixel they touch.
+#if SKYLANCE_FAST_PIXELS
 #define SKYLANCE_PIXEL_LOOP __attribute__((noinline, no_sanitize("address", "undefined")))
+#else
+#define SKYLANCE_PIXEL_LOOP __attribute__((noinline))
+#endif
 
 SKYLANCE_PIXEL_LOOP void LerpRow(std::uint32_t* d, const std::uint32_t* a, const std::uint32_t* b, std::size_t n, std::uint32_t w256) {
   const std::uint32_t iw = 256 - w256;
@@ -166,9 +183,6 @@ bool TCanvas::TryBlit(const TBitmap& picture, const TRectF& src, const TRectF& d
 bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                                   bool highSpeed) {
   if (highSpeed || !picture.Opaque() || opacity < 1.0f) return false;
-  if (!InPixelRange(src.Top) || !InPixelRange(src.Bottom) || !InPixelRange(dst.Top) || !InPixelRange(dst.Bottom)) {
-    return false;
-  }
   if (src.Width() != dst.Width() || !Whole(src.Width()) || !Whole(src.Left) || !Whole(dst.Left)) return false;
   const int w = static_cast<int>(src.Width());
   const int sx = static_cast<int>(src.Left), dx = static_cast<int>(dst.Left);
@@ -187,9 +201,11 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
     const double t = src.Top + (y + 0.5 - dst.Top) * scale - 0.5;
     const double r = std::floor(t);
     const auto weight = static_cast<std::uint32_t>(std::lround((t - r) * 256));
-    const int last = picture.Height() - 1;
-    const int ra = std::clamp(static_cast<int>(r), 0, last);
-    const int rb = std::clamp(static_cast<int>(r) + 1, 0, last);
+    // Clamped before the cast: a steep squeeze maps the edge rows far beyond
+    // the picture.
+    const double last = picture.Height() - 1;
+    const int ra = static_cast<int>(std::clamp(r, 0.0, last));
+    const int rb = static_cast<int>(std::clamp(r + 1, 0.0, last));
     const std::uint32_t* a = picture.Row(ra) + sx;
     const std::uint32_t* b = picture.Row(rb) + sx;
     std::uint32_t* out = target_.Row(y) + dx;
@@ -213,14 +229,20 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
 
 void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                          bool highSpeed) {
-  if (!cr_ || picture.Empty() || src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0 ||
-      opacity <= 0) {
-    return;
-  }
+  if (!cr_ || picture.Empty() || !(opacity > 0) || !InPixelRange(src) || !InPixelRange(dst)) return;
+  if (!(src.Width() > 0 && src.Height() > 0 && dst.Width() > 0 && dst.Height() > 0)) return;
+  const double scaleX = static_cast<double>(src.Width()) / dst.Width();  // source pixels per target pixel
+  const double scaleY = static_cast<double>(src.Height()) / dst.Height();
+  if (scaleX > kCairoRange || scaleY > kCairoRange) return;  // a sliver of a destination, too
   if (TryCopyRows(picture, src, dst, opacity)) return;
   if (TryBlit(picture, src, dst, opacity)) return;
   if (TryVerticalResample(picture, src, dst, opacity, highSpeed)) return;
 
+  // Cairo cannot place a source whose point under the target's origin lies
+  // that far out; nothing the game draws comes near it.
+  if (std::fabs(src.Left - dst.Left * scaleX) > kCairoRange || std::fabs(src.Top - dst.Top * scaleY) > kCairoRange) {
+    return;
+  }
   cairo_save(cr_);
   cairo_rectangle(cr_, dst.Left, dst.Top, dst.Width(), dst.Height());
   cairo_clip(cr_);

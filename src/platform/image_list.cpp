@@ -35,8 +35,10 @@ const TBitmap& TCustomImageList::Source(const std::string& sourceName) const {
 
 void TCustomImageList::AddFrame(const std::string& sourceName, const TRectF& r) {
   const TBitmap& src = Source(sourceName);
-  if (r.Left < 0 || r.Top < 0 || r.Width() <= 0 || r.Height() <= 0 ||
-      r.Right > static_cast<float>(src.Width()) || r.Bottom > static_cast<float>(src.Height())) {
+  // Written so that a NaN anywhere fails it too: rendering casts the
+  // rectangle's size to pixels.
+  if (!(r.Left >= 0 && r.Top >= 0 && r.Width() > 0 && r.Height() > 0 &&
+        r.Right <= static_cast<float>(src.Width()) && r.Bottom <= static_cast<float>(src.Height()))) {
     throw PictureError("image list " + name_ + ": frame rectangle lies outside source \"" + sourceName +
                        "\"");
   }
