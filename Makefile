@@ -16,7 +16,7 @@ $(RELEASE)/build.ninja: | deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 $(TESTBUILD)/build.ninja: | deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON
 
 release: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance
@@ -28,7 +28,7 @@ run: release
 # pixel loops players get are not the sanitizer build's.
 $(TESTRELEASE)/build.ninja: | deps
 	cmake -S . -B $(TESTRELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF -DSKYLANCE_WERROR=ON
 
 test: deps $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)

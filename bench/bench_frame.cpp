@@ -41,7 +41,7 @@ void BM_Memcpy640(benchmark::State& state) {
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPictureBytes));
 }
 BENCHMARK(BM_Memcpy640)->Unit(benchmark::kMicrosecond);
 

@@ -89,7 +89,7 @@ TEST(EnemyScript, MoveThenFireThenWaitTakeTheirFrames) {
       Spawn(root, {"m:150:0:2:0:0", "t1:0:0:4:-8:16", "w:30:0:0:0:0", "m:999:0:-2:0:0", "g:0:0:0:0:0"}, {100, 0});
   for (int frame = 1; frame <= 150; ++frame) {
     e.Move(1);
-    ASSERT_EQ(e.point(), (TPointF{100, 2.0f * frame})) << frame;
+    ASSERT_EQ(e.point(), (TPointF{100, 2.0f * static_cast<float>(frame)})) << frame;
   }
   EXPECT_TRUE(EnemyBullets(root).empty());
 
@@ -845,8 +845,8 @@ TEST(EnemyScriptFaults, LinesThatCannotPlayAreToldOnceAndSkipped) {
       first.Move(1);
       second.Move(1);
       // the bad line does nothing and the next one runs in the same frame
-      ASSERT_EQ(first.point(), (TPointF{200.0f + frame, 200})) << '"' << line << "\" frame " << frame;
-      ASSERT_EQ(second.point(), (TPointF{200.0f + frame, 300})) << '"' << line << "\" frame " << frame;
+      ASSERT_EQ(first.point(), (TPointF{200.0f + static_cast<float>(frame), 200})) << '"' << line << "\" frame " << frame;
+      ASSERT_EQ(second.point(), (TPointF{200.0f + static_cast<float>(frame), 300})) << '"' << line << "\" frame " << frame;
     }
     EXPECT_TRUE(EnemyBullets(root).empty()) << line;
     EXPECT_EQ(first.ParsedSenario()[0].op, TOp::Bad) << line;

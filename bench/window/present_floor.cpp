@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     const std::int64_t ms = plat::SdlWindow::NowMs() - start;
     std::fprintf(stderr, "present_floor: %lld pictures in %lld ms (%.1f a second)\n", frames,
-                 static_cast<long long>(ms), ms > 0 ? frames * 1000.0 / static_cast<double>(ms) : 0.0);
+                 static_cast<long long>(ms), ms > 0 ? static_cast<double>(frames) * 1000.0 / static_cast<double>(ms) : 0.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "present_floor: %s\n", e.what());
     return 1;

@@ -457,7 +457,7 @@ void SdlWindow::WaitUntil(std::int64_t dueMs) {
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const auto nowMs = [&] {
     const Uint64 c = SDL_GetPerformanceCounter();
-    return static_cast<double>(c / freq) * 1000.0 + static_cast<double>(c % freq) * 1000.0 / freq;
+    return static_cast<double>(c / freq) * 1000.0 + static_cast<double>(c % freq) * 1000.0 / static_cast<double>(freq);
   };
   const double start = nowMs();
   const double end = std::min(static_cast<double>(dueMs), start + kLongestWaitMs);

@@ -39,7 +39,8 @@ void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap,
 namespace {
 
 bool Blank(const std::string& s) {
-  for (unsigned char ch : s) {
+  for (const char c : s) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch > 32) return false;
   }
   return true;
