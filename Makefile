@@ -3,8 +3,10 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
+FUZZBUILD := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run test bench assets sounds demo release install clean
+.PHONY: all deps run test bench assets sounds demo release install clean fuzz
 
 all: release
 
@@ -16,6 +18,11 @@ $(RELEASE)/build.ninja: | deps
 
 $(TESTBUILD)/build.ninja: | deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON
+
+# The fuzz build: clang, libFuzzer and both sanitizers, no tests.
+$(FUZZBUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_FUZZ=ON \
+	  -DSKYLANCE_TESTS=OFF -DSKYLANCE_BENCH=OFF
 
 release: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance
@@ -33,6 +40,12 @@ bench: deps $(RELEASE)/build.ninja
 	@# On its own, so that its peak memory is that of the game alone.
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window
+
+# Runs every fuzz target for FUZZ_SECONDS seconds, one after another, and
+# fails on any finding (fuzz/run.sh; findings land in build/fuzz/fuzz/artifacts/).
+fuzz: deps $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZBUILD)/fuzz
 
 # The game with its menu entry, icons, metainfo and manual page, under PREFIX.
 PREFIX ?= $(HOME)/.local
