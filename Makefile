@@ -5,8 +5,9 @@ RELEASE := build/release
 TESTBUILD := build/test
 FUZZBUILD := build/fuzz
 FUZZ_SECONDS ?= 60
+SOAK_PASSES ?= 180000
 
-.PHONY: all deps run test bench assets sounds demo release install clean fuzz
+.PHONY: all deps run test bench assets sounds demo release install clean fuzz soak
 
 all: release
 
@@ -46,6 +47,12 @@ bench: deps $(RELEASE)/build.ninja
 fuzz: deps $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZBUILD)/fuzz
+
+# An hour of play (SOAK_PASSES passes of 20 ms) through the shell with the
+# autopilot; fails when memory grows by more than 1 MB.
+soak: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soak
+	$(RELEASE)/tools/soak/skylance_soak $(SOAK_PASSES)
 
 # The game with its menu entry, icons, metainfo and manual page, under PREFIX.
 PREFIX ?= $(HOME)/.local

@@ -1,0 +1,108 @@
+// The soak: plays headless through the shell's idle pass for a number of
+// passes (default 180 000 of 20 ms, an hour of play), the autopilot flying,
+// a new game started from the title after every game over, every frame drawn
+// as in the window. It samples the process's resident memory and fails when
+// the memory at the end stands more than 1 MB above where it stood once the
+// first game had started: an hour of play must leave memory flat.
+//
+//   skylance_soak [PASSES] [--no-pixels]
+//
+// --no-pixels steps the frames without their pixel work, as headless runs
+// do when no screenshot looks (much faster, but the drawing is not soaked).
+#include <unistd.h>
+
+#include <chrono>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "UMain/form1.h"
+#include "stg/form_img.h"
+#include "support/autopilot.h"
+
+namespace {
+
+constexpr long long kDefaultPasses = 180000;
+constexpr long long kAllowedGrowth = 1 << 20;  // bytes
+constexpr long long kSampleEvery = 100;        // passes
+
+// The resident set size of this process, bytes; 0 when /proc cannot say.
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long total = 0, resident = 0;
+  if (!(statm >> total >> resident)) return 0;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+double Mb(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long passes = kDefaultPasses;
+  bool pixels = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    long long n = 0;
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (a == "--no-pixels") {
+      pixels = false;
+    } else if (ec == std::errc() && p == a.data() + a.size() && n >= 2) {
+      passes = n;
+    } else {
+      std::fprintf(stderr, "usage: skylance_soak [PASSES >= 2] [--no-pixels]\n");
+      return 2;
+    }
+  }
+
+  stg::FormImg();
+  std::int64_t now = 0;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  form.SetDrawPixels(pixels);
+
+  long long games = 0, frames = 0;
+  long long first = 0, middle = 0, peak = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long long pass = 1; pass <= passes; ++pass) {
+    plat::InputSnapshot in;
+    if (const stg::TEngine* e = form.engine()) {
+      in = testsupport::Autopilot(*e, form.GameFrame());
+    } else {
+      in.Set(plat::Key::Space, true);  // start the next game from the title
+    }
+    now += umain::kFrameIntervalMs;
+    const umain::PassResult r = form.idle(now, in);
+    games += r.started;
+    frames += r.frame;
+    // Sampled once the first game has started, so the first figure holds
+    // everything a game needs, and then every kSampleEvery passes.
+    if ((r.started && games == 1) || pass % kSampleEvery == 0 || pass == passes / 2 || pass == passes) {
+      const long long rss = ResidentBytes();
+      if (games == 1 && first == 0) first = rss;
+      if (pass == passes / 2) middle = rss;
+      if (rss > peak) peak = rss;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long long end = ResidentBytes();
+
+  std::printf("soak: %lld passes (%lld frames, %lld games, pixels %s) in %.1f s, %.0f passes/s\n", passes, frames,
+              games, pixels ? "drawn" : "skipped", seconds, static_cast<double>(passes) / seconds);
+  std::printf("soak: RSS after the first game started %.2f MB, at the middle %.2f MB, at the end %.2f MB, peak %.2f MB\n",
+              Mb(first), Mb(middle), Mb(end), Mb(peak));
+  const long long growth = end - first;
+  std::printf("soak: growth %+.2f MB (allowed %.2f MB)\n", Mb(growth), Mb(kAllowedGrowth));
+  if (first == 0 || end == 0) {
+    std::printf("soak: FAILED: cannot read /proc/self/statm\n");
+    return 1;
+  }
+  if (growth > kAllowedGrowth) {
+    std::printf("soak: FAILED: memory grew over the run\n");
+    return 1;
+  }
+  return 0;
+}
