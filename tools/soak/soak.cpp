@@ -11,6 +11,11 @@
 //
 // --no-pixels steps the frames without their pixel work, as headless runs
 // do when no screenshot looks (much faster, but the drawing is not soaked).
+// There memory steps up once, by some 1.4 MB, as the second game starts, and
+// fails the check: the first game's playfield bitmap was mapped fresh and
+// never touched, and glibc, having seen a block that size freed, raises its
+// mmap threshold and serves the next one from the heap, zero-filled. It stays
+// flat after that, and MALLOC_MMAP_THRESHOLD_=131072 shows no step at all.
 // --log N prints the pass, the games so far and the memory every N passes,
 // to see where memory grows.
 #include <unistd.h>
