@@ -4,8 +4,11 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
 TESTRELEASE := build/test-release
+FUZZBUILD := build/fuzz
+FUZZ_SECONDS ?= 60
+SOAK_PASSES ?= 180000
 
-.PHONY: all deps run test bench assets sounds demo release install clean
+.PHONY: all deps run test bench assets sounds demo release install clean fuzz soak
 
 all: release
 
@@ -17,6 +20,11 @@ $(RELEASE)/build.ninja: | deps
 
 $(TESTBUILD)/build.ninja: | deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON
+
+# The fuzz build: clang, libFuzzer and both sanitizers, no tests.
+$(FUZZBUILD)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_FUZZ=ON \
+	  -DSKYLANCE_TESTS=OFF -DSKYLANCE_BENCH=OFF
 
 release: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance
@@ -42,6 +50,18 @@ bench: deps $(RELEASE)/build.ninja
 	@# On its own, so that its peak memory is that of the game alone.
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window
+
+# Runs every fuzz target for FUZZ_SECONDS seconds, one after another, and
+# fails on any finding (fuzz/run.sh; findings land in build/fuzz/fuzz/artifacts/).
+fuzz: deps $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZBUILD)/fuzz
+
+# An hour of play (SOAK_PASSES passes of 20 ms) through the shell with the
+# autopilot; fails when memory grows by more than 1 MB.
+soak: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soak
+	$(RELEASE)/tools/soak/skylance_soak $(SOAK_PASSES)
 
 # The game with its menu entry, icons, metainfo and manual page, under PREFIX.
 PREFIX ?= $(HOME)/.local

@@ -16,6 +16,8 @@ packages=(
   # The game's sound: OpenAL Soft mixes (and renders headless through its
   # loopback device); libvorbisfile decodes the music.
   libopenal-dev
+  # `make fuzz`: libFuzzer comes with clang, its runtime with libclang-rt.
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -171,7 +171,7 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     gameStart_ = body_.size();
   }
   SettleLast();
-  last_.emplace();
+  last_ = Pending{};  // not emplace(): clang 14 sees no default constructor for the nested struct
   last_->input = in;
   last_->pauseMatters = r.pausedNow || r.resumed;
   if (r.frame && frame && (frame->first % kCheckEvery == 0 || r.gameOver)) {

@@ -1,0 +1,87 @@
+// Enemy behaviour scripts: fuzzed lines, alone or spliced into a real
+// catalogue script, parsed and flown by one enemy for a few hundred frames
+// of an engine (move walk, collision, drawing without pixels).
+//
+// Input: byte 0 picks the form (even: the rest is the whole script; odd: the
+// rest is spliced into the script of catalogue row byte 1, at line byte 2),
+// then the script text, one line per '\n'.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "stg/catalogue.h"
+#include "stg/enemy.h"
+
+namespace {
+
+// An enemy that takes its script from the fuzzer and its look, size, hit box
+// and hit points from a catalogue row.
+class TFuzzEnemy : public stg::TEnemy {
+ public:
+  const char* ClassName() const override { return "TFuzzEnemy"; }
+  void Load(const stg::TActorRow& look, std::span<const std::string> lines) {
+    Apply(look);
+    SetScript("fuzz", lines);
+  }
+
+ protected:
+  friend class stg::TSprite;
+  TFuzzEnemy(stg::TSprite* parent, int z) : TEnemy(parent, z) {}
+};
+
+// The adapter: the one place this target builds an enemy from script text.
+// Returns the parsed lines too, for the checks below.
+std::vector<stg::TEnemyLine> LaunchEnemy(stg::TEngine& engine, const stg::TActorRow& look,
+                                         const std::vector<std::string>& lines) {
+  TFuzzEnemy& enemy = stg::TSprite::Create<TFuzzEnemy>(engine, look.depth);
+  enemy.Load(look, lines);
+  enemy.point() = {288.0f, 100.0f};
+  return enemy.ParsedSenario();
+}
+
+constexpr std::size_t kMaxLines = 64;
+constexpr int kFrames = 300;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::Quiet();
+  stg::FormImg();  // the pictures, decoded once
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::vector<stg::TActorRow>& table = stg::ActorTable();
+  const stg::TActorRow& row = table[data[1] % table.size()];
+  std::vector<std::string> lines =
+      fuzzsupport::Lines(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3), kMaxLines);
+  if (data[0] % 2 == 1) {
+    std::vector<std::string> spliced = row.script;
+    const std::size_t at = data[2] % (spliced.size() + 1);
+    spliced.insert(spliced.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+    lines = std::move(spliced);
+  }
+
+  auto engine = std::make_unique<stg::TEngine>();
+  engine->jiki()->setHp(1e9);  // the ship outlives the script
+  const std::vector<stg::TEnemyLine> parsed = LaunchEnemy(*engine, row, lines);
+  if (parsed.size() != lines.size()) fuzzsupport::Fail("the parsed script has a different number of lines");
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const stg::TEnemyLine& l = parsed[i];
+    if (l.valid != l.fault.empty()) fuzzsupport::Fail("line " + std::to_string(i) + ": valid and fault disagree");
+    if (!l.valid) continue;
+    if (l.word == "g" && (l.f[0] < 0 || static_cast<std::size_t>(l.f[0]) >= lines.size())) {
+      fuzzsupport::Fail("line " + std::to_string(i) + ": a jump outside the script counts as valid");
+    }
+    if (l.word == "t360" && (l.f[2] < 1 || l.f[2] > 360)) {
+      fuzzsupport::Fail("line " + std::to_string(i) + ": a ring count outside 1..360 counts as valid");
+    }
+  }
+  fuzzsupport::Fly(*engine, kFrames, false);
+  return 0;
+}

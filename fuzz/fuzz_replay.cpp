@@ -1,0 +1,90 @@
+// Replay files: the input replayed headless as `skylance --verify` does (the
+// script checked whole, its "# check" lines handed to the verifier, every
+// frame hashed), recorded as it runs; the recording must then verify against
+// a second replay. The same text also goes through KeptScore, which reads a
+// kept replay's first line.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "UMain/form1.h"
+#include "UMain/input_script.h"
+#include "UMain/replay.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// Longer replays are cut here: a repeat count can ask for 10^18 passes.
+constexpr long long kMaxPasses = 500;
+
+struct Replayed {
+  bool badScript = false;                // the script did not read
+  std::optional<std::string> failure;    // the verifier's first failure
+  std::string recording;                 // what TRecorder made of the passes that ran
+};
+
+// The adapter: the one place this target replays a script. Runs it through
+// a fresh shell, at most kMaxPasses passes, the way the headless runner
+// does, with a recorder and a verifier on every frame.
+Replayed Replay(const std::string& text) {
+  Replayed out;
+  std::istringstream in(text);
+  umain::InputScript script(in, "fuzz");
+  umain::TVerifier verifier("fuzz");
+  umain::TRecorder recorder("2026-01-01T00:00:00");
+  script.SetCheckHandler([&verifier](const umain::StateCheck& c) { verifier.Expect(c); });
+  try {
+    script.ValidateAll();
+  } catch (const umain::InputScriptError&) {
+    out.badScript = true;
+    return out;
+  }
+  std::int64_t now = 0;
+  umain::TForm1 form(now);
+  form.SetDrawPixels(false);
+  form.AfterFrame = [&](const stg::TEngine& e) {
+    verifier.CaptureFrame(form, e);
+    recorder.CaptureFrame(form, e);
+  };
+  bool ended = false;
+  for (long long pass = 0; pass < kMaxPasses && !verifier.Failure(); ++pass) {
+    const std::optional<plat::InputSnapshot> next = script.Next();
+    if (!next || verifier.Failure()) {
+      ended = !next;
+      break;
+    }
+    now += umain::kFrameIntervalMs;
+    recorder.Record(*next, form.idle(now, *next));
+  }
+  if (ended) verifier.Finish();
+  out.failure = verifier.Failure();
+  out.recording = recorder.Text();
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::Quiet();
+  stg::FormImg();  // the pictures, decoded once
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const long long kept = umain::KeptScore(text);
+  if (kept < -1) fuzzsupport::Fail("a kept score below -1");
+
+  const Replayed first = Replay(text);
+  if (first.badScript) return 0;
+  if (first.failure && first.failure->find('\n') != std::string::npos) {
+    fuzzsupport::Fail("a verifier failure that is not one line");
+  }
+  // The game is the same game when played again from its recording.
+  const Replayed again = Replay(first.recording);
+  if (again.badScript) fuzzsupport::Fail("a recording does not read as a script:\n" + first.recording);
+  if (again.failure) fuzzsupport::Fail("a recording does not verify: " + *again.failure + "\n" + first.recording);
+  return 0;
+}

@@ -1,0 +1,135 @@
+// The soak: plays headless through the shell's idle pass for a number of
+// passes (default 180 000 of 20 ms, an hour of play), the autopilot flying,
+// a new game started from the title after every game over, every frame drawn
+// as in the window. It samples the process's resident memory and fails when
+// the memory at the end stands more than 1 MB above where it stood when the
+// first game ended: an hour of play must leave memory flat. (The first game
+// itself climbs some 8 MB from its start: it meets every stage, picture and
+// drawing path for the first time, and their pages and caches come in then.)
+//
+//   skylance_soak [PASSES] [--no-pixels] [--log N]
+//
+// --no-pixels steps the frames without their pixel work, as headless runs
+// do when no screenshot looks (much faster, but the drawing is not soaked).
+// There memory steps up once, by some 1.4 MB, as the second game starts, and
+// fails the check: the first game's playfield bitmap was mapped fresh and
+// never touched, and glibc, having seen a block that size freed, raises its
+// mmap threshold and serves the next one from the heap, zero-filled. It stays
+// flat after that, and MALLOC_MMAP_THRESHOLD_=131072 shows no step at all.
+// --log N prints the pass, the games so far and the memory every N passes,
+// to see where memory grows.
+#include <unistd.h>
+
+#include <chrono>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "UMain/form1.h"
+#include "stg/form_img.h"
+#include "support/autopilot.h"
+
+namespace {
+
+constexpr long long kDefaultPasses = 180000;
+constexpr long long kAllowedGrowth = 1 << 20;  // bytes
+constexpr long long kSampleEvery = 100;        // passes
+
+// The resident set size of this process, bytes; 0 when /proc cannot say.
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long total = 0, resident = 0;
+  if (!(statm >> total >> resident)) return 0;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+double Mb(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long passes = kDefaultPasses;
+  bool pixels = true;
+  long long logEvery = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    long long n = 0;
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (a == "--no-pixels") {
+      pixels = false;
+    } else if (a == "--log" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), logEvery);
+      if (ec2 != std::errc() || q != v.data() + v.size() || logEvery < 1) {
+        std::fprintf(stderr, "skylance_soak: bad value for --log: \"%s\"\n", v.c_str());
+        return 2;
+      }
+    } else if (ec == std::errc() && p == a.data() + a.size() && n >= 2) {
+      passes = n;
+    } else {
+      std::fprintf(stderr, "usage: skylance_soak [PASSES >= 2] [--no-pixels] [--log N]\n");
+      return 2;
+    }
+  }
+
+  stg::FormImg();
+  std::int64_t now = 0;
+  umain::TForm1 form(now);
+  form.TimerOnCreateTimer();
+  form.SetDrawPixels(pixels);
+
+  long long games = 0, frames = 0;
+  long long first = 0, firstGame = 0, middle = 0, peak = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long long pass = 1; pass <= passes; ++pass) {
+    plat::InputSnapshot in;
+    if (const stg::TEngine* e = form.engine()) {
+      in = testsupport::Autopilot(*e, form.GameFrame());
+    } else {
+      in.Set(plat::Key::Space, true);  // start the next game from the title
+    }
+    now += umain::kFrameIntervalMs;
+    const umain::PassResult r = form.idle(now, in);
+    games += r.started;
+    frames += r.frame;
+    if (r.gameOver && firstGame == 0) firstGame = ResidentBytes();
+    // Sampled once the first game has started, so the first figure holds
+    // everything a game needs, and then every kSampleEvery passes.
+    if ((r.started && games == 1) || pass % kSampleEvery == 0 || pass == passes / 2 || pass == passes) {
+      const long long rss = ResidentBytes();
+      if (games == 1 && first == 0) first = rss;
+      if (pass == passes / 2) middle = rss;
+      if (rss > peak) peak = rss;
+    }
+    if (logEvery > 0 && pass % logEvery == 0) {
+      std::printf("soak: pass %lld, game %lld, RSS %.2f MB\n", pass, games, Mb(ResidentBytes()));
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long long end = ResidentBytes();
+
+  std::printf("soak: %lld passes (%lld frames, %lld games, pixels %s) in %.1f s, %.0f passes/s\n", passes, frames,
+              games, pixels ? "drawn" : "skipped", seconds, static_cast<double>(passes) / seconds);
+  std::printf("soak: RSS after the first game started %.2f MB, when it ended %.2f MB, at the middle %.2f MB, "
+              "at the end %.2f MB, peak %.2f MB\n",
+              Mb(first), Mb(firstGame), Mb(middle), Mb(end), Mb(peak));
+  if (first == 0 || end == 0) {
+    std::printf("soak: FAILED: cannot read /proc/self/statm\n");
+    return 1;
+  }
+  if (firstGame == 0) {
+    std::printf("soak: FAILED: the first game never ended; run more passes\n");
+    return 1;
+  }
+  const long long growth = end - firstGame;
+  std::printf("soak: growth since the first game ended %+.2f MB (allowed %.2f MB)\n", Mb(growth),
+              Mb(kAllowedGrowth));
+  if (growth > kAllowedGrowth) {
+    std::printf("soak: FAILED: memory grew over the run\n");
+    return 1;
+  }
+  return 0;
+}
