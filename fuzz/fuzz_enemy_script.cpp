@@ -35,7 +35,7 @@ class TFuzzEnemy : public stg::TEnemy {
 
 // The adapter: the one place this target builds an enemy from script text.
 // Returns the parsed lines too, for the checks below.
-std::vector<stg::TEnemyLine> LaunchEnemy(stg::TEngine& engine, const stg::TActorRow& look,
+std::vector<stg::TScriptLine> LaunchEnemy(stg::TEngine& engine, const stg::TActorRow& look,
                                          const std::vector<std::string>& lines) {
   TFuzzEnemy& enemy = stg::TSprite::Create<TFuzzEnemy>(engine, look.depth);
   enemy.Load(look, lines);
@@ -67,18 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines = std::move(spliced);
   }
 
+  // Reports go nowhere, and their memory of what was told ends with the input.
+  const stg::TScopedReports quiet([](std::string_view) {});
   auto engine = std::make_unique<stg::TEngine>();
   engine->jiki()->setHp(1e9);  // the ship outlives the script
-  const std::vector<stg::TEnemyLine> parsed = LaunchEnemy(*engine, row, lines);
+  const std::vector<stg::TScriptLine> parsed = LaunchEnemy(*engine, row, lines);
   if (parsed.size() != lines.size()) fuzzsupport::Fail("the parsed script has a different number of lines");
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    const stg::TEnemyLine& l = parsed[i];
-    if (l.valid != l.fault.empty()) fuzzsupport::Fail("line " + std::to_string(i) + ": valid and fault disagree");
-    if (!l.valid) continue;
-    if (l.word == "g" && (l.f[0] < 0 || static_cast<std::size_t>(l.f[0]) >= lines.size())) {
+    const stg::TScriptLine& l = parsed[i];
+    const bool valid = l.op != stg::TOp::Bad;
+    if (valid != l.fault.empty()) fuzzsupport::Fail("line " + std::to_string(i) + ": valid and fault disagree");
+    if (!valid) continue;
+    if (l.op == stg::TOp::Jump && (l.f[0] < 0 || static_cast<std::size_t>(l.f[0]) >= lines.size())) {
       fuzzsupport::Fail("line " + std::to_string(i) + ": a jump outside the script counts as valid");
     }
-    if (l.word == "t360" && (l.f[2] < 1 || l.f[2] > 360)) {
+    if (l.op == stg::TOp::Ring && (l.f[2] < 1 || l.f[2] > 360)) {
       fuzzsupport::Fail("line " + std::to_string(i) + ": a ring count outside 1..360 counts as valid");
     }
   }

@@ -37,7 +37,7 @@ ScriptRead ReadScript(const std::string& text, bool wholeFirst) {
   umain::InputScript script(in, "fuzz");
   script.SetCheckHandler([&out](const umain::StateCheck& c) { out.events.emplace_back(c); });
   try {
-    if (wholeFirst) script.ValidateAll();
+    if (wholeFirst) script.CheckAll();
     for (int pass = 0; pass < kMaxPasses; ++pass) {
       const std::optional<plat::InputSnapshot> next = script.Next();
       if (!next) break;

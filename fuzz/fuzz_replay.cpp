@@ -36,7 +36,7 @@ Replayed Replay(const std::string& text) {
   umain::TRecorder recorder("2026-01-01T00:00:00");
   script.SetCheckHandler([&verifier](const umain::StateCheck& c) { verifier.Expect(c); });
   try {
-    script.ValidateAll();
+    script.CheckAll();
   } catch (const umain::InputScriptError&) {
     out.badScript = true;
     return out;

@@ -19,7 +19,7 @@
 namespace {
 
 // The adapter: the one place this target gives the engine its stage script.
-void SetStageScript(stg::TEngine& engine, std::vector<std::string> lines) { engine.Senario() = std::move(lines); }
+void SetStageScript(stg::TEngine& engine, std::vector<std::string> lines) { engine.SetSenario(std::move(lines)); }
 
 constexpr std::size_t kMaxLines = 64;
 constexpr int kFrames = 300;
@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> fuzzed =
       fuzzsupport::Lines(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), kMaxLines);
 
+  // Reports go nowhere, and their memory of what was told ends with the input.
+  const stg::TScopedReports quiet([](std::string_view) {});
   auto engine = std::make_unique<stg::TEngine>();
   std::vector<std::string> script = engine->Senario();
   const std::size_t at = data[0] < 128 ? data[0] % 8 : (data[0] * 7919u) % (script.size() + 1);
