@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/printable.h"
+
 namespace stg {
+
+namespace {
+constexpr std::size_t kShownReportBytes = 400;  // far more than a script line needs
+}  // namespace
 
 std::vector<std::string> SplitFields(std::string_view line) {
   std::vector<std::string> fields;
@@ -151,7 +157,10 @@ void TReports::Script(const std::string& script, const std::string& why) {
 }
 
 void TReports::ToStderr(std::string_view line) {
-  std::fprintf(stderr, "skylance: %.*s\n", static_cast<int>(line.size()), line.data());
+  // A report quotes script text as written; on a terminal its bytes must
+  // stay inert (a tab shows as \x09, an escape cannot reach the terminal).
+  const std::string shown = plat::Printable(line, kShownReportBytes);
+  std::fprintf(stderr, "skylance: %s\n", shown.c_str());
 }
 
 namespace {
