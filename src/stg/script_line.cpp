@@ -7,10 +7,6 @@
 
 namespace stg {
 
-namespace {
-constexpr std::size_t kShownReportBytes = 400;  // far more than a script line needs
-}  // namespace
-
 std::vector<std::string> SplitFields(std::string_view line) {
   std::vector<std::string> fields;
   for (;;) {
@@ -49,6 +45,7 @@ std::string Trim(std::string_view s) {
 namespace {
 
 constexpr const char* kSkipped = "; line skipped";
+constexpr std::size_t kShownReportBytes = 400;  // far more than a script line needs
 
 TScriptLine Bad(std::string why) {
   TScriptLine line;
