@@ -31,29 +31,19 @@
 #include "UMain/keep.h"
 #include "platform/files.h"
 #include "platform/sdl_window.h"
+#include "support/text_files.h"
 
 extern char** environ;
 
 namespace {
 
+using testsupport::Slurp;
+using testsupport::Lines;
+
 namespace fs = std::filesystem;
 using plat::InputSnapshot;
 using plat::Key;
 using plat::TBitmap;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;

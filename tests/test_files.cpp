@@ -13,8 +13,11 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "support/text_files.h"
 
 namespace {
+
+using testsupport::Slurp;
 
 namespace fs = std::filesystem;
 using plat::SmallFile;
@@ -42,13 +45,6 @@ class FilesTest : public ::testing::Test {
     return out;
   }
 };
-
-std::string Slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 plat::Environment Env(std::map<std::string, std::string> vars) {
   return [vars](const std::string& name) -> std::optional<std::string> {

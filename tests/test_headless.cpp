@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "support/text_files.h"
 
 namespace {
+
+using testsupport::Slurp;
+using testsupport::Lines;
 
 namespace fs = std::filesystem;
 
@@ -24,13 +28,6 @@ struct Outcome {
   int status = -1;
   std::string out, err;
 };
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class Headless : public ::testing::Test {
  protected:
@@ -62,13 +59,6 @@ class Headless : public ::testing::Test {
     return r;
   }
 };
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 

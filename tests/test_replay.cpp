@@ -24,8 +24,12 @@
 #include "UMain/trace.h"
 #include "platform/files.h"
 #include "support/autopilot.h"
+#include "support/text_files.h"
 
 namespace {
+
+using testsupport::Slurp;
+using testsupport::Lines;
 
 namespace fs = std::filesystem;
 using plat::InputSnapshot;
@@ -40,20 +44,6 @@ InputSnapshot Held(std::initializer_list<Key> keys) {
   InputSnapshot in;
   for (Key k : keys) in.Set(k, true);
   return in;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
 }
 
 // The input a pilot holds in pass `pass` (from 1) of a run.

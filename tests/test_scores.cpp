@@ -8,8 +8,11 @@
 #include <sstream>
 
 #include "UMain/scores.h"
+#include "support/text_files.h"
 
 namespace {
+
+using testsupport::Slurp;
 
 namespace fs = std::filesystem;
 using std::chrono::day;
@@ -35,13 +38,6 @@ class ScoresTest : public ::testing::Test {
 
   void Put(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 };
-
-std::string Slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 ScoreEntry Entry(std::int32_t score, int dayOfDecember = 16, std::int32_t stage = 1) {
   return {score, year{2026} / month{12} / day{static_cast<unsigned>(dayOfDecember)}, stage};

@@ -9,8 +9,11 @@
 #include <sstream>
 
 #include "UMain/settings.h"
+#include "support/text_files.h"
 
 namespace {
+
+using testsupport::Slurp;
 
 namespace fs = std::filesystem;
 using plat::Action;
@@ -34,13 +37,6 @@ class SettingsTest : public ::testing::Test {
 
   void Put(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 };
-
-std::string Slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 int Code(const char* name) {
   const std::optional<int> c = plat::ScancodeNamed(name);

@@ -65,6 +65,16 @@ watch() {
   WIN=$(xdotool search --sync --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
   [ -n "$WIN" ] || fail "no window"
 }
+# Escape on the title closes the game, with status 0.
+escape_closes_the_game() {
+  local status
+  xdotool key Escape
+  wait_for 10 bash -c "! kill -0 $GAME_PID 2>/dev/null" || fail "Escape on the title did not close the game"
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+  [ "$status" = 0 ] || fail "exit status $status"
+}
 replay_passes() { grep -c '"state":"replay"' "$OUT/window.jsonl"; }
 title_shown() { grep -q '"state":"title"' "$OUT/window.jsonl"; }
 
@@ -99,12 +109,7 @@ frames "$OUT/window.jsonl" replay >"$OUT/window.frames"
 diff -q "$OUT/headless.frames" "$OUT/window.frames" >/dev/null ||
   fail "the window replayed other frames than the headless run (diff $OUT/headless.frames $OUT/window.frames)"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game closed at the replay's end"
-xdotool key Escape
-wait_for 10 bash -c "! kill -0 $GAME_PID 2>/dev/null" || fail "Escape on the title did not close the game"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" = 0 ] || fail "exit status $status"
+escape_closes_the_game
 
 # --- Ended early with Escape ---------------------------------------------------
 watch
@@ -113,12 +118,7 @@ xdotool key Escape
 wait_for 10 title_shown || fail "Escape did not end the replay"
 [ "$(replay_passes)" -lt "$(wc -l <"$OUT/headless.frames")" ] || fail "the replay ran to its end despite Escape"
 kill -0 "$GAME_PID" 2>/dev/null || fail "Escape during the replay closed the game"
-xdotool key Escape
-wait_for 10 bash -c "! kill -0 $GAME_PID 2>/dev/null" || fail "Escape on the title did not close the game"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" = 0 ] || fail "exit status $status"
+escape_closes_the_game
 
 [ ! -e "$XDG_DATA_HOME/skylance/scores.toml" ] || fail "watching a replay wrote the score table"
 [ ! -e "$XDG_DATA_HOME/skylance/replays" ] || fail "watching a replay kept a replay"
