@@ -74,6 +74,7 @@ struct BusyField {
     engine.DoSenario();
     engine.DoMove();
     engine.CalcCollision();
+    engine.DoAnimate();
     engine.DoDraw(window);
     // What the window does with a finished frame: one upload of its pixels.
     std::memcpy(texture.data(), window.Row(0), kPictureBytes);
@@ -116,15 +117,19 @@ void BM_BusyFrameParts(benchmark::State& state) {
       case 0: field.engine.DoSenario(); break;
       case 1: field.engine.DoMove(); break;
       case 2: field.engine.CalcCollision(); break;
-      default: field.engine.DoDraw(field.window); break;
+      default:
+        field.engine.DoAnimate();
+        field.engine.DoDraw(field.window);
+        break;
     }
     if (part != 3) {
       state.PauseTiming();
+      field.engine.DoAnimate();
       field.engine.DoDraw(field.window);
       state.ResumeTiming();
     }
   }
-  state.SetLabel(part == 0 ? "DoSenario" : part == 1 ? "DoMove" : part == 2 ? "CalcCollision" : "DoDraw");
+  state.SetLabel(part == 0 ? "DoSenario" : part == 1 ? "DoMove" : part == 2 ? "CalcCollision" : "DoAnimate+DoDraw");
 }
 BENCHMARK(BM_BusyFrameParts)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
@@ -136,7 +141,6 @@ void BM_FullGame20000Frames(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t now = 0;
     umain::TForm1 form(now);
-    form.SetDrawPixels(pixels);
     form.TimerOnCreateTimer();
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
@@ -145,6 +149,7 @@ void BM_FullGame20000Frames(benchmark::State& state) {
     while (frames < 20000) {
       plat::InputSnapshot in = form.engine() ? testsupport::Autopilot(*form.engine(), frames) : start;
       const umain::PassResult r = form.idle(now += 20, in);
+      if (pixels) benchmark::DoNotOptimize(form.Picture().Row(0));
       frames += r.frame;
       games += r.started;
     }

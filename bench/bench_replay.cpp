@@ -24,7 +24,6 @@ struct Busy {
   umain::TForm1 form{now};
 
   Busy() {
-    form.SetDrawPixels(false);
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
     form.idle(now += 20, start);
@@ -71,11 +70,13 @@ void BM_VerifyDemo(benchmark::State& state) {
     script.CheckAll();
     std::int64_t now = 0;
     umain::TForm1 form(now);
-    form.SetDrawPixels(state.range(0) == 1);
     form.TimerOnCreateTimer();
     form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
     frames = 0;
-    while (auto next = script.Next()) frames += form.idle(now += 20, *next).frame;
+    while (auto next = script.Next()) {
+      frames += form.idle(now += 20, *next).frame;
+      if (state.range(0) == 1) benchmark::DoNotOptimize(form.Picture().Row(0));
+    }
     verifier.Finish();
     if (verifier.Failure()) throw std::runtime_error(*verifier.Failure());
     verified = verifier.Verified();

@@ -43,7 +43,6 @@ Replayed Replay(const std::string& text) {
   }
   std::int64_t now = 0;
   umain::TForm1 form(now);
-  form.SetDrawPixels(false);
   form.AfterFrame = [&](const stg::TEngine& e) {
     verifier.CaptureFrame(form, e);
     recorder.CaptureFrame(form, e);

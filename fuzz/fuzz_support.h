@@ -104,8 +104,6 @@ inline constexpr int kSpriteCap = 1000;
 // leaves the stage script out. Stops early when the ship is gone or the
 // field is over the cap.
 inline void Fly(stg::TEngine& engine, int frames, bool senario) {
-  static plat::TBitmap window(640, 640);
-  engine.SetDrawPixels(false);
   for (int f = 0; f < frames; ++f) {
     stg::TJiki& ship = *engine.jiki();
     const plat::InputSnapshot in = testsupport::Autopilot(engine, f);
@@ -116,7 +114,7 @@ inline void Fly(stg::TEngine& engine, int frames, bool senario) {
     if (senario) engine.DoSenario();
     engine.DoMove();
     engine.CalcCollision();
-    engine.DoDraw(window);
+    engine.DoAnimate();
     if (ship.dead() == 2 || engine.count() > kSpriteCap) return;
   }
 }

@@ -159,13 +159,12 @@ TEST(Bullets, HitBulletExplodesInPlaceForNineteenFramesThenGoes) {
   b.point() = {100, 400};
   // Hit in frame k (after its move): frames k..k+18 draw images 0..18.
   b.setDead(1);
-  plat::TBitmap window(640, 640);
   for (int f = 0; f < 19; ++f) {
     if (f > 0) e.DoMove();
     ASSERT_EQ(e.count(), 2) << f;
     EXPECT_EQ(b.point(), (TPointF{100, 400}));
     EXPECT_EQ(b.DeadFrame(), f);
-    e.DoDraw(window);
+    e.DoAnimate();
   }
   e.DoMove();  // frame k + 19
   EXPECT_EQ(e.count(), 1);

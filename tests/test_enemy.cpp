@@ -274,8 +274,7 @@ TEST(EnemyScript, KilledEnemyShowsNineteenExplosionFramesThenFreesItself) {
     }
     if (frame == kill) e.setDead(1);  // as collision does, after the move pass
     if (e.dead() == 1) shown.push_back(e.DeadFrame());
-    TCanvas c(pic);
-    e.Draw(c);
+    e.Animate();
   }
   std::vector<int> expected;
   for (int i = 0; i <= 18; ++i) expected.push_back(i);
@@ -328,15 +327,21 @@ TEST(EnemyDraw, FlashesWhileAliveButNeverWhileExploding) {
   auto& look = FormImg().img_teki1;
   auto& blast = FormImg().img_bakufu;
 
+  // Each frame ends with Animate; Draw then shows it, as often as asked.
   e.setHitting(0.6f);
-  EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
-                          Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 0.6f); }))) << "hit";
+  e.Animate();
   EXPECT_EQ(e.Hitting(), 1.0f);
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
+                            Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 0.6f); }))) << "hit, drawn " << again;
+  }
+  e.Animate();
   EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
                           Drawn([&](TCanvas& c) { look.Draw(c, at, 0, 1.0f); }))) << "after the hit";
 
   e.setDead(1);
   e.setHitting(0.6f);
+  e.Animate();
   EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& c) { e.Draw(c); }),
                           Drawn([&](TCanvas& c) { blast.Draw(c, at, 0, 1.0f); }))) << "killing hit";
   EXPECT_EQ(e.DeadFrame(), 1);
@@ -357,6 +362,7 @@ TEST(EnemyDraw, ExplosionOfAnOblongTypeIsASquareCentredInItsFrame) {
     e.point() = {100, 50};
     e.setDead(1);
     e.setDeadFrame(4);
+    e.Animate();
     EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& cv) { e.Draw(cv); }),
                             Drawn([&](TCanvas& cv) { FormImg().img_bakufu.Draw(cv, c.square, 4, 1.0f); })))
         << c.name;

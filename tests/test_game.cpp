@@ -29,7 +29,8 @@ struct Tally {
 };
 
 // The traced state of every frame of a whole game, as the trace writes it.
-std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int frames) {
+// `draws` composes the picture that many times after each pass.
+std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int frames, int draws = 0) {
   std::ostringstream sink;
   umain::TraceWriter trace(sink, "test");
   std::vector<std::string> out;
@@ -43,7 +44,11 @@ std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int fr
   };
   form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }());
   form.engine()->jiki()->setHp(1e9);
-  for (int frame = 0; frame < frames; ++frame) form.idle(now += 20, testsupport::Autopilot(*form.engine(), frame));
+  for (int frame = 0; frame < frames; ++frame) {
+    form.idle(now += 20, testsupport::Autopilot(*form.engine(), frame));
+    plat::TBitmap picture(640, 640);
+    for (int d = 0; d < draws; ++d) form.engine()->DoDraw(picture);
+  }
   return out;
 }
 
@@ -106,21 +111,20 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   std::printf("whole game: %d frames, score %d\n", frame, engine->Score());
 }
 
-// Drawing without pixels keeps every state change drawing makes: the same
-// game, frame for frame, as with every frame drawn.
-TEST(WholeGame, SameGameWithoutPixels) {
-  constexpr int kFrames = 4000;
-  std::int64_t now = 0;
-  umain::TForm1 drawn(now);
-  drawn.TimerOnCreateTimer();
-  const std::vector<std::string> a = FramesOf(drawn, now, kFrames);
-  umain::TForm1 stepped(now = 0);
-  stepped.SetDrawPixels(false);
-  stepped.TimerOnCreateTimer();
-  const std::vector<std::string> b = FramesOf(stepped, now, kFrames);
-  ASSERT_EQ(a.size(), static_cast<std::size_t>(kFrames));
-  ASSERT_EQ(b.size(), a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i + 1;
+// Drawing only reads the game: the same game, frame for frame, whether no
+// frame's picture is composed or each twice.
+TEST(WholeGame, SameGameHoweverOftenItIsDrawn) {
+  constexpr int kFrames = 3000;
+  std::vector<std::string> games[2];
+  for (int i = 0; i < 2; ++i) {
+    std::int64_t now = 0;
+    umain::TForm1 form(now);
+    form.TimerOnCreateTimer();
+    games[i] = FramesOf(form, now, kFrames, 2 * i);
+  }
+  ASSERT_EQ(games[0].size(), static_cast<std::size_t>(kFrames));
+  ASSERT_EQ(games[1].size(), games[0].size());
+  for (std::size_t i = 0; i < games[0].size(); ++i) ASSERT_EQ(games[1][i], games[0][i]) << "frame " << i + 1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/canvas.h"
 #include "stg.engine/engine.h"
 #include "stg/bullet.h"
@@ -35,7 +37,8 @@ TBitmap Layer(float line, float overlap, float step, float* after = nullptr) {
   TBitmap frame(640, 640);
   TCanvas c(frame);
   c.FillRect({0, 0, 640, 640}, 0xFF000000, 1.0f);
-  stg::DrawScrollLayer(c, RowCodedLayer(), line, overlap, step);
+  stg::DrawScrollLayer(c, RowCodedLayer(), line, overlap);
+  stg::StepScrollLine(line, step);
   if (after) *after = line;
   return frame;
 }
@@ -88,11 +91,9 @@ TEST(ScrollLayer, LastColumnAndRowStayBlack) {
 
 TEST(ScrollLayer, BackdropPositionSequenceWrapsAfterZero) {
   float line = 1.0f;
-  TBitmap frame(640, 640);
-  TCanvas c(frame);
   const float expect[] = {0.5f, 0.0f, 1279.0f, 1278.5f};
   for (float e : expect) {
-    stg::DrawScrollLayer(c, RowCodedLayer(), line, 0.5f, 0.5f);
+    stg::StepScrollLine(line, 0.5f);
     EXPECT_EQ(line, e);
   }
 }
@@ -100,7 +101,11 @@ TEST(ScrollLayer, BackdropPositionSequenceWrapsAfterZero) {
 struct Frame {
   TEngine engine;
   TBitmap window{640, 640};
-  void Draw() { engine.DoDraw(window); }
+  // One frame's end: its picture fixed, then composed.
+  void Draw() {
+    engine.DoAnimate();
+    engine.DoDraw(window);
+  }
 };
 
 std::uint32_t Channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
@@ -203,6 +208,32 @@ TEST(FrameDrawing, HitBoxOutlinesOnlyWhileTheSwitchIsOn) {
   for (const auto& p : untouched) {
     EXPECT_EQ(on.window.Pixel(p.x, p.y), off.window.Pixel(p.x, p.y)) << p.x << ", " << p.y;
   }
+}
+
+TEST(FrameDrawing, DrawingChangesNothingAndShowsTheSameFrameEachTime) {
+  Frame f;
+  stg::TImgSprite& enemy = *stg::CreateActor("enemy1", f.engine);
+  enemy.point() = {100, 100};
+  enemy.setHitting(0.6f);
+  auto& blast = stg::TSprite::Create<stg::TBullet>(f.engine, stg::DepthBullet);
+  blast.point() = {300, 300};
+  blast.setDead(stg::DeadExploding);
+  f.Draw();
+  std::vector<std::uint32_t> first;
+  for (int y = 0; y < 639; y += 7)
+    for (int x = 0; x < 639; x += 7) first.push_back(f.window.Pixel(x, y));
+  const float back = f.engine.BackLine(), cloud = f.engine.CloudLine();
+  for (int i = 0; i < 3; ++i) {
+    f.window.Clear(0xFF000000);
+    f.engine.DoDraw(f.window);
+    std::size_t k = 0;
+    for (int y = 0; y < 639; y += 7)
+      for (int x = 0; x < 639; x += 7) ASSERT_EQ(f.window.Pixel(x, y), first[k++]) << x << ", " << y;
+  }
+  EXPECT_EQ(f.engine.BackLine(), back);
+  EXPECT_EQ(f.engine.CloudLine(), cloud);
+  EXPECT_EQ(enemy.Hitting(), 1.0f);
+  EXPECT_EQ(blast.DeadFrame(), 1);
 }
 
 TEST(FrameDrawing, WindowPictureKeepsItsLastRowAndColumn) {

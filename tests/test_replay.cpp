@@ -98,7 +98,6 @@ Played Play(long long passes, const Pilot& pilot, const std::set<long long>& she
   Played out;
   std::int64_t now = 0;
   TForm1 form(now);
-  form.SetDrawPixels(false);
   form.TimerOnCreateTimer();
   std::ostringstream trace;
   umain::TraceWriter writer(trace, "trace");
@@ -144,7 +143,6 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
   if (readWhole) lines.CheckAll();
   std::int64_t now = 0;
   TForm1 form(now);
-  form.SetDrawPixels(false);
   form.TimerOnCreateTimer();
   std::ostringstream trace;
   umain::TraceWriter writer(trace, "trace");
@@ -586,7 +584,6 @@ TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
 TEST(Replay, StateHashFollowsTheTracedState) {
   std::int64_t now = 0;
   TForm1 form(now);
-  form.SetDrawPixels(false);
   form.idle(now += 20, Held({Key::Space}));
   for (int f = 0; f < 120; ++f) form.idle(now += 20, testsupport::Autopilot(*form.engine(), f));
   stg::TEngine& e = *form.engine();

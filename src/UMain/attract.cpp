@@ -39,7 +39,6 @@ TAttract::Step TAttract::Pass(std::int64_t nowMs, const plat::InputSnapshot& inp
       return Step::Ended;
     }
     demoNow_ += kFrameIntervalMs;
-    demo_->SetDrawPixels(player.DrawPixels());
     last_ = demo_->idle(demoNow_, *next);
     if (last_.gameOver || last_.quit) {
       Stop();
@@ -59,7 +58,6 @@ TAttract::Step TAttract::Pass(std::int64_t nowMs, const plat::InputSnapshot& inp
   script_ = std::make_unique<InputScript>(*text_, "demo");
   demoNow_ = 0;
   demo_ = std::make_unique<TForm1>(demoNow_);
-  demo_->SetDrawPixels(player.DrawPixels());
   demo_->TimerOnCreateTimer();
   if (AfterFrame) demo_->AfterFrame = [this](const stg::TEngine& e) { AfterFrame(*demo_, e); };
   last_ = PassResult{};

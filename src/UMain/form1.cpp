@@ -16,7 +16,7 @@ TForm1::TForm1(std::int64_t nowMs) : tick_(nowMs), img_(640, 640) {
 TForm1::~TForm1() = default;
 
 void TForm1::TimerOnCreateTimer() {
-  timerEnabled_ = false;  // a one-shot: later calls only redraw the title
+  frameUndrawn_ = false;
   TCanvas c(img_);
   // The copy stops at 639: the last row and column keep their black.
   c.DrawBitmap(stg::FormImg().img_title, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, false);
@@ -54,9 +54,10 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
   ship.setShot(fire ? ship.Shot() + 1 : 0);
 }
 
-void TForm1::SetDrawPixels(bool on) {
-  drawPixels_ = on;
-  if (engine_) engine_->SetDrawPixels(on);
+const TBitmap& TForm1::Picture() const {
+  if (frameUndrawn_ && engine_) engine_->DoDraw(img_);
+  frameUndrawn_ = false;
+  return img_;
 }
 
 void TForm1::Pause() {
@@ -131,7 +132,6 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
     if (((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
         input.Held(Key::Return)) {
       engine_ = std::make_unique<stg::TEngine>();
-      engine_->SetDrawPixels(drawPixels_);
       gameFrame_ = 0;
       stage_ = 0;
       lastMessage_.clear();
@@ -173,7 +173,8 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   engine_->DoSenario();
   engine_->DoMove();
   engine_->CalcCollision();
-  engine_->DoDraw(img_);
+  engine_->DoAnimate();
+  frameUndrawn_ = true;
   r.sounds = engine_->Sounds();
   ++gameFrame_;
   CountStage();

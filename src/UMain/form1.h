@@ -65,7 +65,9 @@ class TForm1 {
   // One idle pass at time `nowMs` with the input held during it.
   PassResult idle(std::int64_t nowMs, const InputSnapshot& input);
 
-  const TBitmap& Picture() const { return img_; }
+  // The window picture: the title, or the picture of the game's last frame,
+  // composed the first time it is asked for after that frame ran.
+  const TBitmap& Picture() const;
   stg::TEngine* engine() const { return engine_.get(); }
   std::int64_t tick() const { return tick_; }
   const TJoyInfo& JoyInfo() const { return JoyInfo_; }
@@ -82,11 +84,6 @@ class TForm1 {
   // was hidden); the next pass reports it. Nothing happens on the title.
   void Pause();
   bool Paused() const { return paused_; }
-  // Whether frames are drawn in pixels (the default) or only stepped for
-  // the state their drawing keeps; see TEngine::SetDrawPixels. The title is
-  // always drawn.
-  void SetDrawPixels(bool on);
-  bool DrawPixels() const { return drawPixels_; }
   // What is held now counts only once let go and pressed again (the input
   // that ended a demo, say).
   void ForgetHeld(const InputSnapshot& held) {
@@ -113,7 +110,6 @@ class TForm1 {
   std::unique_ptr<stg::TEngine> engine_;
   std::int64_t tick_ = 0;
   int gameFrame_ = 0;
-  bool timerEnabled_ = true;
   bool paused_ = false;
   bool pauseReported_ = true;        // false: Pause() was called, no pass said so yet
   std::uint16_t lastKeys_ = 0;       // keys held in the last pass, to see presses
@@ -122,8 +118,8 @@ class TForm1 {
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
   std::string lastMessage_;
   int stage_ = 0;
-  bool drawPixels_ = true;
-  TBitmap img_;
+  mutable TBitmap img_;
+  mutable bool frameUndrawn_ = false;  // a frame ran since img_ was composed
 };
 
 }  // namespace umain

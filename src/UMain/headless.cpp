@@ -29,9 +29,7 @@ int RunHeadless(const Options& o, Io& io) {
   Hook(form, io, scores);
   TDisplay display(&scores.Table(), &scores.Version());
   form.TimerOnCreateTimer();
-  SaveShots(o, 0, display.Shown(form));
-  const bool mayPause = io.script && io.script->MayPause();
-  const long long lastShot = o.screenshots.empty() ? 0 : o.screenshots.rbegin()->first;
+  SaveShots(o, 0, [&]() -> const plat::TBitmap& { return display.Shown(form); });
   long long frames = 0;  // frames run, all games together
   std::unique_ptr<TAttract> attract;
   if (o.attract) {
@@ -61,16 +59,14 @@ int RunHeadless(const Options& o, Io& io) {
     }
     passes = pass;
     now += kFrameIntervalMs;
-    // Pixels only where a picture is looked at; the game is the same. A
-    // screenshot during a pause shows the frame before it, so where a pause
-    // can come every frame up to the last screenshot is drawn.
-    const bool looked = o.screenshots.count(pass) > 0 || (mayPause && pass <= lastShot);
-    form.SetDrawPixels(o.drawEveryFrame || looked);
     if (attract) {
       const TAttract::Step step = attract->Pass(now, in, form);
       if (step == TAttract::Step::Played || step == TAttract::Step::Ended) {
         if (io.trace) io.trace->WriteDemoPass(pass, attract->LastPass());
-        if (!o.screenshots.empty()) SaveShots(o, pass, attract->Demo() ? attract->Demo()->Picture() : form.Picture());
+        if (o.drawEveryFrame && attract->Demo()) attract->Demo()->Picture();
+        SaveShots(o, pass, [&]() -> const plat::TBitmap& {
+          return attract->Demo() ? attract->Demo()->Picture() : form.Picture();
+        });
         if (sound) wav.Append(sound->RenderPass());
         continue;
       }
@@ -80,7 +76,8 @@ int RunHeadless(const Options& o, Io& io) {
     if (io.recorder) io.recorder->Record(in, r);
     frames += r.frame;
     if (io.verifier && io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
-    if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+    if (o.drawEveryFrame) display.Shown(form);  // the window's pixel work, for tools that measure it
+    SaveShots(o, pass, [&]() -> const plat::TBitmap& { return display.Shown(form); });
     if (sound) {
       sound->AfterPass(r, form);
       wav.Append(sound->RenderPass());

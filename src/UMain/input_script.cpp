@@ -182,12 +182,11 @@ bool InputScript::ReadLine() {
 void InputScript::CheckAll() {
   while (ReadLine()) {
     if (onCheck_ && ParseCheckLine(line_, source_, lineNo_)) continue;
-    if (auto l = ParseInputLine(line_, source_, lineNo_)) pauses_ = pauses_ || l->input.Held(plat::Key::Pause);
+    ParseInputLine(line_, source_, lineNo_);
   }
   in_.clear();
   if (!in_.seekg(0)) throw InputReadError(source_ + ": cannot read: cannot go back to its start");
   lineNo_ = 0;
-  checked_ = true;
 }
 
 std::optional<plat::InputSnapshot> InputScript::Next() {

@@ -90,9 +90,6 @@ class InputScript {
   // call of Next() for the pass after it (or the call that finds the end).
   // Without it check lines are plain comments.
   void SetCheckHandler(std::function<void(const StateCheck&)> onCheck) { onCheck_ = std::move(onCheck); }
-  // Whether some pass may hold the pause key: unknown (so yes) for a script
-  // that was not checked whole.
-  bool MayPause() const { return !checked_ || pauses_; }
 
  private:
   std::istream& in_;
@@ -102,8 +99,6 @@ class InputScript {
   plat::InputSnapshot current_;
   long long left_ = 0;  // passes still to give out from current_
   std::function<void(const StateCheck&)> onCheck_;
-  bool checked_ = false;
-  bool pauses_ = false;  // a checked line holds the pause key
 
   // Reads the next line into line_ and counts it; false at the end.
   bool ReadLine();

@@ -46,7 +46,6 @@ bool TReplayView::Step(bool fast, TraceWriter* trace, long long* pass) {
       break;
     }
     now_ += kFrameIntervalMs;
-    shell_->SetDrawPixels(i == passes - 1);
     last_ = shell_->idle(now_, *next);
     ++*pass;
     if (trace) trace->WriteDemoPass(*pass, last_, "replay");

@@ -66,11 +66,11 @@ void OpenIo(const Options& o, Io& io) {
   }
 }
 
-void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture) {
+void SaveShots(const Options& o, long long pass, const std::function<const plat::TBitmap&()>& shown) {
   auto [from, to] = o.screenshots.equal_range(pass);
   for (auto it = from; it != to; ++it) {
     try {
-      picture.SavePng(it->second);
+      shown().SavePng(it->second);
     } catch (const plat::PictureError& e) {
       throw RunError{1, e.what()};
     }

@@ -31,8 +31,9 @@ struct Io {
 // Opens them; throws RunError naming the file that cannot be had.
 void OpenIo(const Options& o, Io& io);
 
-// Saves the screenshots asked for after pass `pass`; throws RunError.
-void SaveShots(const Options& o, long long pass, const plat::TBitmap& picture);
+// Saves the screenshots asked for after pass `pass` of the picture `shown`
+// gives, which is only composed when one is due; throws RunError.
+void SaveShots(const Options& o, long long pass, const std::function<const plat::TBitmap&()>& shown);
 // Hooks the trace, the recording, the state checks and the score table onto
 // the shell's events.
 void Hook(TForm1& form, Io& io, ScoreKeeper& scores);

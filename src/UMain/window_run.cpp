@@ -110,7 +110,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
     if (titlePending) {
       titlePending = false;
       form.TimerOnCreateTimer();
-      SaveShots(o, 0, display.Shown(form));
+      SaveShots(o, 0, [&]() -> const plat::TBitmap& { return display.Shown(form); });
       window.Present(display.Shown(form));
       // Sound starts once the title shows: opening the device and reading
       // the sounds is no reason to keep the player waiting.
@@ -150,7 +150,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
       if ((r.gameOver || r.quit) && !dataDir.empty()) {
         if (auto err = KeepReplay(dataDir, io.recorder->GameText(), lastScore)) Warn(*err);
       }
-      if (!o.screenshots.empty()) SaveShots(o, pass, display.Shown(form));
+      SaveShots(o, pass, [&]() -> const plat::TBitmap& { return display.Shown(form); });
       if (sound) {
         if (auto warning = sound->AfterPass(r, form)) Warn(*warning);
       }

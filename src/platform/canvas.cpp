@@ -93,17 +93,15 @@ SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* __restrict d, const std::uint32_
 
 }  // namespace
 
-TCanvas::TCanvas(TBitmap& target, bool pixels)
-    : target_(target), cr_(pixels ? cairo_create(target.Surface()) : nullptr) {}
+TCanvas::TCanvas(TBitmap& target) : target_(target), cr_(cairo_create(target.Surface())) {}
 
 TCanvas::~TCanvas() {
-  if (!cr_) return;
   cairo_destroy(cr_);
   cairo_surface_flush(target_.Surface());
 }
 
 void TCanvas::FillRect(const TRectF& r, TAlphaColor color, float opacity) {
-  if (!cr_ || r.Width() <= 0 || r.Height() <= 0 || opacity <= 0) return;
+  if (r.Width() <= 0 || r.Height() <= 0 || opacity <= 0) return;
   SetColor(cr_, color, opacity);
   cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
   cairo_fill(cr_);
@@ -117,7 +115,6 @@ void TCanvas::FillRect(const TRectF& r, TAlphaColor color, float opacity) {
 }
 
 void TCanvas::DrawRectOutline(const TRectF& r, TAlphaColor color, float thickness, float opacity) {
-  if (!cr_) return;
   SetColor(cr_, color, opacity);
   cairo_set_line_width(cr_, thickness);
   cairo_set_dash(cr_, nullptr, 0, 0);
@@ -229,7 +226,7 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
 
 void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                          bool highSpeed) {
-  if (!cr_ || picture.Empty() || !(opacity > 0) || !InPixelRange(src) || !InPixelRange(dst)) return;
+  if (picture.Empty() || !(opacity > 0) || !InPixelRange(src) || !InPixelRange(dst)) return;
   if (!(src.Width() > 0 && src.Height() > 0 && dst.Width() > 0 && dst.Height() > 0)) return;
   const double scaleX = static_cast<double>(src.Width()) / dst.Width();  // source pixels per target pixel
   const double scaleY = static_cast<double>(src.Height()) / dst.Height();
@@ -263,7 +260,7 @@ void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF
 }
 
 void TCanvas::DrawText(const TTextLayout& layout) {
-  if (cr_) layout.Render(cr_);
+  layout.Render(cr_);
 }
 
 }  // namespace plat

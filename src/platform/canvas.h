@@ -12,16 +12,12 @@ class TTextLayout;
 
 class TCanvas {
  public:
-  // A canvas without `pixels` draws nothing at all: it lets the game run
-  // every step of drawing a frame for the state the step keeps (animation
-  // counters, scroll lines) when no one will look at the picture.
-  explicit TCanvas(TBitmap& target, bool pixels = true);
+  explicit TCanvas(TBitmap& target);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
   TBitmap& Target() { return target_; }
-  bool Pixels() const { return cr_ != nullptr; }
 
   // Solid fill; fractional edges cover their pixels partly.
   void FillRect(const TRectF& r, TAlphaColor color, float opacity);

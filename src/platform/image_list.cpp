@@ -105,7 +105,6 @@ bool TCustomImageList::Draw(TCanvas& canvas, const TRectF& rect, int index, floa
   const int tw = RoundPixels(rect.Width());
   const int th = RoundPixels(rect.Height());
   if (tw <= 0 || th <= 0) return false;
-  if (!canvas.Pixels()) return true;
   const TBitmap& pic = Rendered(index, tw, th);
   // Centre in the rectangle, then snap the corner to whole pixels, halves up.
   const double cx = rect.Left + (static_cast<double>(rect.Width()) - tw) / 2.0;

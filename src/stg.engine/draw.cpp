@@ -23,7 +23,7 @@ constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\
 // The right and bottom edges stop at PlayfieldEdge, so the last column and
 // row stay black. All values are multiples of 0.5 and exact in single
 // precision.
-void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap, float step) {
+void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float line, float overlap) {
   constexpr float E = PlayfieldEdge;
   const float L = line;
   float top = L - E;
@@ -32,6 +32,9 @@ void DrawScrollLayer(TCanvas& c, const TBitmap& pic, float& line, float overlap,
   if (L < E) {
     c.DrawBitmap(pic, {0, LayerEdge - (E - L), E, LayerEdge}, {0, 0, E, E - L + overlap}, 1.0f, false);
   }
+}
+
+void StepScrollLine(float& line, float step) {
   line = line - step;
   if (line < 0) line = LayerEdge;
 }
@@ -54,21 +57,29 @@ std::string ScoreText(std::int32_t score) {
   return "Score " + padded.substr(padded.size() - kDigits);
 }
 
-void TEngine::DoDraw(TBitmap& bmp) {
+void TEngine::DoAnimate() {
+  FShownBackLine = FBackLine;
+  FShownCloudLine = FCloudLine;
+  StepScrollLine(FBackLine, BackdropStep);
+  StepScrollLine(FCloudLine, CloudStep);
+  const int n = count();
+  for (int i = n - 1; i >= 0; --i) {
+    if (auto* s = dynamic_cast<TImgSprite*>(&getChild(i))) s->Animate();
+  }
+}
+
+void TEngine::DoDraw(TBitmap& bmp) const {
   TFormImg& img = FormImg();
   {
-    TCanvas c(FTmpBmp, FDrawPixels);
+    TCanvas c(FTmpBmp);
     c.FillRect({0, 0, static_cast<float>(FTmpBmp.Width()), static_cast<float>(FTmpBmp.Height())}, 0xFF000000, 1.0f);
-    DrawScrollLayer(c, img.im_back, FBackLine, BackdropOverlap, BackdropStep);
-    DrawScrollLayer(c, img.im_cloud, FCloudLine, 0.0f, CloudStep);
+    DrawScrollLayer(c, img.im_back, FShownBackLine, BackdropOverlap);
+    DrawScrollLayer(c, img.im_cloud, FShownCloudLine, 0.0f);
 
-    // Every actor's Draw runs, pixels or not: it also advances its explosion
-    // and can end the game (see TImgSprite::Draw).
     const int n = count();
     for (int i = n - 1; i >= 0; --i) {
-      if (auto* s = dynamic_cast<TImgSprite*>(&getChild(i))) s->Draw(c);
+      if (auto* s = dynamic_cast<const TImgSprite*>(&getChild(i))) s->Draw(c);
     }
-    if (!FDrawPixels) return;  // the rest is pixels only
 
     TTextLayout score;
     score.TopLeft = {0, 0};
@@ -96,11 +107,11 @@ void TEngine::DoDraw(TBitmap& bmp) {
     msg.HorizontalAlign = TTextAlign::Center;
     msg.VerticalAlign = TTextAlign::Center;
     msg.Text = FPrintString;
-    TCanvas c(FTmpBmp, FDrawPixels);
+    TCanvas c(FTmpBmp);
     c.DrawText(msg);
   }
 
-  TCanvas out(bmp, FDrawPixels);
+  TCanvas out(bmp);
   constexpr float E = PlayfieldEdge;
   out.DrawBitmap(FTmpBmp, {0, 0, E, E}, {0, 0, E, E}, 1.0f, true);
 }

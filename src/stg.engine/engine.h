@@ -1,9 +1,10 @@
 #pragma once
 // TEngine: one game. The root of the sprite tree (it owns every actor, the
 // player ship included), the stage script, the score and the off-screen
-// playfield in which each frame is composed. The shell calls its four frame
+// playfield in which each frame is composed. The shell calls its frame
 // operations once per frame, always in this order: DoSenario, DoMove,
-// CalcCollision, DoDraw.
+// CalcCollision, DoAnimate. DoDraw composes the picture of the last frame
+// whenever someone looks, as often as they look, and changes nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,9 +55,11 @@ std::string ScoreText(std::int32_t score);
 
 // Draws one scrolling layer of a LayerWidth x LayerHeight picture that wraps
 // top to bottom (row LayerEdge is followed by row 0); `line` is the picture
-// row at the playfield's bottom edge and moves up by `step`, wrapping to
-// LayerEdge. `overlap` stretches the upper wrap piece down over the lower one.
-void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float& line, float overlap, float step);
+// row at the playfield's bottom edge. `overlap` stretches the upper wrap
+// piece down over the lower one.
+void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float line, float overlap);
+// Moves a layer's line up by `step`, wrapping to LayerEdge.
+void StepScrollLine(float& line, float step);
 
 class TEngine : public TSprite {
  public:
@@ -75,13 +78,17 @@ class TEngine : public TSprite {
   void DoMove();
   // Resolves this frame's hits and adds to the score.
   void CalcCollision();
-  // Composes the frame in the playfield and copies it into `bmp`, the
-  // PlayfieldSize-square window picture, over (0, 0, PlayfieldEdge,
-  // PlayfieldEdge). Not only pixels: it moves the scroll lines on and runs
-  // every actor's Draw, which ends hit flashes and advances explosion
-  // counters, so bullets and enemies reach their end in a later DoMove and the
-  // ship's explosion ends the game here (its dead state becomes DeadFinished).
-  void DoDraw(TBitmap& bmp);
+  // The frame's last step, where its picture is fixed: the scroll lines move
+  // on and every actor's Animate runs, which ends hit flashes and advances
+  // explosion counters, so bullets and enemies reach their end in a later
+  // DoMove and the ship's explosion ends the game here (its dead state
+  // becomes DeadFinished).
+  void DoAnimate();
+  // Composes the picture of the last frame, as its DoAnimate fixed it, in
+  // the playfield and copies it into `bmp`, the PlayfieldSize-square window
+  // picture, over (0, 0, PlayfieldEdge, PlayfieldEdge). Changes nothing of
+  // the game.
+  void DoDraw(TBitmap& bmp) const;
 
   // The first child, head of the list first, carrying exactly this name.
   TImgSprite* find(const std::string& findname) const;
@@ -102,12 +109,6 @@ class TEngine : public TSprite {
   TSoundEvents& Sounds() { return FSounds; }
   const TSoundEvents& Sounds() const { return FSounds; }
   void ReportSound(SoundEvent e) override { FSounds.Report(e); }
-  // Whether DoDraw makes pixels. Without, it still takes every step of a
-  // frame's drawing that the game's state depends on (scroll lines,
-  // animation and explosion counters, the ship's end), so a run that looks
-  // at no picture plays exactly the same game, many times faster.
-  void SetDrawPixels(bool on) { FDrawPixels = on; }
-  bool DrawPixels() const { return FDrawPixels; }
   float BackLine() const { return FBackLine; }
   void setBackLine(float v) { FBackLine = v; }
   float CloudLine() const { return FCloudLine; }
@@ -136,9 +137,12 @@ class TEngine : public TSprite {
   std::int32_t FScore = 0;
   float FBackLine = 0.0f;   // backdrop row at the playfield's bottom edge
   float FCloudLine = 0.0f;  // same for the cloud layer
-  TBitmap FTmpBmp;          // the playfield, PlayfieldSize square
+  float FShownBackLine = 0.0f;   // the lines the last frame's picture shows
+  float FShownCloudLine = 0.0f;
+  // The playfield, PlayfieldSize square: scratch for DoDraw, which fills it
+  // whole each time; no part of the game.
+  mutable TBitmap FTmpBmp;
   TSoundEvents FSounds;     // this frame's sound events, for the shell
-  bool FDrawPixels = true;
 };
 
 }  // namespace stg

@@ -48,14 +48,21 @@ void TBullet::Move(int ct) {
   }
 }
 
-void TBullet::Draw(TCanvas& canvas) {
+void TBullet::Animate() {
+  TImgSprite::Animate();
+  if (FDead != DeadAlive) {
+    FShownFrame = FDeadFrame;
+    ++FDeadFrame;
+  }
+}
+
+void TBullet::Draw(TCanvas& canvas) const {
   TImgSprite::Draw(canvas);
   const TRectF dst{FPoint.X, FPoint.Y, FPoint.X + BulletSize, FPoint.Y + BulletSize};
   if (FDead == DeadAlive) {
     FImg->Draw(canvas, dst, 0, 1.0f);
   } else {
-    FImgD->Draw(canvas, dst, FDeadFrame, 1.0f);
-    ++FDeadFrame;
+    FImgD->Draw(canvas, dst, FShownFrame, 1.0f);
   }
   if (ShowHitBoxes) OutlineHitBox(canvas);
 }

@@ -13,8 +13,9 @@ inline constexpr TPointF PlayerShotStep{0, -8};
 class TBullet : public TImgSprite {
  public:
   void Move(int ct) override;  // may free the bullet
-  // Also advances the explosion counter, on which the bullet's end depends.
-  void Draw(TCanvas& canvas) override;
+  // Advances the explosion counter, on which the bullet's end depends.
+  void Animate() override;
+  void Draw(TCanvas& canvas) const override;
   const char* ClassName() const override { return "TBullet"; }
 
  protected:

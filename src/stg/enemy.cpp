@@ -198,16 +198,26 @@ void TEnemy::Move(int ct) {
   }
 }
 
-void TEnemy::Draw(TCanvas& canvas) {
-  TImgSprite::Draw(canvas);
-  const TRectF dst{FPoint.X, FPoint.Y, static_cast<float>(FPoint.X + FWidth), static_cast<float>(FPoint.Y + FHeight)};
+void TEnemy::Animate() {
+  TImgSprite::Animate();
   if (FDead == DeadAlive) {
-    if (FImg) FImg->Draw(canvas, dst, 0, FHitting);
+    FShownOpacity = FHitting;
   } else {
-    FImgD->Draw(canvas, dst, FDeadFrame, 1.0f);  // an explosion never flashes
+    FShownOpacity = 1.0f;  // an explosion never flashes
+    FShownFrame = FDeadFrame;
     if (FDeadFrame < INT_MAX) ++FDeadFrame;
   }
   FHitting = 1.0f;
+}
+
+void TEnemy::Draw(TCanvas& canvas) const {
+  TImgSprite::Draw(canvas);
+  const TRectF dst{FPoint.X, FPoint.Y, static_cast<float>(FPoint.X + FWidth), static_cast<float>(FPoint.Y + FHeight)};
+  if (FDead == DeadAlive) {
+    if (FImg) FImg->Draw(canvas, dst, 0, FShownOpacity);
+  } else {
+    FImgD->Draw(canvas, dst, FShownFrame, FShownOpacity);
+  }
   if (ShowHitBoxes) OutlineHitBox(canvas);
 }
 

@@ -47,7 +47,8 @@ class TEnemy : public TImgSprite {
   // stands for the step running itself again, and that is only the same thing
   // while no subclass changes the step.
   void Move(int ct) final;
-  void Draw(TCanvas& canvas) override;
+  void Animate() override;
+  void Draw(TCanvas& canvas) const override;
   const char* ClassName() const override { return "TEnemy"; }
 
   const std::vector<std::string>& Senario() const { return FScript->text; }

@@ -6,7 +6,9 @@ namespace stg {
 
 TImgSprite::TImgSprite(TSprite* parent, int z) : TSprite(parent, z), FImgD(&FormImg().img_bakufu) {}
 
-void TImgSprite::Draw(TCanvas&) {}
+void TImgSprite::Animate() {}
+
+void TImgSprite::Draw(TCanvas&) const {}
 
 void TImgSprite::OutlineHitBox(TCanvas& canvas) const {
   constexpr plat::TAlphaColor kWhite = 0xFFFFFFFF;

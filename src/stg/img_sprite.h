@@ -23,13 +23,16 @@ inline constexpr float HitFlashOpacity = 0.6f;
 
 class TImgSprite : public TSprite {
  public:
-  // Draws the actor onto the scene open on `canvas` (the engine's playfield),
-  // and is also the actor's second per-frame step: it ends a hit flash and
-  // advances the explosion counter (FDeadFrame), on which a bullet's or an
-  // enemy's end depends, and the ship's draw ends the game (its FDead becomes
-  // DeadFinished). So it runs every frame even when no pixels are wanted;
-  // with a canvas that makes none it changes the same state.
-  virtual void Draw(TCanvas& canvas);
+  // The actor's second per-frame step, after collision: fixes what the
+  // frame shows of it (the hit flash, the explosion's picture), then ends the
+  // flash and moves the explosion counter (FDeadFrame) on, on which a
+  // bullet's or an enemy's end depends; the ship's ends the game (its FDead
+  // becomes DeadFinished). It runs every frame, whether or not anyone looks.
+  virtual void Animate();
+  // Draws the actor onto the scene open on `canvas` (the engine's playfield)
+  // as the last Animate left it to be shown. Changes nothing, so it can be
+  // skipped or repeated.
+  virtual void Draw(TCanvas& canvas) const;
   const char* ClassName() const override { return "TImgSprite"; }
 
   TCustomImageList* Img() const { return FImg; }
@@ -39,7 +42,6 @@ class TImgSprite : public TSprite {
   float Hitting() const { return FHitting; }
   void setHitting(float h) { FHitting = h; }
   int Score() const { return FScore; }
-  TPointF& getMoveP() { return FMoveP; }
   TPointF& MoveP() { return FMoveP; }
   const TRectF& drect() const { return Fdrect; }
 
@@ -56,8 +58,11 @@ class TImgSprite : public TSprite {
   TCustomImageList* FImg = nullptr;     // look; frame 0 drawn while alive
   TCustomImageList* FImgD;              // explosion animation
   TPointF FMoveP;                       // displacement per frame (bullets)
-  float FHitting = 1.0f;                // opacity of this frame's draw; HitFlashOpacity when hit
+  float FHitting = 1.0f;                // HitFlashOpacity once hit in this frame, until Animate
   int FScore = 0;                       // added to the game's score when destroyed
+  // What the last Animate fixed for the picture of its frame.
+  float FShownOpacity = 1.0f;           // the look's opacity: HitFlashOpacity in a hit's frame
+  int FShownFrame = 0;                  // the explosion's picture, while not alive
 };
 
 }  // namespace stg

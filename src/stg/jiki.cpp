@@ -70,13 +70,11 @@ void TJiki::FireVolley() {
   }
 }
 
-void TJiki::Draw(TCanvas& canvas) {
-  TImgSprite::Draw(canvas);
-  const TRectF dst{FPoint.X, FPoint.Y, FPoint.X + FrameSize, FPoint.Y + FrameSize};
-  if (FDead == DeadAlive) {
-    FImg->Draw(canvas, dst, 0, FHitting);
-  } else {
-    FImgD->Draw(canvas, dst, FDeadFrame % ExplosionImages, FHitting);
+void TJiki::Animate() {
+  TImgSprite::Animate();
+  FShownOpacity = FHitting;
+  if (FDead != DeadAlive) {
+    FShownFrame = FDeadFrame % ExplosionImages;
     ++FDeadFrame;
     if (FDeadFrame > ShipExplosionFrames) {
       FDead = DeadFinished;  // the game is over
@@ -84,6 +82,16 @@ void TJiki::Draw(TCanvas& canvas) {
     }
   }
   FHitting = 1.0f;
+}
+
+void TJiki::Draw(TCanvas& canvas) const {
+  TImgSprite::Draw(canvas);
+  const TRectF dst{FPoint.X, FPoint.Y, FPoint.X + FrameSize, FPoint.Y + FrameSize};
+  if (FDead == DeadAlive) {
+    FImg->Draw(canvas, dst, 0, FShownOpacity);
+  } else {
+    FImgD->Draw(canvas, dst, FShownFrame, FShownOpacity);
+  }
   if (ShowHitBoxes) OutlineHitBox(canvas);
 }
 

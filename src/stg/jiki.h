@@ -1,8 +1,8 @@
 #pragma once
 // TJiki: the player's ship. The shell writes its direction and fire counter
 // every frame; it moves inside fixed bounds and fires volleys whose shape
-// grows with its shot level. It never frees itself: its Draw plays the
-// explosion, and when that has played out Draw sets its dead state to
+// grows with its shot level. It never frees itself: its Animate plays the
+// explosion, and when that has played out sets its dead state to
 // DeadFinished, on which the shell ends the game.
 #include "stg/img_sprite.h"
 
@@ -30,10 +30,11 @@ inline constexpr int FireCycle = 8;
 class TJiki : public TImgSprite {
  public:
   void Move(int ct) override;
-  // Draws the ship, or the next image of its explosion; the draw that plays
+  // Shows the ship, or the next image of its explosion; the step that shows
   // the explosion's last frame sets the dead state to DeadFinished (2), on
   // which the shell ends the game.
-  void Draw(TCanvas& canvas) override;
+  void Animate() override;
+  void Draw(TCanvas& canvas) const override;
   const char* ClassName() const override { return "TJiki"; }
 
   double DirectionX() const { return FDirectionX; }

@@ -57,7 +57,6 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
   Outcome o;
   std::int64_t now = 0;
   umain::TForm1 form(now);
-  form.SetDrawPixels(false);
   form.TimerOnCreateTimer();
   std::map<const stg::TSprite*, bool> bigSeen;  // large enemies by address, while alive
   form.AfterFrame = [&](const stg::TEngine& e) {

@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
   std::int64_t now = 0;
   umain::TForm1 form(now);
   form.TimerOnCreateTimer();
-  form.SetDrawPixels(pixels);
 
   long long games = 0, frames = 0;
   long long first = 0, firstGame = 0, middle = 0, peak = 0;
@@ -93,6 +92,7 @@ int main(int argc, char** argv) {
     }
     now += umain::kFrameIntervalMs;
     const umain::PassResult r = form.idle(now, in);
+    if (pixels) form.Picture();  // as the window shows every frame
     games += r.started;
     frames += r.frame;
     if (r.gameOver && firstGame == 0) firstGame = ResidentBytes();
