@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,15 @@
 
 namespace {
 
-// An enemy that takes its script from the fuzzer and its look, size, hit box
-// and hit points from a catalogue row.
-class TFuzzEnemy : public stg::TEnemy {
- public:
-  const char* ClassName() const override { return "TFuzzEnemy"; }
-  void Load(const stg::TActorRow& look, std::span<const std::string> lines) {
-    Apply(look);
-    SetScript("fuzz", lines);
-  }
-
- protected:
-  friend class stg::TSprite;
-  TFuzzEnemy(stg::TSprite* parent, int z) : TEnemy(parent, z) {}
-};
-
-// The adapter: the one place this target builds an enemy from script text.
-// Returns the parsed lines too, for the checks below.
+// The adapter: the one place this target builds an enemy from script text,
+// as a catalogue row of its own with a row's look, size, hit box and hit
+// points. Returns the parsed lines too, for the checks below.
 std::vector<stg::TScriptLine> LaunchEnemy(stg::TEngine& engine, const stg::TActorRow& look,
                                          const std::vector<std::string>& lines) {
-  TFuzzEnemy& enemy = stg::TSprite::Create<TFuzzEnemy>(engine, look.depth);
-  enemy.Load(look, lines);
+  stg::TActorRow row = look;
+  row.className = "TFuzzEnemy";
+  row.script = stg::TEnemy::ParseScript("fuzz", lines);
+  stg::TEnemy& enemy = stg::TEnemy::Create(engine, row);
   enemy.point() = {288.0f, 100.0f};
   return enemy.ParsedSenario();
 }
@@ -61,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines =
       fuzzsupport::Lines(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3), kMaxLines);
   if (data[0] % 2 == 1) {
-    std::vector<std::string> spliced = row.script;
+    std::vector<std::string> spliced = row.script->text;
     const std::size_t at = data[2] % (spliced.size() + 1);
     spliced.insert(spliced.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
     lines = std::move(spliced);

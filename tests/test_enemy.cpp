@@ -515,16 +515,9 @@ std::string FirstDifference(const std::vector<FlightFrame>& got, const std::vect
 }
 
 // What each row of the catalogue must make: the actor and how it plays.
-using Family = bool (*)(TSprite*);
-bool AnyFamily(TSprite*) { return true; }
-template <class T>
-bool Of(TSprite* s) {
-  return dynamic_cast<T*>(s) != nullptr;
-}
 
 struct RowExpectation {
   const char* cls;                     // the class spawned
-  Family family;                       // and the family it belongs to
   const char* name;                    // what the stage script's waits find it by
   plat::TCustomImageList stg::TFormImg::*look;
   double width, height;                // its frame: where it is drawn and shots leave
@@ -599,38 +592,38 @@ const std::map<std::string, RowExpectation>& Expectations() {
   using F = stg::TFormImg;
   const TRectF box1{4, 4, 60, 60}, box2{8, 4, 55, 59}, box3{4, 4, 68, 68};
   static const std::map<std::string, RowExpectation> rows = {
-      {"enemy1", {"TEnemy1", AnyFamily, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1", {"TEnemy1", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
                   [](Course& c) { T1Course(c, 0, 0); }}},
-      {"enemy1_0", {"TEnemy1_0", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1_0", {"TEnemy1_0", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
                     [](Course& c) { T1Course(c, -2, 30); }}},
-      {"enemy1_1", {"TEnemy1_1", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1_1", {"TEnemy1_1", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
                     [](Course& c) { T1Course(c, 2, 30); }}},
-      {"enemy1_2", {"TEnemy1_2", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+      {"enemy1_2", {"TEnemy1_2", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
                     [](Course& c) { SideCourse(c, 1); }}},
-      {"enemy1_3", {"TEnemy1_3", Of<stg::TEnemy1>, "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+      {"enemy1_3", {"TEnemy1_3", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
                     [](Course& c) { SideCourse(c, -1); }}},
-      {"enemy2", {"TEnemy2", AnyFamily, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 3,
+      {"enemy2", {"TEnemy2", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 3,
                   [](Course& c) {
                     while (!c.Done()) c.Move(0, 1, 120).Fire("TBullett2", 0, 3, -8, 0);
                   }}},
-      {"enemy2_0", {"TEnemy2_0", Of<stg::TEnemy2>, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+      {"enemy2_0", {"TEnemy2_0", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
                     [](Course& c) { Enemy2Course(c, 1); }}},
-      {"enemy2_1", {"TEnemy2_1", Of<stg::TEnemy2>, "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+      {"enemy2_1", {"TEnemy2_1", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
                     [](Course& c) { Enemy2Course(c, -1); }}},
-      {"enemy3", {"TEnemy3", AnyFamily, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 5, TripleShotCourse}},
-      {"enemy3_0", {"TEnemy3_0", Of<stg::TEnemy3>, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+      {"enemy3", {"TEnemy3", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 5, TripleShotCourse}},
+      {"enemy3_0", {"TEnemy3_0", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
                     [](Course& c) { Enemy3Course(c, -2); }}},
-      {"enemy3_1", {"TEnemy3_1", Of<stg::TEnemy3>, "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+      {"enemy3_1", {"TEnemy3_1", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
                     [](Course& c) { Enemy3Course(c, 2); }}},
-      {"enemy4", {"TEnemy4", AnyFamily, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 5, TripleShotCourse}},
+      {"enemy4", {"TEnemy4", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 5, TripleShotCourse}},
       // Two lines past the loop never run; they count all the same.
-      {"enemy4_0", {"TEnemy4_0", Of<stg::TEnemy4>, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 24,
+      {"enemy4_0", {"TEnemy4_0", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 24,
                     [](Course& c) { ArmouredCourse(c, 1); }}},
-      {"enemy4_1", {"TEnemy4_1", Of<stg::TEnemy4>, "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 23,
+      {"enemy4_1", {"TEnemy4_1", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 23,
                     [](Course& c) { ArmouredCourse(c, -1); }}},
-      {"enemy5", {"TEnemy5", AnyFamily, "enemy5", &F::img_teki5, 96, 128, {6, 8, 90, 120}, 200, 2000, 1, 78,
+      {"enemy5", {"TEnemy5", "enemy5", &F::img_teki5, 96, 128, {6, 8, 90, 120}, 200, 2000, 1, 78,
                   LargeCourse}},
-      {"pow", {"TPow", AnyFamily, "pow", &F::Img_Pow, 64, 32, {2, 0, 62, 32}, 0, 100, 0, 1,
+      {"pow", {"TPow", "pow", &F::Img_Pow, 64, 32, {2, 0, 62, 32}, 0, 100, 0, 1,
                [](Course& c) { c.Move(0, 1, 1000); }}},
   };
   return rows;
@@ -664,7 +657,6 @@ TEST(Catalogue, EveryRowMakesItsActor) {
     auto* actor = dynamic_cast<TEnemy*>(made);
     ASSERT_NE(actor, nullptr);
     EXPECT_STREQ(actor->ClassName(), c.cls);
-    EXPECT_TRUE(c.family(actor)) << "not of its family";
     EXPECT_EQ(e.find(c.name), actor);
     EXPECT_EQ(actor->z(), c.depth);
     EXPECT_EQ(actor->Senario().size(), c.lines);

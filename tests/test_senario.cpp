@@ -42,8 +42,8 @@ struct Scripted {
 };
 
 // What a stage script makes happen: the message line changing, an actor
-// appearing (its class and point), the enemy bullets being cleared; each
-// with the frame it happened in. Events of one frame are kept in text order,
+// appearing (its class and point), the enemy bullets being cleared, a stage
+// reached; each with the frame it happened in. Events of one frame are kept in text order,
 // since nothing outside the script shows their order within the frame.
 using Timeline = std::vector<std::pair<int, std::string>>;
 
@@ -62,8 +62,13 @@ Timeline Play(TEngine& e, const std::string& last, int times, int limit = 20000)
   std::string message = e.PrintString();
   TSprite* bullet = &TSprite::Create<stg::TBullett>(e, stg::DepthBullet);
   int seen = 0;
+  int stage = e.StageReached();
   for (int frame = 1; frame <= limit && seen < times; ++frame) {
     e.DoSenario();
+    if (e.StageReached() != stage) {
+      stage = e.StageReached();
+      got.emplace_back(frame, "stage " + std::to_string(stage));
+    }
     bool cleared = true;
     for (int i = e.count() - 1; i >= 0; --i) {
       TSprite& c = e.getChild(i);
@@ -95,6 +100,7 @@ class Expected {
     return Note(cls + " at " + std::to_string(x) + "," + std::to_string(y));
   }
   Expected& ClearBullets() { return Note("enemy bullets cleared"); }
+  Expected& Stage(int n) { return Note("stage " + std::to_string(n)); }
   // A timed wait of n frames reached now: the next line runs n + 1 frames on
   // (a count below 1 counts as 1).
   Expected& Wait(int n) {
@@ -153,7 +159,10 @@ void Enemy2Wave(Expected& t) {
   t.Enemy("TEnemy2", xs[5], -40).WaitForThemToLeave();
 }
 
-void Opening(Expected& t, const std::string& title) { t.Say(title).Wait(200).Say("      "); }
+// A stage is reached as its message appears.
+void Opening(Expected& t, int stage, const std::string& title) {
+  t.Stage(stage).Say(title).Wait(200).Say("      ");
+}
 
 void Pattern1(Expected& t) {
   FileOfFive(t, "TEnemy1_0", 440, 40, 100);
@@ -190,19 +199,19 @@ void Closing(Expected& t, const std::string& clear, bool lastPause) {
 
 TEST(StageScript, BuiltInScriptPlaysItsThreeStagesAndLoops) {
   Expected t;
-  Opening(t, "Stage1");
+  Opening(t, 1, "Stage1");
   Pattern1(t);
   Pattern1(t);
   t.Enemy("TEnemy5", 350, -100).WaitForThemToLeave();
   Closing(t, "Stage1 Clear", true);
 
-  Opening(t, "Stage2");
+  Opening(t, 2, "Stage2");
   Pattern2(t);
   Pattern2(t);
   t.Enemy("TEnemy5", 500, -100).Enemy("TEnemy5", 250, -100).WaitForThemToLeave();
   Closing(t, "Stage2 Clear", true);
 
-  Opening(t, "Stage3");
+  Opening(t, 3, "Stage3");
   Pattern3(t);
   Pattern3(t);
   // The armoured file: six from the left, then seven from the right, each
@@ -221,7 +230,7 @@ TEST(StageScript, BuiltInScriptPlaysItsThreeStagesAndLoops) {
     a.pause ? t.Wait(a.pause) : t.WaitForThemToLeave();
   }
   t.Enemy("TPow", 280, -36).Say("Stage3 Clear").Wait(200).Say("      ").Go();
-  t.Say("Stage1");  // and round again, from the first line
+  t.Stage(4).Say("Stage1");  // and round again, from the first line, counted on
 
   Told told;
   TEngine e;

@@ -1,5 +1,7 @@
 #include "UMain/form1.h"
 
+#include <algorithm>
+
 #include "platform/canvas.h"
 #include "stg/form_img.h"
 
@@ -93,15 +95,8 @@ InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
   return in;
 }
 
-void TForm1::CountStage() {
-  const std::string& m = engine_->PrintString();
-  if (m == lastMessage_) return;
-  lastMessage_ = m;
-  if (m.rfind("Stage", 0) == 0 && m.find("Clear") == std::string::npos) ++stage_;
-}
-
 void TForm1::EndGame(bool quit) {
-  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), stage_ > 0 ? stage_ : 1, quit});
+  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit});
   // Release before drawing the title; a zero tick lets the very next pass
   // check the start inputs at once.
   std::unique_ptr<stg::TEngine> finished = std::move(engine_);
@@ -133,8 +128,6 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
         input.Held(Key::Return)) {
       engine_ = std::make_unique<stg::TEngine>();
       gameFrame_ = 0;
-      stage_ = 0;
-      lastMessage_.clear();
       r.started = true;
       r.sounds.Report(stg::SoundEvent::GameStart);
     }
@@ -177,7 +170,6 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   frameUndrawn_ = true;
   r.sounds = engine_->Sounds();
   ++gameFrame_;
-  CountStage();
   r.frame = true;
   r.pictureChanged = true;
   if (AfterFrame) AfterFrame(*engine_);

@@ -90,8 +90,9 @@ class TForm1 {
     Forget(held);
     lastKeys_ = held.keys;
   }
-  // Stages reached in the current game (0 before the first stage message).
-  int StageReached() const { return stage_; }
+  // Stages reached in the current game (see TEngine::StageReached); 0 on
+  // the title.
+  int StageReached() const { return engine_ ? engine_->StageReached() : 0; }
 
  private:
   // Reads joystick 0 from the snapshot into JoyInfo; true on success. A failed
@@ -104,7 +105,6 @@ class TForm1 {
   void Forget(const InputSnapshot& held);
   InputSnapshot Unforgotten(const InputSnapshot& held);
   void EndGame(bool quit);
-  void CountStage();
 
   TJoyInfo JoyInfo_;
   std::unique_ptr<stg::TEngine> engine_;
@@ -116,8 +116,6 @@ class TForm1 {
   std::uint16_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
   std::uint32_t forgottenButtons_ = 0;
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
-  std::string lastMessage_;
-  int stage_ = 0;
   mutable TBitmap img_;
   mutable bool frameUndrawn_ = false;  // a frame ran since img_ was composed
 };

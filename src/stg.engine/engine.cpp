@@ -4,7 +4,7 @@ namespace stg {
 
 TEngine::TEngine() : TSprite(nullptr, 0), FTmpBmp(PlayfieldSize, PlayfieldSize) {
   Fjiki = &TSprite::Create<TJiki>(*this, DepthShip);
-  BuildStages();
+  SetSenario(BuiltInStageScript());
 }
 
 TEngine::~TEngine() = default;

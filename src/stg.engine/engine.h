@@ -6,7 +6,9 @@
 // CalcCollision, DoAnimate. DoDraw composes the picture of the last frame
 // whenever someone looks, as often as they look, and changes nothing.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -61,6 +63,24 @@ void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float line, float ove
 // Moves a layer's line up by `step`, wrapping to LayerEdge.
 void StepScrollLine(float& line, float step);
 
+// A stage script, parsed: its lines, and the lines at which a stage begins.
+struct TStageScript {
+  TScript script;
+  std::vector<bool> stageStart;  // per line
+};
+
+// Parses `lines` as a stage script whose stages begin at `stageStarts`
+// (line indices; others are ignored). Any text is accepted: a line that
+// cannot run is reported when it is reached, and does nothing.
+std::shared_ptr<const TStageScript> ParseStageScript(std::vector<std::string> lines, std::vector<int> stageStarts = {});
+// Reads a stage script from a script file (stg/script_file.h): its sections,
+// in order, are the stages, one script; reports name `source` and the line.
+// Throws TScriptFileError for a file that is not one.
+std::shared_ptr<const TStageScript> ReadStageScript(const std::string& source, std::string_view text);
+// The game's own three stages, from "assets/scripts/stages.txt", read once.
+// A file that is not one is a broken installation: TScriptFileError.
+const std::shared_ptr<const TStageScript>& BuiltInStageScript();
+
 class TEngine : public TSprite {
  public:
   TEngine();
@@ -70,10 +90,6 @@ class TEngine : public TSprite {
   // Runs the stage script for this frame. Bad lines are reported once and
   // skipped; see the definition for the guard against endless chains.
   void DoSenario();
-  // Append the blocks of enemy waves to the script; each is appended whole.
-  void AddPattern1(std::vector<std::string>& stl);
-  void AddPattern2(std::vector<std::string>& stl);
-  void AddPattern3(std::vector<std::string>& stl);
   // Moves every child once; see the walk rules at its definition.
   void DoMove();
   // Resolves this frame's hits and adds to the score.
@@ -94,12 +110,17 @@ class TEngine : public TSprite {
   TImgSprite* find(const std::string& findname) const;
 
   TJiki* jiki() const { return Fjiki; }
-  // Replaces the stage script with `lines`, parsed once here, and starts it
-  // from line 0 with no wait under way. Any text is accepted: a line that
-  // cannot run is reported when it is reached, and does nothing.
-  void SetSenario(std::vector<std::string> lines);
+  // Replaces the stage script and starts it from line 0 with no wait under
+  // way: `lines` parsed once here (see ParseStageScript), or a script parsed
+  // before, which any number of engines can share.
+  void SetSenario(std::vector<std::string> lines, std::vector<int> stageStarts = {});
+  void SetSenario(std::shared_ptr<const TStageScript> script);
   // The stage script as written, line 0 first.
-  const std::vector<std::string>& Senario() const { return FSenario.text; }
+  const std::vector<std::string>& Senario() const { return FSenario->script.text; }
+  // Stages begun in this game, counted on through the script's loops (4 is
+  // the first stage again, after the third): 0 before the first stage's
+  // first line has run.
+  int StageReached() const { return FStage; }
   int SCount() const { return FSCount; }
   std::int32_t Score() const { return FScore; }
   int WaitNowCount() const { return FWaitNowCount; }
@@ -118,7 +139,6 @@ class TEngine : public TSprite {
  private:
   // Destroys every enemy bullet (KindEnemyBullet), nothing else.
   void ClearBullets();
-  void BuildStages();
   bool DoSenarioSub();
   void NextSenarioLine();
   // Resolves a hit between outer sprite `a` and inner sprite `b`.
@@ -128,8 +148,10 @@ class TEngine : public TSprite {
   void ReportHit(const TImgSprite& s);
   void AddScore(std::int32_t points);
 
-  TScript FSenario;                   // the stage script, parsed
+  std::shared_ptr<const TStageScript> FSenario;  // never null; shared
   int FSCount = 0;                    // index of the current line
+  bool FArrived = true;               // FSCount was set and its line has not run since
+  int FStage = 0;                     // see StageReached
   int FWaitCount = 0;                 // length of the timed wait under way
   int FWaitNowCount = 0;              // frames counted of it; 0 when none
   std::string FPrintString;           // message line over the playfield

@@ -1,11 +1,14 @@
-// The stage script: which enemy enters where and when, the stage messages,
-// the timed and conditional waits, the clearing of enemy bullets, and the
-// loop back to the first stage.
+// The stage script's interpreter: which enemy enters where and when, the
+// stage messages, the timed and conditional waits, the clearing of enemy
+// bullets, the loop back to the first stage, and the stages reached. The
+// game's own stages are content, in "assets/scripts/stages.txt".
 #include <string>
 #include <vector>
 
+#include "platform/embedded.h"
 #include "stg.engine/engine.h"
 #include "stg/catalogue.h"
+#include "stg/script_file.h"
 #include "stg/script_line.h"
 
 namespace stg {
@@ -13,142 +16,64 @@ namespace stg {
 namespace {
 
 constexpr const char* kScriptName = "stage script";
+constexpr const char* kBuiltInFile = "assets/scripts/stages.txt";
 
-// Repeats the pair (a, b) `times` times.
-void Repeat(std::vector<std::string>& s, int times, const char* a, const char* b) {
-  for (int i = 0; i < times; ++i) {
-    s.emplace_back(a);
-    s.emplace_back(b);
+TStageScript Build(std::vector<std::string> lines, const std::vector<int>& stageStarts) {
+  TStageScript parsed;
+  parsed.script = ParseScript(TDialect::Stage, kScriptName, std::move(lines));
+  parsed.stageStart.assign(parsed.script.text.size(), false);
+  for (const int i : stageStarts) {
+    if (i >= 0 && static_cast<std::size_t>(i) < parsed.stageStart.size()) {
+      parsed.stageStart[static_cast<std::size_t>(i)] = true;
+    }
   }
-}
-
-// A file of five enemies of one kind, 40 frames apart, then a longer pause.
-void FileOfFive(std::vector<std::string>& s, const char* add, const char* pause) {
-  Repeat(s, 4, add, "wait:       :40:0:0:0");
-  s.emplace_back(add);
-  s.emplace_back(pause);
-}
-
-// A file of five enemies of one kind, 100 frames apart.
-void SlowFileOfFive(std::vector<std::string>& s, const char* add, const char* pause) {
-  Repeat(s, 4, add, "wait:       :100:0:0:0");
-  s.emplace_back(add);
-  s.emplace_back(pause);
-}
-
-// A row of six enemies across the playfield, entering together.
-void RowOfSix(std::vector<std::string>& s, const std::string& name, const char* pause) {
-  for (int x = 20; x <= 520; x += 100) s.push_back("add:" + name + ":" + std::to_string(x) + ":-40:0:0");
-  s.emplace_back(pause);
-}
-
-// Six "enemy2" entering one by one; the wait for them ends the block.
-void Enemy2Wave(std::vector<std::string>& s) {
-  const char* adds[] = {"add:enemy2:10:-40:0:0",  "add:enemy2:110:-40:0:0", "add:enemy2:220:-40:0:0",
-                        "add:enemy2:320:-40:0:0", "add:enemy2:420:-40:0:0", "add:enemy2:520:-40:0:0"};
-  for (int i = 0; i < 5; ++i) {
-    s.emplace_back(adds[i]);
-    s.emplace_back("wait:       :40:0:0:0");
-  }
-  s.emplace_back(adds[5]);
-  s.emplace_back("wait:enemy2:200:0:0:0");
-}
-
-void StageOpening(std::vector<std::string>& s, const char* title) {
-  s.emplace_back(std::string("print:") + title + ":0:0:0:0");
-  s.emplace_back("wait:       :200:0:0:0");
-  s.emplace_back("print:      :0:0:0:0");
-}
-
-void StageClosing(std::vector<std::string>& s, const char* clear, bool lastPause) {
-  s.emplace_back(std::string("print:") + clear + ":0:0:0:0");
-  s.emplace_back("wait:       :200:0:0:0");
-  s.emplace_back("print:      :0:0:0:0");
-  if (lastPause) s.emplace_back("wait:       :50:0:0:0");
+  return parsed;
 }
 
 }  // namespace
 
-void TEngine::AddPattern1(std::vector<std::string>& stl) {
-  FileOfFive(stl, "add:enemy1_0:440:-40:0:0", "wait:       :100:0:0:0");
-  FileOfFive(stl, "add:enemy1_1:100:-40:0:0", "wait:       :100:0:0:0");
-  FileOfFive(stl, "add:enemy1_3:440:-40:0:0", "wait:       :150:0:0:0");
-  FileOfFive(stl, "add:enemy1_2:100:-40:0:0", "wait:       :150:0:0:0");
-  RowOfSix(stl, "enemy1", "wait:       :150:0:0:0");
-  Enemy2Wave(stl);
+std::shared_ptr<const TStageScript> ParseStageScript(std::vector<std::string> lines, std::vector<int> stageStarts) {
+  return std::make_shared<const TStageScript>(Build(std::move(lines), stageStarts));
 }
 
-void TEngine::AddPattern2(std::vector<std::string>& stl) {
-  FileOfFive(stl, "add:enemy1_0:440:-40:0:0", "wait:       :100:0:0:0");
-  FileOfFive(stl, "add:enemy1_1:100:-40:0:0", "wait:       :100:0:0:0");
-  RowOfSix(stl, "enemy1", "wait:       :150:0:0:0");
-  FileOfFive(stl, "add:enemy2_1:440:-40:0:0", "wait:       :150:0:0:0");
-  FileOfFive(stl, "add:enemy2_0:100:-40:0:0", "wait:       :150:0:0:0");
-  Enemy2Wave(stl);
+std::shared_ptr<const TStageScript> ReadStageScript(const std::string& source, std::string_view text) {
+  std::vector<std::string> lines;
+  std::vector<int> starts, fileLines;
+  for (TScriptSection& section : ReadScriptFile(source, text)) {
+    starts.push_back(static_cast<int>(lines.size()));
+    lines.insert(lines.end(), section.text.begin(), section.text.end());
+    fileLines.insert(fileLines.end(), section.fileLines.begin(), section.fileLines.end());
+  }
+  TStageScript parsed = Build(std::move(lines), starts);
+  parsed.script.source = source;
+  parsed.script.fileLines = std::move(fileLines);
+  return std::make_shared<const TStageScript>(std::move(parsed));
 }
 
-void TEngine::AddPattern3(std::vector<std::string>& stl) {
-  FileOfFive(stl, "add:enemy1_0:440:-40:0:0", "wait:       :100:0:0:0");
-  FileOfFive(stl, "add:enemy1_1:100:-40:0:0", "wait:       :100:0:0:0");
-  SlowFileOfFive(stl, "add:enemy3_0:440:-40:0:0", "wait:       :250:0:0:0");
-  SlowFileOfFive(stl, "add:enemy3_1:100:-40:0:0", "wait:       :250:0:0:0");
-  RowOfSix(stl, "enemy3_0", "wait:       :250:0:0:0");
-  RowOfSix(stl, "enemy3_1", "wait:       :250:0:0:0");
+const std::shared_ptr<const TStageScript>& BuiltInStageScript() {
+  static const std::shared_ptr<const TStageScript> script = [] {
+    const auto bytes = plat::EmbeddedAsset("stages");
+    return ReadStageScript(kBuiltInFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }();
+  return script;
 }
 
-// The three stages, 403 lines; the blanks inside the fields are part of the
-// content (timed waits carry seven blanks, one of them six).
-void TEngine::BuildStages() {
-  std::vector<std::string> s;
-  StageOpening(s, "Stage1");
-  AddPattern1(s);
-  AddPattern1(s);
-  s.emplace_back("add:enemy5:350:-100:0:0");
-  s.emplace_back("wait:enemy5:0:0:0:0");
-  s.emplace_back("wait:      :100:0:0:0");
-  s.emplace_back("clbullet::0:0:0:0");
-  s.emplace_back("add:pow:280:-36:0:0");
-  StageClosing(s, "Stage1 Clear", true);
-
-  StageOpening(s, "Stage2");
-  AddPattern2(s);
-  AddPattern2(s);
-  s.emplace_back("add:enemy5:500:-100:0:0");
-  s.emplace_back("add:enemy5:250:-100:0:0");
-  s.emplace_back("wait:enemy5:0:0:0:0");
-  s.emplace_back("wait:      :100:0:0:0");
-  s.emplace_back("clbullet::0:0:0:0");
-  s.emplace_back("add:pow:280:-36:0:0");
-  StageClosing(s, "Stage2 Clear", true);
-
-  StageOpening(s, "Stage3");
-  AddPattern3(s);
-  AddPattern3(s);
-  const char* armoured[] = {
-      "add:enemy4_1:250:-36:0:0", "wait:       : 80:0:0:0",  "add:enemy4_1:310:-30:0:0", "wait:       : 80:0:0:0",
-      "add:enemy4_1:370:-40:0:0", "wait:       : 70:0:0:0",  "add:enemy4_1:440:-50:0:0", "wait:       :100:0:0:0",
-      "add:enemy4_1:510:-36:0:0", "wait:       :120:0:0:0",  "add:enemy4_1:580:-50:0:0", "wait:enemy4:0:0:0:0",
-      "add:enemy4_0:360:-36:0:0", "wait:       : 70:0:0:0",  "add:enemy4_0:300:-30:0:0", "wait:       : 60:0:0:0",
-      "add:enemy4_0:240:-40:0:0", "wait:       : 50:0:0:0",  "add:enemy4_0:180:-50:0:0", "wait:       : 80:0:0:0",
-      "add:enemy4_0:120:-36:0:0", "wait:       :100:0:0:0",  "add:enemy4_0: 60:-50:0:0", "wait:       :120:0:0:0",
-      "add:enemy4_0:  0:-45:0:0", "wait:enemy4:0:0:0:0",     "add:pow:280:-36:0:0",
-  };
-  for (const char* line : armoured) s.emplace_back(line);
-  StageClosing(s, "Stage3 Clear", false);
-  s.emplace_back("go:         :0:0:0:0");
-  SetSenario(std::move(s));
+void TEngine::SetSenario(std::vector<std::string> lines, std::vector<int> stageStarts) {
+  SetSenario(ParseStageScript(std::move(lines), std::move(stageStarts)));
 }
 
-void TEngine::SetSenario(std::vector<std::string> lines) {
-  FSenario = ParseScript(TDialect::Stage, kScriptName, std::move(lines));
+void TEngine::SetSenario(std::shared_ptr<const TStageScript> script) {
+  FSenario = std::move(script);
   FSCount = 0;
   FWaitCount = 0;
   FWaitNowCount = 0;
+  FArrived = true;
 }
 
 void TEngine::NextSenarioLine() {
   ++FSCount;
-  if (FSCount > static_cast<int>(FSenario.lines.size()) - 1) FSCount = 0;
+  if (FSCount > static_cast<int>(FSenario->script.lines.size()) - 1) FSCount = 0;
+  FArrived = true;
 }
 
 // Runs the current line. True when the next line runs in this same frame;
@@ -156,10 +81,16 @@ void TEngine::NextSenarioLine() {
 // frame). A bad line is reported when it is met, does nothing and lets the
 // next one run.
 bool TEngine::DoSenarioSub() {
-  const TScriptLine& line = FSenario.lines[static_cast<std::size_t>(FSCount)];
+  const auto at = static_cast<std::size_t>(FSCount);
+  // A stage is reached when its first line runs, once for each arrival there.
+  if (FArrived) {
+    FArrived = false;
+    if (FSenario->stageStart[at]) ++FStage;
+  }
+  const TScriptLine& line = FSenario->script.lines[at];
   switch (line.op) {
     case TOp::Bad:
-      Reports().Line(FSenario.name, FSCount, FSenario.text[static_cast<std::size_t>(FSCount)], line.fault);
+      Reports().Line(FSenario->script, FSCount, line.fault);
       break;
     case TOp::WaitFor:
       if (find(line.arg) == nullptr) NextSenarioLine();
@@ -178,6 +109,7 @@ bool TEngine::DoSenarioSub() {
       return false;
     case TOp::Go:
       FSCount = line.f[1];  // a line of the script: other targets never parse
+      FArrived = true;
       return false;
     case TOp::Print:
       // Only a message appearing is heard; blanking it out is silent.
@@ -214,11 +146,11 @@ bool TEngine::DoSenarioSub() {
 // end; it stops here for this frame and goes on from where it stopped in the
 // next.
 void TEngine::DoSenario() {
-  const int lines = static_cast<int>(FSenario.lines.size());
+  const int lines = static_cast<int>(FSenario->script.lines.size());
   if (lines == 0) return;
   for (int ran = 1; DoSenarioSub(); ++ran) {
     if (ran > lines) {
-      Reports().Script(FSenario.name, "a cycle of lines never reaches a wait; it is stopped after " +
+      Reports().Script(FSenario->script, "a cycle of lines never reaches a wait; it is stopped after " +
                                           std::to_string(lines + 1) + " lines in each frame");
       return;
     }

@@ -18,7 +18,7 @@ std::string ReportName(const std::string& scriptName) { return "enemy script " +
 // The script of an enemy that has none: nothing to run, like a line of an
 // unknown word.
 const std::shared_ptr<const TScript>& NoScript() {
-  static const std::shared_ptr<const TScript> none = std::make_shared<const TScript>(TScript{ReportName(""), {}, {}});
+  static const std::shared_ptr<const TScript> none = std::make_shared<const TScript>(TScript{ReportName(""), {}, {}, {}, {}});
   return none;
 }
 
@@ -35,15 +35,30 @@ TEnemy::TEnemy(TSprite* parent, int z) : TImgSprite(parent, z), FScript(NoScript
   FScore = 100;
 }
 
-std::shared_ptr<const TScript> TEnemy::ParseScript(const std::string& scriptName, std::vector<std::string> lines) {
-  auto script = std::make_shared<TScript>(stg::ParseScript(TDialect::Enemy, ReportName(scriptName), std::move(lines)));
-  // Faults are a property of the content, not of a frame: each is told once,
-  // when the script is built, however many enemies run it.
+namespace {
+
+// Faults are a property of the content, not of a frame: each is told once,
+// when the script is built, however many enemies run it.
+std::shared_ptr<const TScript> Told(TScript parsed) {
+  auto script = std::make_shared<const TScript>(std::move(parsed));
   for (std::size_t i = 0; i < script->lines.size(); ++i) {
-    const TScriptLine& line = script->lines[i];
-    if (line.op == TOp::Bad) Reports().Line(script->name, static_cast<int>(i), script->text[i], line.fault);
+    if (script->lines[i].op == TOp::Bad) Reports().Line(*script, static_cast<int>(i), script->lines[i].fault);
   }
   return script;
+}
+
+}  // namespace
+
+std::shared_ptr<const TScript> TEnemy::ParseScript(const std::string& scriptName, std::vector<std::string> lines) {
+  return Told(stg::ParseScript(TDialect::Enemy, ReportName(scriptName), std::move(lines)));
+}
+
+std::shared_ptr<const TScript> TEnemy::ParseScript(const std::string& scriptName, const TScriptSection& section,
+                                                   const std::string& source) {
+  TScript parsed = stg::ParseScript(TDialect::Enemy, ReportName(scriptName), section.text);
+  parsed.source = source;
+  parsed.fileLines = section.fileLines;
+  return Told(std::move(parsed));
 }
 
 void TEnemy::SetScript(const std::string& scriptName, std::span<const std::string> lines) {
@@ -190,7 +205,7 @@ void TEnemy::Move(int ct) {
     }
 
     if (++ran > lines) {
-      Reports().Script(FScript->name, "a cycle of lines never takes a frame; each step stops after " +
+      Reports().Script(*FScript, "a cycle of lines never takes a frame; each step stops after " +
                                           std::to_string(lines + 1) +
                                           " lines and goes on from there in the next frame");
       return;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "stg/img_sprite.h"
+#include "stg/script_file.h"
 #include "stg/script_line.h"
 
 namespace stg {
@@ -49,7 +50,12 @@ class TEnemy : public TImgSprite {
   void Move(int ct) final;
   void Animate() override;
   void Draw(TCanvas& canvas) const override;
-  const char* ClassName() const override { return "TEnemy"; }
+  const char* ClassName() const override { return FClassName; }
+
+  // Creates the actor of a catalogue row (stg/catalogue.h) as a child of
+  // `parent` at the row's depth, with the row's look, size, hit box, hit
+  // points, score, kind, names and script.
+  static TEnemy& Create(TSprite& parent, const TActorRow& row);
 
   const std::vector<std::string>& Senario() const { return FScript->text; }
   const std::vector<TScriptLine>& ParsedSenario() const { return FScript->lines; }
@@ -62,6 +68,10 @@ class TEnemy : public TImgSprite {
   // Parses `lines` as a behaviour script and reports the lines that cannot
   // run under `scriptName`. The result can be shared by any number of enemies.
   static std::shared_ptr<const TScript> ParseScript(const std::string& scriptName, std::vector<std::string> lines);
+  // The same for a section of the script file `source`, whose reports then
+  // name the file and line.
+  static std::shared_ptr<const TScript> ParseScript(const std::string& scriptName, const TScriptSection& section,
+                                                    const std::string& source);
 
  protected:
   friend class TSprite;
@@ -73,9 +83,6 @@ class TEnemy : public TImgSprite {
   void SetScript(const std::string& scriptName, std::initializer_list<const char*> lines);
   // The same with a script already parsed by ParseScript.
   void SetParsedScript(std::shared_ptr<const TScript> script);
-  // Takes the look, size, hit box, hit points, score, kind, name and script of
-  // a catalogue row (defined with the catalogue).
-  void Apply(const TActorRow& row);
 
  private:
   void Advance();
@@ -84,6 +91,7 @@ class TEnemy : public TImgSprite {
   void FireOne(const TScriptLine& line);
   void FireRing(const TScriptLine& line);
 
+  const char* FClassName = "TEnemy";       // a catalogue row's class name
   std::shared_ptr<const TScript> FScript;  // never null; shared with the catalogue row
   std::int32_t FScount = 0;  // index of the current line
   std::int32_t Fcount = 0;   // frames counted on the current "m" or "w" line

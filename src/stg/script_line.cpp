@@ -133,7 +133,7 @@ TScriptLine ParseLine(TDialect dialect, std::string_view text, std::size_t lineC
 }
 
 TScript ParseScript(TDialect dialect, std::string name, std::vector<std::string> text) {
-  TScript script{std::move(name), std::move(text), {}};
+  TScript script{std::move(name), std::move(text), {}, {}, {}};
   script.lines.reserve(script.text.size());
   for (const std::string& line : script.text) script.lines.push_back(ParseLine(dialect, line, script.text.size()));
   return script;
@@ -143,14 +143,20 @@ TScript ParseScript(TDialect dialect, std::string name, std::vector<std::string>
 
 TReports::TReports(Sink sink) : sink_(std::move(sink)) {}
 
-void TReports::Line(const std::string& script, int line, const std::string& text, const std::string& why) {
-  if (!toldLines_.emplace(script, line, text, why).second) return;
-  sink_(script + ", line " + std::to_string(line) + " \"" + text + "\": " + why);
+void TReports::Line(const TScript& script, int line, const std::string& why) {
+  const auto i = static_cast<std::size_t>(line);
+  const std::string& text = script.text.at(i);
+  if (!toldLines_.emplace(script.name, line, text, why).second) return;
+  std::string where;
+  if (!script.source.empty() && i < script.fileLines.size()) {
+    where = script.source + ":" + std::to_string(script.fileLines[i]) + ": ";
+  }
+  sink_(where + script.name + ", line " + std::to_string(line) + " \"" + text + "\": " + why);
 }
 
-void TReports::Script(const std::string& script, const std::string& why) {
-  if (!toldScripts_.emplace(script, why).second) return;
-  sink_(script + ": " + why);
+void TReports::Script(const TScript& script, const std::string& why) {
+  if (!toldScripts_.emplace(script.name, why).second) return;
+  sink_((script.source.empty() ? "" : script.source + ": ") + script.name + ": " + why);
 }
 
 void TReports::ToStderr(std::string_view line) {

@@ -70,6 +70,8 @@ struct TScript {
   std::string name;                // what reports call it, e.g. "stage script"
   std::vector<std::string> text;   // line 0 first
   std::vector<TScriptLine> lines;  // text[i] parsed
+  std::string source;              // the file it was read from, if any...
+  std::vector<int> fileLines;      // ...and where each line stands there, from 1
 };
 
 // Parses one line of a script of `lineCount` lines (jump targets are checked
@@ -89,10 +91,12 @@ class TReports {
   TReports(const TReports&) = delete;
   TReports& operator=(const TReports&) = delete;
 
-  // A line of a script: once per (script, line, text, why).
-  void Line(const std::string& script, int line, const std::string& text, const std::string& why);
-  // A fault of a script as a whole: once per (script, why).
-  void Script(const std::string& script, const std::string& why);
+  // Line `line` of `script`: once per (script, line, text, why). A script
+  // read from a file is told as "FILE:LINE: " first.
+  void Line(const TScript& script, int line, const std::string& why);
+  // A fault of `script` as a whole: once per (script, why). A script read
+  // from a file is told as "FILE: " first.
+  void Script(const TScript& script, const std::string& why);
 
   // Writes each line to standard error, "skylance: " first.
   static void ToStderr(std::string_view line);
