@@ -113,10 +113,20 @@ int EndOnLostDisplay(void*) {
   ::_exit(1);
 }
 
-void KeepXErrorsFromEndingTheGame() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+// Installs both handlers through the X library SDL uses. `load` loads it
+// first when SDL has not yet: SDL keeps the handler it finds when its video
+// starts and puts it back as it quits, before it closes its second
+// connection to the display, on which an error can still be waiting (its
+// wake-up message to a window that the other connection has just
+// destroyed). That handler must be ours too, or the game's end is Xlib's
+// exit with status 1.
+void KeepXErrorsFromEndingTheGame(bool load) {
+  if (!load) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+  }
+  // Loaded once for the process, as SDL's own handle is; never closed.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | (load ? 0 : RTLD_NOLOAD));
   if (!x11) return;
   using Handler = int (*)(void*, void*);
   using SetHandler = Handler (*)(Handler);
@@ -139,7 +149,10 @@ void StartVideo(const std::function<void()>& setHints) {
     setHints();
     // Only X was named: probing for Wayland first would just print its
     // own complaints.
-    if (!(asked && *asked) && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!(asked && *asked) && !(wayland && *wayland)) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      KeepXErrorsFromEndingTheGame(true);
+    }
     std::string why = noDisplay;
     // Joysticks start apart (SdlJoystick): a machine whose joysticks will
     // not start still has a keyboard to play with.
@@ -147,7 +160,7 @@ void StartVideo(const std::function<void()>& setHints) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (!invisible || (asked && *asked)) {
-        KeepXErrorsFromEndingTheGame();
+        KeepXErrorsFromEndingTheGame(false);
         return;
       }
     } else {
