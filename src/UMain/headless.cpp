@@ -1,90 +1,106 @@
 #include <cstdio>
 
-#include "UMain/attract.h"
-#include "UMain/overlay.h"
-#include "UMain/run.h"
-#include "UMain/sound_board.h"
+#include "UMain/loop.h"
 #include "platform/audio.h"
 
 namespace umain {
 
-int RunHeadless(const Options& o, Io& io) {
-  // Of the settings only the sound's count here, and only for --audio.
-  const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
-  ScoreKeeper scores(o.scores);
-  // What a player would hear, mixed by the same code as in the window and
-  // rendered 20 ms a pass.
-  std::unique_ptr<TSoundBoard> sound;
-  TWavRecorder wav;
-  if (o.audio) {
-    std::string warning;
-    plat::TAudio audio = plat::TAudio::OpenLoopback(&warning);
-    if (audio.Silent()) throw RunError{1, "cannot render sound for " + *o.audio + ": " + warning};
-    sound = std::make_unique<TSoundBoard>(std::move(audio), settingsFile.loaded.settings.audio, o.mute);
-    std::string err;
-    if (!wav.Open(*o.audio, &err)) throw RunError{1, err};
+namespace {
+
+// Headless: a clock that advances 20 ms per pass, the input script (or
+// nothing held), screenshots where the command line asks for them, and what
+// a player would hear, mixed by the same code as in the window and rendered
+// 20 ms a pass into a WAV file.
+class THeadlessHost : public THost {
+ public:
+  THeadlessHost(const Options& o, Io& io, const AudioSettings& audio) : o_(o), io_(io), audioSettings_(audio) {
+    if (o.audio) {
+      std::string warning;
+      audio_ = plat::TAudio::OpenLoopback(&warning);
+      if (audio_->Silent()) throw RunError{1, "cannot render sound for " + *o.audio + ": " + warning};
+      std::string err;
+      if (!wav_.Open(*o.audio, &err)) throw RunError{1, err};
+    }
   }
-  std::int64_t now = 0;
-  TForm1 form(now);
-  Hook(form, io, scores);
-  TDisplay display(&scores.Table(), &scores.Version());
-  form.TimerOnCreateTimer();
-  SaveShots(o, 0, [&]() -> const plat::TBitmap& { return display.Shown(form); });
-  long long frames = 0;  // frames run, all games together
-  std::unique_ptr<TAttract> attract;
-  if (o.attract) {
-    attract = std::make_unique<TAttract>();
-    if (io.trace) attract->AfterFrame = [t = io.trace.get()](const TForm1& f, const stg::TEngine& e) { t->CaptureFrame(f, e); };
-  }
-  long long passes = 0;  // passes that ran
-  for (long long pass = 1; !o.frames || pass <= *o.frames; ++pass) {
-    plat::InputSnapshot in;
-    if (io.script) {
+
+  HostRequests Poll() override {
+    HostRequests req;
+    if (o_.frames && passes_ >= *o_.frames) {
+      req.close = true;
+      return req;
+    }
+    input_ = {};
+    if (io_.script) {
       std::optional<plat::InputSnapshot> next;
       try {
-        next = io.script->Next();
+        next = io_.script->Next();
       } catch (const InputScriptError& e) {
         throw RunError{2, e.what()};
       } catch (const InputReadError& e) {
         throw RunError{1, e.what()};
       }
+      // The check lines after the last pass are read with this one.
+      if (io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
       if (next) {
-        in = *next;
-      } else if (!o.frames) {
-        break;
+        input_ = *next;
+      } else if (!o_.frames) {
+        req.close = true;
+        return req;
       }
-      if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
-    } else if (!o.frames) {
-      break;
+    } else if (!o_.frames) {
+      req.close = true;
+      return req;
     }
-    passes = pass;
-    now += kFrameIntervalMs;
-    if (attract) {
-      const TAttract::Step step = attract->Pass(now, in, form);
-      if (step == TAttract::Step::Played || step == TAttract::Step::Ended) {
-        if (io.trace) io.trace->WriteDemoPass(pass, attract->LastPass());
-        if (o.drawEveryFrame && attract->Demo()) attract->Demo()->Picture();
-        SaveShots(o, pass, [&]() -> const plat::TBitmap& {
-          return attract->Demo() ? attract->Demo()->Picture() : form.Picture();
-        });
-        if (sound) wav.Append(sound->RenderPass());
-        continue;
-      }
-    }
-    const PassResult r = form.idle(now, in);
-    if (io.trace) io.trace->WritePass(pass, r);
-    if (io.recorder) io.recorder->Record(in, r);
-    frames += r.frame;
-    if (io.verifier && io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
-    if (o.drawEveryFrame) display.Shown(form);  // the window's pixel work, for tools that measure it
-    SaveShots(o, pass, [&]() -> const plat::TBitmap& { return display.Shown(form); });
-    if (sound) {
-      sound->AfterPass(r, form);
-      wav.Append(sound->RenderPass());
-    }
+    ++passes_;
+    now_ += kFrameIntervalMs;
+    return req;
   }
-  if (sound) {
-    if (auto err = wav.Close()) throw RunError{1, *err};
+  std::int64_t NowMs() const override { return now_; }
+  plat::InputSnapshot Input() override { return input_; }
+  bool Held(plat::Action) const override { return false; }
+
+  void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
+    SaveShots(o_, pass, shown);
+  }
+  std::unique_ptr<TSoundBoard> OpenSound() override {
+    if (!audio_) return nullptr;
+    auto board = std::make_unique<TSoundBoard>(std::move(*audio_), audioSettings_, o_.mute);
+    audio_.reset();
+    return board;
+  }
+  void SoundPassDone(TSoundBoard& sound) override { wav_.Append(sound.RenderPass()); }
+
+  // Passes begun: every one the script (or --frames) asked for runs.
+  long long Passes() const { return passes_; }
+  TWavRecorder& Wav() { return wav_; }
+
+ private:
+  const Options& o_;
+  Io& io_;
+  AudioSettings audioSettings_;
+  std::optional<plat::TAudio> audio_;  // until the loop takes it
+  TWavRecorder wav_;
+  std::int64_t now_ = 0;
+  long long passes_ = 0;
+  plat::InputSnapshot input_;
+};
+
+}  // namespace
+
+int RunHeadless(const Options& o, Io& io) {
+  // Of the settings only the sound's count here, and only for --audio.
+  const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
+  ScoreKeeper scores(o.scores);
+  THeadlessHost host(o, io, settingsFile.loaded.settings.audio);
+  LoopSetup setup;
+  setup.attract = o.attract;
+  setup.drawEveryFrame = o.drawEveryFrame;
+  setup.traceOnStdout = o.trace == "-";
+  TShellLoop loop(host, io, scores, std::move(setup));
+  loop.Run();
+  WriteBackSettings(settingsFile, loop.SettingsAfter(settingsFile.loaded.settings, o.mute));
+  if (o.audio) {
+    if (auto err = host.Wav().Close()) throw RunError{1, *err};
   }
   if (io.recorder) {
     if (auto err = io.recorder->Flush()) throw RunError{1, *err};
@@ -94,9 +110,10 @@ int RunHeadless(const Options& o, Io& io) {
     // by --frames is only held to what it read.
     if (!o.frames) io.verifier->Finish();
     if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
-    if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), frames);
+    if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), loop.Frames());
   }
   // A screenshot asked for and never taken is a failed run, not a quiet one.
+  const long long passes = host.Passes();
   std::string missed;
   for (auto it = o.screenshots.upper_bound(passes); it != o.screenshots.end(); ++it) {
     missed += (missed.empty() ? "" : ", ") + std::to_string(it->first) + ":" + it->second;

@@ -97,6 +97,11 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
   return f;
 }
 
+void WriteBackSettings(const SettingsFile& file, const Settings& now) {
+  if (!file.path || !ShouldWriteSettings(file.loaded, now)) return;
+  if (auto err = SaveSettings(*file.path, now)) Warn(*err);
+}
+
 std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {
   try {
     return which(plat::ProcessEnvironment());

@@ -46,6 +46,11 @@ struct SettingsFile {
 };
 SettingsFile ReadSettings(const Options& o, const std::string& configDir);
 
+// Writes `now` back to the settings file when it differs from what was read
+// and the file was fully understood (see ShouldWriteSettings); a failure is
+// a warning.
+void WriteBackSettings(const SettingsFile& file, const Settings& now);
+
 // A folder of the player's, or nothing (after a warning) when there is none.
 std::string PlayerFolder(std::string (*which)(const plat::Environment&));
 

@@ -1,0 +1,220 @@
+// The shell's one loop on a test host: what only the window could show
+// before (a replay watched and ended, M and N and their write-back, focus
+// loss, kept replays, the screenshot key, Escape) without a window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "UMain/loop.h"
+#include "support/test_host.h"
+#include "support/text_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::Key;
+using testsupport::TTestHost;
+using umain::HostRequests;
+using umain::TShellLoop;
+
+plat::InputSnapshot Holding(std::initializer_list<Key> keys) {
+  plat::InputSnapshot in;
+  for (Key k : keys) in.Set(k, true);
+  return in;
+}
+
+// A fresh folder, gone with the test.
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string tmpl = (fs::path(::testing::TempDir()) / "loop_XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~Folder() { fs::remove_all(path); }
+};
+
+// A run of the loop with its trace in memory.
+struct LoopRun {
+  Folder folder;
+  std::ostringstream traceText;
+  umain::Io io;
+  std::unique_ptr<umain::ScoreKeeper> scores;
+  LoopRun() {
+    io.trace = std::make_unique<umain::TraceWriter>(traceText, "trace");
+    scores = std::make_unique<umain::ScoreKeeper>((folder.path / "scores.toml").string());
+  }
+  std::vector<std::string> Trace() const { return testsupport::Lines(traceText.str()); }
+  int Count(const std::string& what) const {
+    int n = 0;
+    for (const std::string& l : Trace()) n += l.find(what) != std::string::npos;
+    return n;
+  }
+};
+
+TEST(LoopReplay, WatchedToItsEndOrEscapedThenTheTitleWhereWhatIsHeldStartsNothing) {
+  const struct {
+    const char* name;
+    long long escapeAt;  // 0: never
+    long long fastUntil; // fast forward held through this beat
+    int passes;          // the replay's passes that ran
+  } cases[] = {
+      {"to its end", 0, 0, 41},
+      {"escaped", 10, 0, 9},
+      {"fast, then escaped", 10, 5, 5 * 4 + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRun run;
+    const fs::path rec = run.folder.path / "rec.txt";
+    std::ofstream(rec) << "space\n40* left space\n";
+    umain::LoopSetup setup;
+    setup.replay = std::make_unique<umain::TReplayView>(rec.string());
+    setup.keepReplaysIn = run.folder.path.string();
+    run.io.recorder = std::make_unique<umain::TRecorder>();
+    TTestHost host(70, [&](long long beat) {
+      TTestHost::Beat b;
+      b.input = Holding({Key::Space, Key::Left});  // would start and steer a game
+      b.requests.escape = beat == c.escapeAt;
+      b.fastForward = beat <= c.fastUntil;
+      return b;
+    });
+    TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+    loop.Run();
+    const std::vector<std::string> trace = run.Trace();
+    ASSERT_GT(trace.size(), static_cast<std::size_t>(c.passes));
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+      const bool replay = i < static_cast<std::size_t>(c.passes);
+      EXPECT_EQ(trace[i].find("\"state\":\"replay\"") != std::string::npos, replay) << trace[i];
+      EXPECT_EQ(trace[i].rfind("{\"pass\":" + std::to_string(i + 1) + ",", 0), 0u) << trace[i];
+    }
+    EXPECT_EQ(run.Count("\"state\":\"title\""), static_cast<int>(trace.size()) - c.passes);
+    EXPECT_EQ(run.Count("\"event\":\"start\""), 0) << "what was held when it ended started a game";
+    EXPECT_EQ(loop.Form().engine(), nullptr);
+    EXPECT_GE(host.Presents(), c.passes / (c.fastUntil ? 4 : 1));
+    EXPECT_FALSE(fs::exists(run.folder.path / "replays"));
+    EXPECT_FALSE(fs::exists(run.folder.path / "scores.toml"));
+  }
+}
+
+TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
+  LoopRun run;
+  TTestHost host(6, [](long long beat) {
+    TTestHost::Beat b;
+    b.requests.toggleMusic = beat == 2;
+    b.requests.toggleEffects = beat == 3 || beat == 5;
+    return b;
+  }, /*sound=*/true);
+  host.ResizeTo(1000);
+  TShellLoop loop(host, run.io, *run.scores, {});
+  loop.Run();
+  ASSERT_NE(loop.Sound(), nullptr);
+  EXPECT_FALSE(loop.Sound()->MusicOn());
+  EXPECT_TRUE(loop.Sound()->EffectsOn());
+
+  const umain::Settings muted = loop.SettingsAfter({}, /*mute=*/true);
+  EXPECT_TRUE(muted.audio.music) << "a muted run leaves M and N as they were";
+
+  // Written back over the player's file only where it changed.
+  umain::SettingsFile file;
+  file.path = (run.folder.path / "settings.toml").string();
+  umain::WriteBackSettings(file, loop.SettingsAfter(file.loaded.settings, false));
+  const umain::SettingsLoad back = umain::LoadSettings(*file.path);
+  EXPECT_TRUE(back.warnings.empty());
+  EXPECT_FALSE(back.settings.audio.music);
+  EXPECT_TRUE(back.settings.audio.effects);
+  EXPECT_EQ(back.settings.display.windowWidth, 1000);
+
+  // Nothing changed: nothing written.
+  fs::remove(*file.path);
+  TTestHost quiet(3, [](long long) { return TTestHost::Beat{}; }, true);
+  TShellLoop unchanged(quiet, run.io, *run.scores, {});
+  unchanged.Run();
+  umain::WriteBackSettings(file, unchanged.SettingsAfter(file.loaded.settings, false));
+  EXPECT_FALSE(fs::exists(*file.path));
+}
+
+TEST(LoopHost, FocusLossPausesAGameAndEscapeClosesOnlyFromTheTitle) {
+  LoopRun run;
+  TTestHost host(12, [](long long beat) {
+    TTestHost::Beat b;
+    if (beat == 1) b.input = Holding({Key::Space});
+    b.requests.focusLost = beat == 6;
+    b.requests.escape = beat == 8;  // during the game: the run goes on
+    return b;
+  });
+  TShellLoop loop(host, run.io, *run.scores, {});
+  loop.Run();
+  const std::vector<std::string> trace = run.Trace();
+  ASSERT_EQ(trace.size(), 12u);
+  EXPECT_NE(trace[4].find("\"state\":\"playing\""), std::string::npos) << trace[4];
+  EXPECT_NE(trace[5].find("\"state\":\"paused\",\"event\":\"pause\""), std::string::npos) << trace[5];
+  for (std::size_t i = 6; i < trace.size(); ++i) EXPECT_EQ(trace[i], "{\"pass\":" + std::to_string(i + 1) + ",\"state\":\"paused\"}");
+
+  LoopRun title;
+  TTestHost closing(12, [](long long beat) {
+    TTestHost::Beat b;
+    b.requests.escape = beat == 3;
+    return b;
+  });
+  TShellLoop ends(closing, title.io, *title.scores, {});
+  ends.Run();
+  EXPECT_EQ(closing.Beats(), 3);
+  EXPECT_EQ(ends.Passes(), 2);
+}
+
+TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
+  LoopRun run;
+  run.io.recorder = std::make_unique<umain::TRecorder>();
+  umain::LoopSetup setup;
+  setup.keepReplaysIn = run.folder.path.string();
+  TTestHost host(80, [](long long beat) {
+    TTestHost::Beat b;
+    if (beat == 1) b.input = Holding({Key::Space});
+    else if (beat < 60) b.input = Holding({Key::Right, Key::Space});
+    else if (beat == 60) b.input = Holding({Key::Pause});
+    else if (beat == 62) b.input = Holding({Key::Quit});
+    return b;
+  });
+  TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+  loop.Run();
+  EXPECT_EQ(run.Count("\"event\":\"quit\""), 1);
+  const fs::path last = run.folder.path / "replays" / "last.txt";
+  ASSERT_TRUE(fs::exists(last));
+  EXPECT_TRUE(fs::exists(run.folder.path / "replays" / "best.txt"));
+  EXPECT_EQ(umain::KeptScore(testsupport::Slurp(last)), 0);
+
+  // Watched again, it is the same game: every state check holds.
+  umain::TReplayView again(last.string());
+  long long passes = 0;
+  while (again.Step(false, nullptr, &passes)) {
+  }
+  EXPECT_EQ(again.TakeFailure(), std::nullopt);
+  EXPECT_EQ(passes, 62);
+}
+
+TEST(LoopHost, TheScreenshotKeySavesThePictureAmongThePlayersPictures) {
+  LoopRun run;
+  const std::string pictures = (run.folder.path / "pictures").string();
+  ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  TTestHost host(4, [](long long beat) {
+    TTestHost::Beat b;
+    b.requests.screenshot = beat == 2;
+    return b;
+  });
+  TShellLoop loop(host, run.io, *run.scores, {});
+  testing::internal::CaptureStdout();
+  loop.Run();
+  const std::string said = testing::internal::GetCapturedStdout();
+  ::unsetenv("XDG_PICTURES_DIR");
+  int pngs = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(pictures) / "Skylance")) pngs += e.path().extension() == ".png";
+  EXPECT_EQ(pngs, 1);
+  EXPECT_EQ(said.rfind("screenshot saved: " + pictures + "/Skylance/skylance_", 0), 0u) << said;
+}
+
+}  // namespace
