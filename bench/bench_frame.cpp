@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "platform/canvas.h"
 #include "stg.engine/engine.h"
@@ -140,15 +141,16 @@ void BM_FullGame20000Frames(benchmark::State& state) {
   const bool pixels = state.range(0) != 0;
   for (auto _ : state) {
     std::int64_t now = 0;
-    umain::TForm1 form(now);
-    form.TimerOnCreateTimer();
+    umain::TShell formShell(now, {});
+    formShell.Start();
+    umain::TForm1& form = formShell.Form();
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
-    form.idle(now += 20, start);
+    formShell.Pass(now += 20, start);
     long long frames = 0, games = 1;
     while (frames < 20000) {
       plat::InputSnapshot in = form.engine() ? testsupport::Autopilot(*form.engine(), frames) : start;
-      const umain::PassResult r = form.idle(now += 20, in);
+      const umain::PassResult r = formShell.Pass(now += 20, in);
       if (pixels) benchmark::DoNotOptimize(form.Picture().Row(0));
       frames += r.frame;
       games += r.started;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/input_script.h"
 #include "UMain/replay.h"
@@ -21,14 +22,15 @@ namespace {
 // A game well into its first stage's closing fight, the field full.
 struct Busy {
   std::int64_t now = 0;
-  umain::TForm1 form{now};
+  umain::TShell formShell{now, {}};
+  umain::TForm1& form = formShell.Form();
 
   Busy() {
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
-    form.idle(now += 20, start);
+    formShell.Pass(now += 20, start);
     form.engine()->jiki()->setHp(1e12);  // so the moment comes whatever happens
-    for (int f = 0; f < 4400; ++f) form.idle(now += 20, testsupport::Autopilot(*form.engine(), f));
+    for (int f = 0; f < 4400; ++f) formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), f));
   }
 };
 
@@ -69,12 +71,13 @@ void BM_VerifyDemo(benchmark::State& state) {
     script.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
     script.CheckAll();
     std::int64_t now = 0;
-    umain::TForm1 form(now);
-    form.TimerOnCreateTimer();
+    umain::TShell formShell(now, {});
+    formShell.Start();
+    umain::TForm1& form = formShell.Form();
     form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
     frames = 0;
     while (auto next = script.Next()) {
-      frames += form.idle(now += 20, *next).frame;
+      frames += formShell.Pass(now += 20, *next).frame;
       if (state.range(0) == 1) benchmark::DoNotOptimize(form.Picture().Row(0));
     }
     verifier.Finish();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/input_script.h"
 #include "UMain/replay.h"
@@ -42,7 +43,8 @@ Replayed Replay(const std::string& text) {
     return out;
   }
   std::int64_t now = 0;
-  umain::TForm1 form(now);
+  umain::TShell formShell(now, {});
+  umain::TForm1& form = formShell.Form();
   form.AfterFrame = [&](const stg::TEngine& e) {
     verifier.CaptureFrame(form, e);
     recorder.CaptureFrame(form, e);
@@ -55,7 +57,7 @@ Replayed Replay(const std::string& text) {
       break;
     }
     now += umain::kFrameIntervalMs;
-    recorder.Record(*next, form.idle(now, *next));
+    recorder.Record(*next, formShell.Pass(now, *next));
   }
   if (ended) verifier.Finish();
   out.failure = verifier.Failure();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/sound_board.h"
 #include "platform/audio.h"
@@ -148,17 +149,18 @@ umain::AudioSettings Loud() {
 // 882 frames per pass, as a headless run records it.
 struct Rig {
   std::int64_t now = 0;
-  umain::TForm1 form{now};
+  umain::TShell formShell{now, {}};
+  umain::TForm1& form = formShell.Form();
   umain::TSoundBoard board;
   std::span<const std::int16_t> mix;  // the last pass's
   Level level;                        // ... and its level
 
   explicit Rig(const umain::AudioSettings& s = Loud(), bool mute = false) : board(Loopback(), s, mute) {
-    form.TimerOnCreateTimer();
+    formShell.Start();
   }
   PassResult Pass(const InputSnapshot& in = {}) {
-    const PassResult r = form.idle(now += 20, in);
-    EXPECT_EQ(board.AfterPass(r, form), std::nullopt);
+    const PassResult r = formShell.Pass(now += 20, in);
+    EXPECT_EQ(board.AfterPass(r, formShell), std::nullopt);
     mix = board.RenderPass();
     level = Measure(mix);
     return r;
@@ -639,12 +641,13 @@ TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
   EXPECT_EQ(a.BufferFrames(), 0);
 
   umain::TSoundBoard board(std::move(a), umain::AudioSettings{});
-  umain::TForm1 form(0);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(0, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   std::int64_t now = 0;
   for (int pass = 0; pass < 30; ++pass) {
-    const PassResult r = form.idle(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
-    EXPECT_EQ(board.AfterPass(r, form), std::nullopt);
+    const PassResult r = formShell.Pass(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+    EXPECT_EQ(board.AfterPass(r, formShell), std::nullopt);
     const std::span<const std::int16_t> mix = board.RenderPass();
     EXPECT_EQ(mix.size(), static_cast<std::size_t>(2 * kPassFrames));
     EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t v) { return v == 0; }));

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "platform/sdl_input.h"
 
@@ -311,11 +312,12 @@ TEST_F(Controller, UnplugMidGameThenPlugInAgain) {
 TEST_F(Controller, PadPulledOutWithFireHeldStopsFiringAndPlaysWhenBack) {
   auto pad = PlugPad();
   std::int64_t now = 1000;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   const auto pass = [&] {
     now += umain::kFrameIntervalMs;
-    return form.idle(now, Pass());
+    return formShell.Pass(now, Pass());
   };
   pad->Button(kStart, true);
   ASSERT_TRUE(pass().started);
@@ -361,8 +363,9 @@ TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
   added.type = SDL_JOYDEVICEADDED;
   reader.HandleEvent(added);
   std::int64_t now = 1000;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   const auto pass = [&](std::initializer_list<Key> keys) {
     InputSnapshot in;
     for (Key k : keys) in.Set(k, true);
@@ -372,7 +375,7 @@ TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
     EXPECT_FALSE(in.joyOk);
     EXPECT_EQ(in.joy, TJoyInfo{});
     now += umain::kFrameIntervalMs;
-    return form.idle(now, in);
+    return formShell.Pass(now, in);
   };
   ASSERT_TRUE(pass({Key::Space}).started);
   ASSERT_TRUE(pass({Key::Left}).frame);
@@ -488,11 +491,12 @@ TEST_F(Controller, MappingFilesGoodAndBad) {
 TEST_F(Controller, PadDrivesTheShell) {
   const auto pad = PlugPad();
   std::int64_t now = 1000;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   const auto pass = [&] {
     now += umain::kFrameIntervalMs;
-    return form.idle(now, Pass());
+    return formShell.Pass(now, Pass());
   };
 
   ASSERT_FALSE(pass().started);

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/keep.h"
 #include "platform/files.h"
@@ -85,23 +86,24 @@ TBitmap Quarters(int size) {
 // shell that made up lost time would run every missed frame in a burst.
 TEST(FaultClock, AJumpForwardRunsOneFrameNotTheMissedOnes) {
   std::int64_t now = 5000;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   InputSnapshot fire;
   fire.Set(Key::Space, true);
   now += 20;
-  ASSERT_TRUE(form.idle(now, fire).started);
+  ASSERT_TRUE(formShell.Pass(now, fire).started);
   now += 20;
-  ASSERT_TRUE(form.idle(now, fire).frame);
+  ASSERT_TRUE(formShell.Pass(now, fire).frame);
   const int before = form.GameFrame();
 
   now += 10'000;
   int frames = 0;
-  for (int call = 0; call < 600; ++call) frames += form.idle(now, fire).frame ? 1 : 0;
+  for (int call = 0; call < 600; ++call) frames += formShell.Pass(now, fire).frame ? 1 : 0;
   EXPECT_EQ(frames, 1);
   // The beat starts again from the jump.
-  EXPECT_FALSE(form.idle(now + 19, fire).done);
-  EXPECT_TRUE(form.idle(now + 20, fire).frame);
+  EXPECT_FALSE(formShell.Pass(now + 19, fire).done);
+  EXPECT_TRUE(formShell.Pass(now + 20, fire).frame);
   EXPECT_EQ(form.GameFrame(), before + 2);
 }
 

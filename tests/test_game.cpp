@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "platform/text_layout.h"
 #include "UMain/trace.h"
@@ -30,7 +31,8 @@ struct Tally {
 
 // The traced state of every frame of a whole game, as the trace writes it.
 // `draws` composes the picture that many times after each pass.
-std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int frames, int draws = 0) {
+std::vector<std::string> FramesOf(umain::TShell& formShell, std::int64_t& now, int frames, int draws = 0) {
+  umain::TForm1& form = formShell.Form();
   std::ostringstream sink;
   umain::TraceWriter trace(sink, "test");
   std::vector<std::string> out;
@@ -42,10 +44,10 @@ std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int fr
     out.push_back(sink.str());
     sink.str("");
   };
-  form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }());
+  formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }());
   form.engine()->jiki()->setHp(1e9);
   for (int frame = 0; frame < frames; ++frame) {
-    form.idle(now += 20, testsupport::Autopilot(*form.engine(), frame));
+    formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), frame));
     plat::TBitmap picture(640, 640);
     for (int d = 0; d < draws; ++d) form.engine()->DoDraw(picture);
   }
@@ -54,8 +56,9 @@ std::vector<std::string> FramesOf(umain::TForm1& form, std::int64_t& now, int fr
 
 TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   std::int64_t now = 0;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   Tally tally;
   std::vector<std::string> messages;
 
@@ -82,14 +85,14 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   auto keep = [&](std::string_view line) { reports.emplace_back(line); };
   stg::TScopedReports scriptReports(keep);
   plat::TTextLayout::ScopedReports fontReports(keep);
-  ASSERT_TRUE(form.idle(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }()).started);
+  ASSERT_TRUE(formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }()).started);
   stg::TEngine* engine = form.engine();
   engine->jiki()->setHp(1e9);  // unbreakable for this test
 
   int frame = 0;
   bool looped = false;
   for (; frame < 40000 && !looped; ++frame) {
-    const umain::PassResult r = form.idle(now += 20, testsupport::Autopilot(*engine, frame));
+    const umain::PassResult r = formShell.Pass(now += 20, testsupport::Autopilot(*engine, frame));
     ASSERT_TRUE(r.frame);
     ASSERT_FALSE(r.gameOver);
     looped = messages.size() > 1 && messages.back() == "Stage1";
@@ -118,9 +121,10 @@ TEST(WholeGame, SameGameHoweverOftenItIsDrawn) {
   std::vector<std::string> games[2];
   for (int i = 0; i < 2; ++i) {
     std::int64_t now = 0;
-    umain::TForm1 form(now);
-    form.TimerOnCreateTimer();
-    games[i] = FramesOf(form, now, kFrames, 2 * i);
+    umain::TShell formShell(now, {});
+    formShell.Start();
+    umain::TForm1& form = formShell.Form();
+    games[i] = FramesOf(formShell, now, kFrames, 2 * i);
   }
   ASSERT_EQ(games[0].size(), static_cast<std::size_t>(kFrames));
   ASSERT_EQ(games[1].size(), games[0].size());

@@ -191,7 +191,7 @@ TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
   // Watched again, it is the same game: every state check holds.
   umain::TReplayView again(last.string());
   long long passes = 0;
-  while (again.Step(false, nullptr, &passes)) {
+  while (again.Step(false, [&passes](const umain::PassResult&) { ++passes; })) {
   }
   EXPECT_EQ(again.TakeFailure(), std::nullopt);
   EXPECT_EQ(passes, 62);

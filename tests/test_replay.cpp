@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/input_script.h"
 #include "UMain/replay.h"
@@ -97,8 +98,9 @@ struct Played {
 Played Play(long long passes, const Pilot& pilot, const std::set<long long>& shellPauses = {}, int games = 1) {
   Played out;
   std::int64_t now = 0;
-  TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   std::ostringstream trace;
   umain::TraceWriter writer(trace, "trace");
   umain::TRecorder recorder(kWhen);
@@ -108,9 +110,9 @@ Played Play(long long passes, const Pilot& pilot, const std::set<long long>& she
   };
   int ended = 0;
   for (long long pass = 1; pass <= passes && ended < games; ++pass) {
-    if (shellPauses.count(pass)) form.Pause();
+    if (shellPauses.count(pass)) formShell.Pause();
     const InputSnapshot in = pilot(form, pass);
-    const PassResult r = form.idle(now += umain::kFrameIntervalMs, in);
+    const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, in);
     writer.WritePass(pass, r);
     recorder.Record(in, r);
     out.passes = pass;
@@ -142,8 +144,9 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
   lines.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
   if (readWhole) lines.CheckAll();
   std::int64_t now = 0;
-  TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   std::ostringstream trace;
   umain::TraceWriter writer(trace, "trace");
   form.AfterFrame = [&](const stg::TEngine& e) {
@@ -155,7 +158,7 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
     // failure there stops the replay before that pass runs.
     const std::optional<InputSnapshot> next = lines.Next();
     if (!next || verifier.Failure()) break;
-    const PassResult r = form.idle(now += umain::kFrameIntervalMs, *next);
+    const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, *next);
     writer.WritePass(++out.passes, r);
   }
   verifier.Finish();
@@ -583,9 +586,10 @@ TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
 // them changes it, and putting the field back brings the hash back.
 TEST(Replay, StateHashFollowsTheTracedState) {
   std::int64_t now = 0;
-  TForm1 form(now);
-  form.idle(now += 20, Held({Key::Space}));
-  for (int f = 0; f < 120; ++f) form.idle(now += 20, testsupport::Autopilot(*form.engine(), f));
+  umain::TShell formShell(now, {});
+  umain::TForm1& form = formShell.Form();
+  formShell.Pass(now += 20, Held({Key::Space}));
+  for (int f = 0; f < 120; ++f) formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), f));
   stg::TEngine& e = *form.engine();
   stg::TJiki& ship = *e.jiki();
   stg::TSprite* other = nullptr;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 
 namespace {
@@ -27,11 +28,12 @@ InputSnapshot Joy(std::uint32_t x, std::uint32_t y, std::uint32_t buttons) {
 // A shell on a hand-driven clock: `Pass` advances it by 20 ms per call.
 struct Shell {
   std::int64_t now = 1000;
-  TForm1 form{now};
-  Shell() { form.TimerOnCreateTimer(); }
+  umain::TShell formShell{now, {}};
+  TForm1& form = formShell.Form();
+  Shell() { formShell.Start(); }
   PassResult Pass(const InputSnapshot& in = {}) {
     now += 20;
-    return form.idle(now, in);
+    return formShell.Pass(now, in);
   }
   // Call it through ASSERT_NO_FATAL_FAILURE: a failure here must stop the
   // test, which would otherwise go on without a game.
@@ -59,7 +61,7 @@ TEST(ShellClock, FramesComeOnlyTwentyMillisecondsApart) {
       {t + 65, true, true},
   };
   for (const Case& c : cases) {
-    const PassResult r = s.form.idle(c.at, {});
+    const PassResult r = s.formShell.Pass(c.at, {});
     EXPECT_EQ(r.frame, c.frame) << "at +" << c.at - t;
     EXPECT_EQ(r.done, c.done) << "at +" << c.at - t;
   }
@@ -196,7 +198,7 @@ TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
   EXPECT_EQ(s.form.engine(), nullptr);
   EXPECT_EQ(s.form.tick(), 0);
   // The clock test passes at once against a zero tick, and fire is held.
-  r = s.form.idle(s.now, Keys({Key::Space}));
+  r = s.formShell.Pass(s.now, Keys({Key::Space}));
   EXPECT_TRUE(r.started);
 }
 
@@ -222,7 +224,7 @@ TEST(ShellPause, StopsEveryFrameUntilPressedAgain) {
   r = s.Pass(Keys({Key::Pause}));
   EXPECT_TRUE(r.resumed);
   EXPECT_FALSE(r.frame);
-  EXPECT_FALSE(s.form.Paused());
+  EXPECT_FALSE(s.formShell.Paused());
   EXPECT_TRUE(s.Pass().frame);
   EXPECT_EQ(s.form.GameFrame(), frame + 1);
 }
@@ -275,7 +277,7 @@ TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
   const PassResult r = s.Pass(Keys({Key::Quit, Key::Space}));
   EXPECT_TRUE(r.quit);
   EXPECT_EQ(s.form.engine(), nullptr);
-  EXPECT_FALSE(s.form.Paused());
+  EXPECT_FALSE(s.formShell.Paused());
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_TRUE(ended[0].quit);
   EXPECT_EQ(ended[0].stage, 1);
@@ -289,11 +291,11 @@ TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
 
 TEST(ShellPause, OutsidePauseIsReportedByTheNextPass) {
   Shell s;
-  s.form.Pause();  // on the title: nothing
-  EXPECT_FALSE(s.form.Paused());
+  s.formShell.Pause();  // on the title: nothing
+  EXPECT_FALSE(s.formShell.Paused());
   ASSERT_NO_FATAL_FAILURE(s.Start());
   s.Pass();
-  s.form.Pause();
+  s.formShell.Pause();
   PassResult r = s.Pass(Keys({Key::Pause}));  // the key in the same pass does not resume
   EXPECT_TRUE(r.paused && r.pausedNow);
   EXPECT_FALSE(r.resumed);

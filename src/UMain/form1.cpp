@@ -62,12 +62,6 @@ const TBitmap& TForm1::Picture() const {
   return img_;
 }
 
-void TForm1::Pause() {
-  if (!engine_ || paused_) return;
-  paused_ = true;
-  pauseReported_ = false;
-}
-
 void TForm1::Forget(const InputSnapshot& held) {
   forgottenKeys_ = held.keys & plat::kGameKeyMask;
   forgottenButtons_ = held.joyOk ? held.joy.wButtons : 0;
@@ -101,64 +95,34 @@ void TForm1::EndGame(bool quit) {
   // check the start inputs at once.
   std::unique_ptr<stg::TEngine> finished = std::move(engine_);
   finished.reset();
-  paused_ = false;
-  pauseReported_ = true;
   tick_ = 0;
   TimerOnCreateTimer();
 }
 
-PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
-  PassResult r;
-  if (nowMs - tick_ < kFrameIntervalMs) {
-    r.done = false;
-    return r;
-  }
+bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input) {
+  if (nowMs - tick_ < kFrameIntervalMs) return false;
   tick_ = nowMs;
-
-  // The shell's keys act when they go down; holding them does nothing more.
-  const auto pressed = static_cast<std::uint16_t>(held.keys & ~lastKeys_);
+  pressed_ = static_cast<std::uint16_t>(held.keys & ~lastKeys_);
   lastKeys_ = held.keys;
-  auto wasPressed = [&](Key k) { return (pressed >> static_cast<int>(k)) & 1u; };
-  const InputSnapshot input = Unforgotten(held);
+  input = Unforgotten(held);
+  return true;
+}
 
-  if (!engine_) {
-    const bool joyOk = ReadJoystick(input);
-    const std::uint32_t b = JoyInfo_.wButtons;
-    if (((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
-        input.Held(Key::Return)) {
-      engine_ = std::make_unique<stg::TEngine>();
-      gameFrame_ = 0;
-      r.started = true;
-      r.sounds.Report(stg::SoundEvent::GameStart);
-    }
-    // No frame in this pass: a new game's first frame comes a pass later.
-    return r;
-  }
+bool TForm1::StartInputs(const InputSnapshot& input) {
+  const bool joyOk = ReadJoystick(input);
+  const std::uint32_t b = JoyInfo_.wButtons;
+  return ((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
+         input.Held(Key::Return);
+}
 
-  if (paused_) {
-    r.paused = true;
-    r.pausedNow = !pauseReported_;
-    pauseReported_ = true;
-    if (wasPressed(Key::Quit)) {
-      Forget(held);
-      EndGame(true);
-      r.quit = true;
-      r.pictureChanged = true;
-    } else if (wasPressed(Key::Pause) && !r.pausedNow) {
-      paused_ = false;
-      r.resumed = true;
-      Forget(held);
-    }
-    return r;
-  }
-  if (wasPressed(Key::Pause)) {
-    // The pass that pauses runs no frame.
-    paused_ = true;
-    r.paused = r.pausedNow = true;
-    Forget(held);
-    return r;
-  }
+void TForm1::StartGame(PassResult& r) {
+  engine_ = std::make_unique<stg::TEngine>();
+  gameFrame_ = 0;
+  r.started = true;
+  r.sounds.Report(stg::SoundEvent::GameStart);
+}
 
+void TForm1::RunFrame(const InputSnapshot& input, PassResult& r) {
   stg::TJiki& ship = *engine_->jiki();
   Steer(ship, input, ReadJoystick(input));
 
@@ -174,12 +138,11 @@ PassResult TForm1::idle(std::int64_t nowMs, const InputSnapshot& held) {
   r.pictureChanged = true;
   if (AfterFrame) AfterFrame(*engine_);
 
-  if (ship.dead() == 2) {
+  if (ship.dead() == stg::DeadFinished) {
     EndGame(false);
     r.gameOver = true;
     r.sounds.Report(stg::SoundEvent::GameOver);
   }
-  return r;
 }
 
 }  // namespace umain

@@ -1,8 +1,10 @@
 #pragma once
-// TForm1: the application shell. Owns the 640 x 640 window picture and the
-// running game; its idle pass is the frame clock: it checks the start inputs
-// while the title is shown, and during a game steers the ship from this pass's
-// input and runs the engine's four frame operations every 20 ms.
+// TForm1: the application shell's state: the 640 x 640 window picture, the
+// frame clock, the input as the shell reads it (keys that went down, what a
+// pause left forgotten, joystick 0), and the running game. The screens that
+// run the shell (UMain/screens/) do what a pass does with it: the title
+// checks the start inputs, play steers the ship and runs the engine's frame
+// operations every 20 ms, the pause waits for resume or quit.
 //
 // The shell never reads a clock or a device itself: each pass is handed the
 // time and one input snapshot, so tests and headless runs can drive it.
@@ -30,7 +32,7 @@ inline constexpr std::uint32_t kButton1 = 0x0001;
 inline constexpr std::uint32_t kButton4 = 0x0008;
 inline constexpr std::uint32_t kButton9 = 0x0100;
 
-// What one idle pass did.
+// What one pass did.
 struct PassResult {
   bool done = true;            // false: the clock test failed, call again soon
   bool started = false;        // this pass created a game
@@ -42,6 +44,9 @@ struct PassResult {
   bool resumed = false;        // ...and was resumed in this pass; frames follow
   bool quit = false;           // the paused game was ended; the title is drawn
   stg::TSoundEvents sounds;    // what the player should hear of this pass, in order
+  // Not a pass of the shell's own: the screen on top ran passes of its own
+  // (the demo's, a replay's) or rested...
+  bool passOn = false;         // ...or left, and the screen now on top takes this beat
 };
 
 // How a game ended, for the score table.
@@ -62,8 +67,24 @@ class TForm1 {
 
   // Draws the title picture into the window picture.
   void TimerOnCreateTimer();
-  // One idle pass at time `nowMs` with the input held during it.
-  PassResult idle(std::int64_t nowMs, const InputSnapshot& input);
+
+  // The start of a pass at `nowMs` with `held` held: false, and nothing
+  // changed, when the last pass was less than 20 ms ago. Otherwise the clock
+  // moves on, the shell's keys that went down are noted (WasPressed), and
+  // `input` becomes what is held less what a pause left forgotten.
+  bool BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input);
+  // Whether `k` went down in this pass: the shell's keys act when they go
+  // down; holding them does nothing more.
+  bool WasPressed(plat::Key k) const { return (pressed_ >> static_cast<int>(k)) & 1u; }
+  // Whether `input` holds a start input (reads joystick 0 from it).
+  bool StartInputs(const InputSnapshot& input);
+  // A new game; its first frame comes a pass later.
+  void StartGame(PassResult& r);
+  // Steers the ship from `input` and runs the engine's frame operations;
+  // ends the game when the ship's end has played out.
+  void RunFrame(const InputSnapshot& input, PassResult& r);
+  // Ends the game either way (OnGameEnd hears it) and draws the title.
+  void EndGame(bool quit);
 
   // The window picture: the title, or the picture of the game's last frame,
   // composed the first time it is asked for after that frame ran.
@@ -74,16 +95,15 @@ class TForm1 {
   // Frames run in the current game, counted from 1.
   int GameFrame() const { return gameFrame_; }
 
-  // Called after each frame's four operations, before a finished game is
+  // Called after each frame's operations, before a finished game is
   // released: the one moment the state after the last frame can be seen.
   std::function<void(const stg::TEngine&)> AfterFrame;
   // Called once when a game ends, either way, before its engine is released.
   std::function<void(const GameResult&)> OnGameEnd;
 
-  // Pauses a running game from outside the input (the window lost focus or
-  // was hidden); the next pass reports it. Nothing happens on the title.
-  void Pause();
-  bool Paused() const { return paused_; }
+  // After a pause, what was held stays unheard until it is let go, so
+  // nothing fires or steers by itself when play resumes.
+  void Forget(const InputSnapshot& held);
   // What is held now counts only once let go and pressed again (the input
   // that ended a demo, say).
   void ForgetHeld(const InputSnapshot& held) {
@@ -100,19 +120,14 @@ class TForm1 {
   // cannot go on firing or starting games.
   bool ReadJoystick(const InputSnapshot& input);
   void Steer(stg::TJiki& ship, const InputSnapshot& input, bool joyOk);
-  // After a pause, what was held stays unheard until it is let go, so
-  // nothing fires or steers by itself when play resumes.
-  void Forget(const InputSnapshot& held);
   InputSnapshot Unforgotten(const InputSnapshot& held);
-  void EndGame(bool quit);
 
   TJoyInfo JoyInfo_;
   std::unique_ptr<stg::TEngine> engine_;
   std::int64_t tick_ = 0;
   int gameFrame_ = 0;
-  bool paused_ = false;
-  bool pauseReported_ = true;        // false: Pause() was called, no pass said so yet
   std::uint16_t lastKeys_ = 0;       // keys held in the last pass, to see presses
+  std::uint16_t pressed_ = 0;        // keys that went down in this pass
   std::uint16_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
   std::uint32_t forgottenButtons_ = 0;
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since

@@ -56,7 +56,7 @@ class THost {
   // the picture it shows, should the host want it (for screenshots).
   virtual void AfterPass(long long, const std::function<const plat::TBitmap&()>&) {}
   // The sound, once the title shows; nothing when the run makes none.
-  virtual std::unique_ptr<TSoundBoard> OpenSound() { return nullptr; }
+  virtual std::unique_ptr<TSoundBoard> OpenSound();
   // The sound has been moved on by a pass (a renderer takes the pass's mix).
   virtual void SoundPassDone(TSoundBoard&) {}
   // Writes into `display` how the player left the window, to be remembered.

@@ -93,33 +93,4 @@ void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBi
   }
 }
 
-TDisplay::Kind TDisplay::KindOf(const TForm1& form) const {
-  if (form.Paused()) return Kind::Paused;
-  if (!form.engine() && table_ && !table_->Entries().empty()) return Kind::Title;
-  return Kind::Game;
-}
-
-bool TDisplay::Stale(const TForm1& form) const {
-  return KindOf(form) == Kind::Title && titleVersion_ != *version_;
-}
-
-const plat::TBitmap& TDisplay::Clean(const TForm1& form) {
-  if (KindOf(form) != Kind::Title) return form.Picture();
-  if (Stale(form)) {
-    ComposeTitle(form.Picture(), *table_, title_);
-    titleVersion_ = *version_;
-  }
-  return title_;
-}
-
-const plat::TBitmap& TDisplay::Shown(const TForm1& form) {
-  const Kind kind = KindOf(form);
-  if (kind != Kind::Paused) pausedReady_ = false;
-  shownKind_ = kind;
-  if (kind != Kind::Paused) return Clean(form);
-  if (!pausedReady_) ComposePaused(form.Picture(), paused_);
-  pausedReady_ = true;
-  return paused_;
-}
-
 }  // namespace umain

@@ -19,19 +19,18 @@ TReplayView::TReplayView(const std::string& path) : verifier_(path) {
   } catch (const InputReadError& e) {
     throw RunError{1, e.what()};
   }
-  shell_ = std::make_unique<TForm1>(now_);
-  shell_->TimerOnCreateTimer();
-  shell_->AfterFrame = [this](const stg::TEngine& e) {
-    if (trace_) trace_->CaptureFrame(*shell_, e);
-    verifier_.CaptureFrame(*shell_, e);
+  shell_ = std::make_unique<TShell>(now_, TShell::Setup{});
+  shell_->Start();
+  shell_->Form().AfterFrame = [this](const stg::TEngine& e) {
+    if (watch_) watch_(shell_->Form(), e);
+    verifier_.CaptureFrame(shell_->Form(), e);
   };
 }
 
 TReplayView::~TReplayView() = default;
 
-bool TReplayView::Step(bool fast, TraceWriter* trace, long long* pass) {
+bool TReplayView::Step(bool fast, const std::function<void(const PassResult&)>& onPass) {
   const int passes = fast ? kFastPasses : 1;
-  trace_ = trace;
   for (int i = 0; i < passes && !ended_; ++i) {
     std::optional<plat::InputSnapshot> next;
     try {
@@ -46,11 +45,9 @@ bool TReplayView::Step(bool fast, TraceWriter* trace, long long* pass) {
       break;
     }
     now_ += kFrameIntervalMs;
-    last_ = shell_->idle(now_, *next);
-    ++*pass;
-    if (trace) trace->WriteDemoPass(*pass, last_, "replay");
+    last_ = shell_->Pass(now_, *next);
+    if (onPass) onPass(last_);
   }
-  trace_ = nullptr;
   return !ended_;
 }
 

@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "UMain/form1.h"
 #include "UMain/input_script.h"
 #include "UMain/replay.h"
-#include "UMain/trace.h"
+#include "UMain/screens/screen.h"
 #include "platform/files.h"
 
 namespace umain {
@@ -27,15 +26,15 @@ class TReplayView {
   explicit TReplayView(const std::string& path);
   ~TReplayView();
 
-  // Plays one 20 ms step: one pass, or kFastPasses when `fast`; only the
-  // step's last pass is drawn in pixels. Each pass that ran goes to `trace`
-  // (when given) as "state":"replay", numbered from `*pass` + 1. Returns
-  // false once the recording has ended; nothing plays after that.
-  bool Step(bool fast, TraceWriter* trace, long long* pass);
+  // Plays one 20 ms step: one pass, or kFastPasses when `fast`. Each pass
+  // that ran goes to `onPass`. Returns false once the recording has ended;
+  // nothing plays after that.
+  bool Step(bool fast, const std::function<void(const PassResult&)>& onPass = {});
+  // Who else sees the replay's frames (the trace).
+  void WatchFrames(std::function<void(const TForm1&, const stg::TEngine&)> watch) { watch_ = std::move(watch); }
 
-  // The replay's picture, the shell that plays it, and its last pass (for
-  // the sound).
-  const TForm1& Shell() const { return *shell_; }
+  // The shell that plays it (its picture), and its last pass (for the sound).
+  const TShell& Shell() const { return *shell_; }
   const PassResult& LastPass() const { return last_; }
   // A state check that failed, once: the caller shows it and clears it.
   std::optional<std::string> TakeFailure();
@@ -44,8 +43,8 @@ class TReplayView {
   std::unique_ptr<plat::ReadStream> file_;
   std::unique_ptr<InputScript> script_;
   TVerifier verifier_;
-  std::unique_ptr<TForm1> shell_;
-  TraceWriter* trace_ = nullptr;  // during Step
+  std::unique_ptr<TShell> shell_;
+  std::function<void(const TForm1&, const stg::TEngine&)> watch_;
   std::int64_t now_ = 0;          // the replay's own clock, 20 ms a pass
   PassResult last_;
   bool failureShown_ = false;

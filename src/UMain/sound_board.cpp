@@ -66,7 +66,8 @@ int TSoundBoard::StageTrack(int stage) const {
   return stages_[static_cast<std::size_t>((std::max(stage, 1) - 1) % 3)];
 }
 
-std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TForm1& form) {
+std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TShell& shell) {
+  const TForm1& form = shell.Form();
   if (!r.done) return std::nullopt;
   for (const SoundEvent e : r.sounds.Events()) audio_.Play(EffectOf(e));
   if (r.gameOver) {
@@ -76,7 +77,7 @@ std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TFo
   } else if (form.engine()) {
     titleWaitMs_ = 0;
     if (r.pausedNow) audio_.StopEffects();
-    audio_.SetMusicDim(form.Paused());
+    audio_.SetMusicDim(shell.Paused());
     audio_.PlayMusic(StageTrack(form.StageReached()));
   } else {
     audio_.SetMusicDim(false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UMain/form1.h"
+#include "UMain/screens/screen.h"
 #include "UMain/settings.h"
 #include "platform/audio.h"
 #include "stg/sound_event.h"
@@ -39,7 +40,7 @@ class TSoundBoard {
   // are skipped): plays the pass's sounds in order, picks the music and
   // moves the audio on by one frame interval. Returns a warning to print,
   // once, when the sound device is lost.
-  std::optional<std::string> AfterPass(const PassResult& r, const TForm1& form);
+  std::optional<std::string> AfterPass(const PassResult& r, const TShell& shell);
 
   // Headless: mixes the pass just played, kPassFrames interleaved stereo
   // frames. The span stays valid until the next call.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "UMain/replay.h"
 #include "pilot.h"
@@ -56,8 +57,9 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
             bool stopAtHit, umain::TRecorder* recorder) {
   Outcome o;
   std::int64_t now = 0;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
   std::map<const stg::TSprite*, bool> bigSeen;  // large enemies by address, while alive
   form.AfterFrame = [&](const stg::TEngine& e) {
     if (recorder) recorder->CaptureFrame(form, e);
@@ -72,7 +74,7 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
     }
   };
   const InputSnapshot start = Start();
-  umain::PassResult r = form.idle(now += umain::kFrameIntervalMs, start);
+  umain::PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, start);
   if (recorder) recorder->Record(start, r);
   for (int f = 1; f <= limit; ++f) {
     stg::TEngine& e = *form.engine();
@@ -84,7 +86,7 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
     const InputSnapshot in = plan[static_cast<std::size_t>(f - 1)];
     const double hpBefore = e.jiki()->hp();
     o.score = e.Score();
-    r = form.idle(now += umain::kFrameIntervalMs, in);
+    r = formShell.Pass(now += umain::kFrameIntervalMs, in);
     if (recorder) recorder->Record(in, r);
     o.frames = f;
     o.stage = form.StageReached();

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <string>
 
+#include "UMain/screens/screen.h"
 #include "UMain/form1.h"
 #include "stg/form_img.h"
 #include "support/autopilot.h"
@@ -77,8 +78,9 @@ int main(int argc, char** argv) {
 
   stg::FormImg();
   std::int64_t now = 0;
-  umain::TForm1 form(now);
-  form.TimerOnCreateTimer();
+  umain::TShell formShell(now, {});
+  formShell.Start();
+  umain::TForm1& form = formShell.Form();
 
   long long games = 0, frames = 0;
   long long first = 0, firstGame = 0, middle = 0, peak = 0;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
       in.Set(plat::Key::Space, true);  // start the next game from the title
     }
     now += umain::kFrameIntervalMs;
-    const umain::PassResult r = form.idle(now, in);
+    const umain::PassResult r = formShell.Pass(now, in);
     if (pixels) form.Picture();  // as the window shows every frame
     games += r.started;
     frames += r.frame;

@@ -1,0 +1,78 @@
+#include "UMain/screens/screen.h"
+
+#include <algorithm>
+
+#include "UMain/screens/title_screen.h"
+#include "UMain/scores.h"
+
+namespace umain {
+
+namespace {
+
+// For shells that run nothing of their own beside their game.
+class TNoPasses : public TPasses {
+ public:
+  void DemoPassed(const PassResult&, const std::function<const plat::TBitmap&()>&) override {}
+  void ReplayPassed(const PassResult&) override {}
+  void ReplayStepped(const PassResult&, const TShell&) override {}
+};
+
+}  // namespace
+
+std::int64_t TScreen::NextDue(const TShell& shell, std::int64_t now) const {
+  // The title and play check the inputs every 20 ms, so a joystick button
+  // alone starts a game.
+  return std::min(shell.Form().tick() + kFrameIntervalMs, now + kFrameIntervalMs);
+}
+
+TShell::TShell(std::int64_t nowMs, Setup setup) : form_(nowMs), setup_(setup) {
+  screens_.push_back(std::make_unique<TTitleScreen>());
+}
+
+TShell::~TShell() = default;
+
+void TShell::Start() { form_.TimerOnCreateTimer(); }
+
+PassResult TShell::Update(const Beat& beat, TPasses& passes) {
+  for (;;) {
+    PassResult r = Top().Update(*this, beat, passes);
+    if (!r.passOn) {
+      leaving_.clear();
+      return r;
+    }
+  }
+}
+
+PassResult TShell::Pass(std::int64_t nowMs, const InputSnapshot& input) {
+  static TNoPasses none;
+  Beat beat;
+  beat.now = nowMs;
+  beat.input = input;
+  return Update(beat, none);
+}
+
+void TShell::Push(std::unique_ptr<TScreen> screen) {
+  screens_.push_back(std::move(screen));
+  ++pushes_;
+}
+
+void TShell::Pop() {
+  if (screens_.size() <= 1) return;  // the title stays
+  leaving_.push_back(std::move(screens_.back()));
+  screens_.pop_back();
+  ++pushes_;
+}
+
+void TShell::PopToTitle() {
+  while (screens_.size() > 1) Pop();
+}
+
+void TShell::Pause() {
+  if (Top().Playing()) Push(PauseScreen(/*reported=*/false));
+}
+
+const plat::TBitmap& TShell::Picture() { return Top().Picture(*this); }
+
+bool TShell::PictureChanged() const { return pushes_ != shownPushes_ || Top().Stale(*this); }
+
+}  // namespace umain

@@ -1,0 +1,130 @@
+#pragma once
+// The shell as a stack of screens. The screen on top takes each beat of the
+// loop and shows its picture; the title lies at the bottom. Play, the pause,
+// the attract demo and a watched replay are pushed over it and leave again.
+// A new screen is a class of its own, pushed where the one that leads to it
+// decides.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "UMain/form1.h"
+#include "UMain/host.h"
+#include "platform/bitmap.h"
+
+namespace umain {
+
+class TShell;
+class ScoreTable;
+
+// One beat of the loop, as a screen sees it.
+struct Beat {
+  std::int64_t now = 0;
+  InputSnapshot input;       // what the player holds
+  HostRequests requests;     // what was asked since the last beat
+  bool fastForward = false;  // the fast-forward action is held
+};
+
+// Where screens that run passes of their own (the demo's, a replay's) hand
+// them, for the trace, the screenshots and the sound.
+class TPasses {
+ public:
+  virtual ~TPasses() = default;
+  // A pass of the attract demo; `shot` is the picture a screenshot of it shows.
+  virtual void DemoPassed(const PassResult& r, const std::function<const plat::TBitmap&()>& shot) = 0;
+  // A pass of a watched replay.
+  virtual void ReplayPassed(const PassResult& r) = 0;
+  // A replay's 20 ms step (one or more passes) is over: its sound moves on.
+  virtual void ReplayStepped(const PassResult& last, const TShell& replay) = 0;
+  // Who watches the frames of shells the screens run (the trace); empty
+  // for nobody.
+  virtual std::function<void(const TForm1&, const stg::TEngine&)> FrameWatcher() { return {}; }
+  // The input of this beat is used up (taps it carried count no more).
+  virtual void InputTaken() {}
+};
+
+class TScreen {
+ public:
+  virtual ~TScreen() = default;
+
+  // One beat while this screen is on top of `shell`. A pass of the shell's
+  // own game comes back as its PassResult (done false: none was due);
+  // passes of the screen's own go to `passes`. The screen may push screens
+  // or leave.
+  virtual PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) = 0;
+  // The picture the screen shows.
+  virtual const plat::TBitmap& Picture(const TShell& shell) = 0;
+  // The same for a screenshot: what the screen shows without what it lays
+  // over the game (the pause's words, say).
+  virtual const plat::TBitmap& Clean(const TShell& shell) { return Picture(shell); }
+  // True when Picture would differ from what it gave last though no pass ran.
+  virtual bool Stale(const TShell&) const { return false; }
+  // When the screen next wants a beat, given that one came at `now`.
+  virtual std::int64_t NextDue(const TShell& shell, std::int64_t now) const;
+
+  // What Escape does with this screen on top: true closes the run.
+  virtual bool EscapeCloses() const { return false; }
+  // The game under way is paused while this screen is on top.
+  virtual bool Pausing() const { return false; }
+  // A game is being played on this screen.
+  virtual bool Playing() const { return false; }
+};
+
+// A shell: its state (TForm1) and the stack of screens that run it.
+class TShell {
+ public:
+  struct Setup {
+    const ScoreTable* scores = nullptr;  // shown on the title; must outlive the shell
+    const int* scoresVersion = nullptr;  // counts the table's changes
+    bool attract = false;                // an idle title plays the demo
+  };
+
+  TShell(std::int64_t nowMs, Setup setup);
+  ~TShell();
+  TShell(const TShell&) = delete;
+  TShell& operator=(const TShell&) = delete;
+
+  // Draws the title: the shell is ready to run.
+  void Start();
+  // One beat: the top screen's, and the next one's when it leaves passing
+  // the beat on.
+  PassResult Update(const Beat& beat, TPasses& passes);
+  // One pass with nothing but the time and the input, for shells that run
+  // no demo or replay (a demo's own, a replay's, tests and tools).
+  PassResult Pass(std::int64_t nowMs, const InputSnapshot& input);
+
+  TForm1& Form() { return form_; }
+  const TForm1& Form() const { return form_; }
+  const Setup& Options() const { return setup_; }
+
+  void Push(std::unique_ptr<TScreen> screen);
+  // Leaves the top screen; it is destroyed once the beat is over.
+  void Pop();
+  // Leaves every screen above the title.
+  void PopToTitle();
+  TScreen& Top() const { return *screens_.back(); }
+
+  // Pauses a game under way from outside the input (the window lost focus
+  // or was hidden); the next pass reports it. Nothing happens elsewhere.
+  void Pause();
+  bool Paused() const { return Top().Pausing(); }
+
+  // The picture to show now; whether it changed since NoteShown though no
+  // pass said so.
+  const plat::TBitmap& Picture();
+  bool PictureChanged() const;
+  void NoteShown() { shownPushes_ = pushes_; }
+  // The picture for the screenshot key.
+  const plat::TBitmap& Clean() { return Top().Clean(*this); }
+
+ private:
+  TForm1 form_;
+  Setup setup_;
+  std::vector<std::unique_ptr<TScreen>> screens_;
+  std::vector<std::unique_ptr<TScreen>> leaving_;  // popped during the beat
+  long long pushes_ = 0;       // screens pushed or popped so far
+  long long shownPushes_ = -1; // ...when the picture was last taken
+};
+
+}  // namespace umain

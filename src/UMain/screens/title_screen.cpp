@@ -1,0 +1,60 @@
+#include "UMain/screens/title_screen.h"
+
+#include "UMain/overlay.h"
+#include "UMain/screens/demo_screen.h"
+
+namespace umain {
+
+bool NothingHeld(const plat::InputSnapshot& in) {
+  if (in.keys != 0) return false;
+  if (!in.joyOk) return true;
+  const auto centred = [](std::uint32_t axis) { return axis > kJoyLow && axis < kJoyHigh; };
+  return in.joy.wButtons == 0 && centred(in.joy.wXpos) && centred(in.joy.wYpos);
+}
+
+bool TTitleScreen::IdleLongEnough(const TShell& shell, const Beat& beat) {
+  // Only a due title pass with nothing held counts.
+  if (beat.now - shell.Form().tick() < kFrameIntervalMs) return false;
+  if (!NothingHeld(beat.input)) {
+    idle_ = 0;
+    return false;
+  }
+  if (++idle_ < kIdlePasses) return false;
+  idle_ = 0;
+  return true;
+}
+
+PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes) {
+  // The demo starts over the title; this beat is still the title's pass.
+  if (shell.Options().attract && IdleLongEnough(shell, beat)) shell.Push(DemoScreen(beat.now, passes));
+  PassResult r;
+  TForm1& form = shell.Form();
+  InputSnapshot input;
+  if (!form.BeginPass(beat.now, beat.input, input)) {
+    r.done = false;
+    return r;
+  }
+  // No frame in this pass: a new game's first frame comes a pass later.
+  if (form.StartInputs(input)) {
+    form.StartGame(r);
+    shell.Push(PlayScreen());
+  }
+  return r;
+}
+
+const plat::TBitmap& TTitleScreen::Picture(const TShell& shell) {
+  const ScoreTable* table = shell.Options().scores;
+  if (!table || table->Entries().empty()) return shell.Form().Picture();
+  if (Stale(shell)) {
+    ComposeTitle(shell.Form().Picture(), *table, composed_);
+    composedVersion_ = *shell.Options().scoresVersion;
+  }
+  return composed_;
+}
+
+bool TTitleScreen::Stale(const TShell& shell) const {
+  const ScoreTable* table = shell.Options().scores;
+  return table && !table->Entries().empty() && composedVersion_ != *shell.Options().scoresVersion;
+}
+
+}  // namespace umain

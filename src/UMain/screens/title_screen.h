@@ -1,0 +1,35 @@
+#pragma once
+// The title, with the score table over it, at the bottom of every shell's
+// stack. It checks the start inputs every 20 ms: one starts a game (play is
+// pushed); Escape here closes the run. Left alone for 30 s on a shell that
+// has it, it plays the attract demo.
+#include "UMain/screens/screen.h"
+
+namespace umain {
+
+class TTitleScreen : public TScreen {
+ public:
+  static constexpr int kIdlePasses = 1500;  // 30 s of 20 ms passes before the demo
+
+  PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override;
+  const plat::TBitmap& Picture(const TShell& shell) override;
+  bool Stale(const TShell& shell) const override;
+  bool EscapeCloses() const override { return true; }
+
+ private:
+  // Whether this beat is the 1500th due title pass in a row with nothing held.
+  bool IdleLongEnough(const TShell& shell, const Beat& beat);
+
+  int idle_ = 0;
+  plat::TBitmap composed_;  // the title with the score table
+  int composedVersion_ = -1;
+};
+
+// The screens a title leads to, made where they are needed.
+std::unique_ptr<TScreen> PlayScreen();
+std::unique_ptr<TScreen> PauseScreen(bool reported);
+
+// Nothing held: no key, no button, the stick inside its dead zone.
+bool NothingHeld(const plat::InputSnapshot& in);
+
+}  // namespace umain
