@@ -79,7 +79,7 @@ TEST(LoopReplay, WatchedToItsEndOrEscapedThenTheTitleWhereWhatIsHeldStartsNothin
     TTestHost host(70, [&](long long beat) {
       TTestHost::Beat b;
       b.input = Holding({Key::Space, Key::Left});  // would start and steer a game
-      b.requests.escape = beat == c.escapeAt;
+      b.requests.back = beat == c.escapeAt;
       b.fastForward = beat <= c.fastUntil;
       return b;
     });
@@ -138,13 +138,13 @@ TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
   EXPECT_FALSE(fs::exists(*file.path));
 }
 
-TEST(LoopHost, FocusLossPausesAGameAndEscapeClosesOnlyFromTheTitle) {
+TEST(LoopHost, FocusLossPausesAGameAndBackClosesOnlyFromTheTitle) {
   LoopRun run;
   TTestHost host(12, [](long long beat) {
     TTestHost::Beat b;
     if (beat == 1) b.input = Holding({Key::Space});
     b.requests.focusLost = beat == 6;
-    b.requests.escape = beat == 8;  // during the game: the run goes on
+    b.requests.back = beat == 8;  // during the game: the run goes on
     return b;
   });
   TShellLoop loop(host, run.io, *run.scores, {});
@@ -158,7 +158,7 @@ TEST(LoopHost, FocusLossPausesAGameAndEscapeClosesOnlyFromTheTitle) {
   LoopRun title;
   TTestHost closing(12, [](long long beat) {
     TTestHost::Beat b;
-    b.requests.escape = beat == 3;
+    b.requests.back = beat == 3;
     return b;
   });
   TShellLoop ends(closing, title.io, *title.scores, {});

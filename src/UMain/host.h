@@ -19,7 +19,7 @@ class TSoundBoard;
 // What the player or the system asked of the shell since the last beat.
 struct HostRequests {
   bool close = false;          // the window was closed, or the run's input is over
-  bool escape = false;         // Escape went down: ends a replay; on the title, the run
+  bool back = false;           // Back went down (Escape): ends a replay; on the title, the run
   bool screenshot = false;     // the screenshot key went down
   bool focusLost = false;      // the game cannot be seen or steered: it pauses
   bool toggleMusic = false;    // M went down

@@ -108,7 +108,7 @@ void TShellLoop::Run() {
     beat.requests = host_.Poll();
     const HostRequests& req = beat.requests;
     if (req.close) break;
-    if (req.escape && player_.Top().EscapeCloses()) break;
+    if (req.back && player_.Top().BackCloses()) break;
     // A game the player cannot see or steer must not play on.
     if (req.focusLost) player_.Pause();
     if (sound_ && req.toggleMusic) sound_->ToggleMusic();

@@ -32,7 +32,7 @@ class TShellLoop : private TPasses {
   ~TShellLoop() override;
 
   // Shows the title, then runs beats until the host asks to close or
-  // Escape is pressed on the title. Throws RunError when a state check
+  // Back is pressed on the title. Throws RunError when a state check
   // fails or the host's input cannot be read.
   void Run();
 

@@ -19,7 +19,7 @@ class TSdlHost : public THost {
     const plat::WindowRequests w = window_.ProcessMessages();
     HostRequests req;
     req.close = w.close;
-    req.escape = w.escape;
+    req.back = w.back;
     req.screenshot = w.screenshot;
     req.focusLost = w.focusLost;
     req.toggleMusic = w.toggleMusic;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kActionNames[kActionCount] = {
     "up", "down", "left", "right", "fire", "start", "pause", "quit_to_title", "fullscreen", "screenshot",
-    "fast_forward",
+    "fast_forward", "back", "music", "effects", "confirm",
 };
 
 }  // namespace
@@ -29,6 +29,10 @@ KeyBindings DefaultBindings() {
   set(Action::Fullscreen, {SDL_SCANCODE_F11});
   set(Action::Screenshot, {SDL_SCANCODE_F12});
   set(Action::FastForward, {SDL_SCANCODE_TAB});
+  set(Action::Back, {SDL_SCANCODE_ESCAPE});
+  set(Action::Music, {SDL_SCANCODE_M});
+  set(Action::Effects, {SDL_SCANCODE_N});
+  set(Action::Confirm, {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER});
   return b;
 }
 

@@ -12,18 +12,26 @@
 
 namespace plat {
 
+// Every input the player has, in one table: the game's own (up to start)
+// and the shell's. Keys, buttons and sticks become actions through the
+// bindings; the screens read actions, never device keys.
 enum class Action : std::uint8_t {
   Up, Down, Left, Right, Fire, Start, Pause, QuitToTitle, Fullscreen, Screenshot,
   FastForward,  // held: a replay plays faster
+  Back,         // leaves what is on screen: a replay ends; on the title, the game closes
+  Music,        // music off and on
+  Effects,      // sound effects off and on
+  Confirm,      // takes what a menu offers
 };
-inline constexpr int kActionCount = 11;
+inline constexpr int kActionCount = 15;
 
 // For each action (indexed by Action), the scancodes that perform it.
 using KeyBindings = std::array<std::vector<int>, kActionCount>;
 
 // The keys the game has always used, plus P / Pause / Escape for pause, Q to
-// quit a paused game, F11 for fullscreen, F12 for a screenshot and Tab to
-// speed a replay up.
+// quit a paused game, F11 for fullscreen, F12 for a screenshot, Tab to speed
+// a replay up, Escape to go back, M for the music, N for the effects and
+// Return to confirm.
 KeyBindings DefaultBindings();
 
 // The action's name in settings files: "up", "quit_to_title", ...

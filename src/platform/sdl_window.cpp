@@ -300,9 +300,9 @@ WindowRequests SdlWindow::ProcessMessages() {
           SetFullscreen(!fullscreen_);
         }
         if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
-        if (code == SDL_SCANCODE_ESCAPE) req.escape = true;
-        if (code == SDL_SCANCODE_M) req.toggleMusic = true;
-        if (code == SDL_SCANCODE_N) req.toggleEffects = true;
+        if (impl_->Bound(Action::Back, code)) req.back = true;
+        if (impl_->Bound(Action::Music, code)) req.toggleMusic = true;
+        if (impl_->Bound(Action::Effects, code)) req.toggleEffects = true;
         if (impl_->Bound(Action::Pause, code)) impl_->latched |= 1u << static_cast<int>(Key::Pause);
         if (impl_->Bound(Action::QuitToTitle, code)) impl_->latched |= 1u << static_cast<int>(Key::Quit);
         break;

@@ -46,11 +46,11 @@ struct WindowSetup {
 // What the player asked of the shell since the last ProcessMessages.
 struct WindowRequests {
   bool close = false;       // the window was closed
-  bool escape = false;      // Escape went down (closes the game on the title)
+  bool back = false;        // a back key went down (Escape: closes the game on the title)
   bool screenshot = false;  // a screenshot key went down
   bool focusLost = false;   // keyboard focus went away, or the window was hidden
-  bool toggleMusic = false;    // M went down
-  bool toggleEffects = false;  // N went down
+  bool toggleMusic = false;    // a music key went down (M)
+  bool toggleEffects = false;  // an effects key went down (N)
 };
 
 class SdlWindow {

@@ -18,7 +18,7 @@ class TReplayScreen : public TScreen {
     PassResult r;
     r.done = false;
     const bool due = beat.now - tick_ >= kFrameIntervalMs;
-    if (beat.requests.escape ||
+    if (beat.requests.back ||
         (due && !replay_->Step(beat.fastForward, [&passes](const PassResult& p) { passes.ReplayPassed(p); }))) {
       shell.Form().ForgetHeld(beat.input);
       passes.InputTaken();

@@ -1,7 +1,7 @@
 #pragma once
 // A recording watched (skylance --replay): over the title, on a 20 ms beat of
 // its own with "Replay" over it. The player's keys do not steer it; fast
-// forward plays four passes a beat, Escape ends it, and what ended it starts
+// forward plays four passes a beat, Back (Escape) ends it, and what ended it starts
 // nothing on the title that follows.
 #include <cstdint>
 #include <memory>

@@ -63,8 +63,8 @@ class TScreen {
   // When the screen next wants a beat, given that one came at `now`.
   virtual std::int64_t NextDue(const TShell& shell, std::int64_t now) const;
 
-  // What Escape does with this screen on top: true closes the run.
-  virtual bool EscapeCloses() const { return false; }
+  // What Back (Escape) does with this screen on top: true closes the run.
+  virtual bool BackCloses() const { return false; }
   // The game under way is paused while this screen is on top.
   virtual bool Pausing() const { return false; }
   // A game is being played on this screen.

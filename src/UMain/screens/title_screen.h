@@ -1,7 +1,7 @@
 #pragma once
 // The title, with the score table over it, at the bottom of every shell's
 // stack. It checks the start inputs every 20 ms: one starts a game (play is
-// pushed); Escape here closes the run. Left alone for 30 s on a shell that
+// pushed); Back (Escape) here closes the run. Left alone for 30 s on a shell that
 // has it, it plays the attract demo.
 #include "UMain/screens/screen.h"
 
@@ -14,7 +14,7 @@ class TTitleScreen : public TScreen {
   PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override;
   const plat::TBitmap& Picture(const TShell& shell) override;
   bool Stale(const TShell& shell) const override;
-  bool EscapeCloses() const override { return true; }
+  bool BackCloses() const override { return true; }
 
  private:
   // Whether this beat is the 1500th due title pass in a row with nothing held.
