@@ -39,7 +39,6 @@ class TImgSprite : public TSprite {
   float Hitting() const { return FHitting; }
   void setHitting(float h) { FHitting = h; }
   int Score() const { return FScore; }
-  TPointF& getMoveP() { return FMoveP; }
   TPointF& MoveP() { return FMoveP; }
   const TRectF& drect() const { return Fdrect; }
 
