@@ -203,11 +203,7 @@ std::string ScoresText(const ScoreTable& table) {
 }
 
 std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table) {
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = plat::MakeFolder(path.substr(0, slash))) return err;
-  }
-  return plat::WriteFileAtomically(path, ScoresText(table));
+  return plat::SaveFile(path, ScoresText(table));
 }
 
 std::chrono::year_month_day Today() {

@@ -60,8 +60,9 @@ ScoresLoad LoadScores(const std::string& path);
 // The table as TOML, best first.
 std::string ScoresText(const ScoreTable& table);
 
-// Writes ScoresText atomically to `path`, creating its folder (0700) if
-// needed. Returns the error (naming the file and the reason) or nothing.
+// Writes ScoresText to `path` with plat::SaveFile: atomically, its folder
+// created (0700) if needed. Returns the error (naming the file and the
+// reason) or nothing.
 [[nodiscard]] std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table);
 
 // Today's local date, for a new entry.

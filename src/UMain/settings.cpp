@@ -322,11 +322,7 @@ std::string SettingsText(const Settings& s) {
 }
 
 std::optional<std::string> SaveSettings(const std::string& path, const Settings& settings) {
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = plat::MakeFolder(path.substr(0, slash))) return err;
-  }
-  return plat::WriteFileAtomically(path, SettingsText(settings));
+  return plat::SaveFile(path, SettingsText(settings));
 }
 
 bool ShouldWriteSettings(const SettingsLoad& loaded, const Settings& now) {
