@@ -12,6 +12,7 @@ namespace umain {
 namespace {
 
 using plat::Key;
+using plat::Quoted;
 
 std::optional<Key> KeyNamed(std::string_view t) {
   static const std::pair<const char*, Key> kKeys[] = {
@@ -66,8 +67,6 @@ class Words {
  private:
   std::string_view rest_;
 };
-
-std::string Quoted(std::string_view token) { return "\"" + plat::Printable(token) + "\""; }
 
 }  // namespace
 

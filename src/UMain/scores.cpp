@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace umain {
 
@@ -79,7 +80,7 @@ EntryRead ReadEntry(const toml::table& t) {
   for (auto&& [k, v] : t) {
     const std::string_view name = k.str();
     if (name != "score" && name != "date" && name != "stage") {
-      r.notes.push_back({k.source(), "unknown key \"" + OneLine(name) + "\" in an entry (ignored)"});
+      r.notes.push_back({k.source(), "unknown key " + plat::Quoted(name) + " in an entry (ignored)"});
     }
   }
   r.entry = e;
@@ -94,7 +95,7 @@ void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out
   };
   for (auto&& [k, v] : root) {
     if (k.str() != "entry") {
-      warn(k.source(), "unknown key \"" + OneLine(k.str()) + "\" (ignored; the table is a list of [[entry]])");
+      warn(k.source(), "unknown key " + plat::Quoted(k.str()) + " (ignored; the table is a list of [[entry]])");
       continue;
     }
     const toml::array* list = v.as_array();

@@ -10,33 +10,13 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace umain {
 
 namespace {
 
-// Text from the file, quoted for a one-line warning: control characters
-// escaped, very long text cut.
-std::string Quote(std::string_view s) {
-  constexpr std::size_t kMax = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size() && i < kMax; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (s.size() > kMax) out += "...";
-  return out + "\"";
-}
+using plat::Quoted;
 
 // A TOML basic string holding `s`.
 std::string TomlString(std::string_view s) {
@@ -96,7 +76,7 @@ class Reader {
           Warn(k.source(), "unknown table [" + std::string(name) + "] (the tables are [display], [keys] and [audio])");
         } else {
           Warn(k.source(),
-               "unknown key " + Quote(name) + " outside any table (settings belong in [display], [keys] or [audio])");
+               "unknown key " + Quoted(name) + " outside any table (settings belong in [display], [keys] or [audio])");
         }
         continue;
       }
@@ -129,14 +109,14 @@ class Reader {
         } else if (s == "sharp") {
           d.scale = ScaleMode::Sharp;
         } else {
-          Warn(k.source(), "display.scale must be \"smooth\" or \"sharp\", not " + (s ? Quote(*s) : TypeName(v)));
+          Warn(k.source(), "display.scale must be \"smooth\" or \"sharp\", not " + (s ? Quoted(*s) : TypeName(v)));
         }
       } else if (name == "window_width") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowWidth);
       } else if (name == "window_height") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowHeight);
       } else {
-        Warn(k.source(), "unknown key " + Quote(name) +
+        Warn(k.source(), "unknown key " + Quoted(name) +
                              " in [display] (the keys are fullscreen, scale, window_width and window_height)");
       }
     }
@@ -155,7 +135,7 @@ class Reader {
       } else if (name == "effects") {
         Bool(k, v, "audio", a.effects);
       } else {
-        Warn(k.source(), "unknown key " + Quote(name) +
+        Warn(k.source(), "unknown key " + Quoted(name) +
                              " in [audio] (the keys are music_volume, effects_volume, music and effects)");
       }
     }
@@ -169,7 +149,7 @@ class Reader {
       const std::string_view name = k.str();
       const std::optional<plat::Action> action = plat::ActionNamed(name);
       if (!action) {
-        Warn(k.source(), "unknown action " + Quote(name) + " in [keys] (the actions are " + ActionList() + ")");
+        Warn(k.source(), "unknown action " + Quoted(name) + " in [keys] (the actions are " + ActionList() + ")");
         continue;
       }
       const toml::array* list = v.as_array();
@@ -188,7 +168,7 @@ class Reader {
         } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
           codes.push_back(*code);
         } else {
-          Warn(e.source(), "unknown key name " + Quote(*keyName) + " for " + std::string(name));
+          Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
           ok = false;
         }
       }
