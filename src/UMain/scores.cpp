@@ -192,15 +192,19 @@ std::string ScoresText(const ScoreTable& table) {
       "# game makes the table. Each entry: the score, the day the game ended and\n"
       "# the stage reached, counted on through the loops (4 = stage 1, second loop).\n";
   for (const ScoreEntry& e : table.Entries()) {
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(e.date.year()),
-                  static_cast<unsigned>(e.date.month()), static_cast<unsigned>(e.date.day()));
     t += "\n[[entry]]\n";
     t += "score = " + std::to_string(e.score) + "\n";
-    t += std::string("date = ") + date + "\n";
+    t += "date = " + DateText(e.date) + "\n";
     t += "stage = " + std::to_string(e.stage) + "\n";
   }
   return t;
+}
+
+std::string DateText(const std::chrono::year_month_day& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
 }
 
 std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table) {

@@ -57,6 +57,9 @@ struct ScoresLoad {
 // a file too large or unreadable: one warning, an empty table, nothing moved.
 ScoresLoad LoadScores(const std::string& path);
 
+// The day as the table writes it and the title shows it: "2026-12-16".
+std::string DateText(const std::chrono::year_month_day& date);
+
 // The table as TOML, best first.
 std::string ScoresText(const ScoreTable& table);
 
