@@ -27,10 +27,6 @@ bool PlausibleDate(const std::chrono::year_month_day& d) {
 
 bool Plausible(const ScoreEntry& e) { return e.score >= 0 && e.stage >= 1 && PlausibleDate(e.date); }
 
-std::string At(const std::string& path, const toml::source_region& at) {
-  return at.begin.line > 0 ? path + ":" + std::to_string(at.begin.line) : path;
-}
-
 // One [[entry]] table as an entry, or why it cannot be one.
 struct EntryRead {
   std::optional<ScoreEntry> entry;
@@ -89,10 +85,8 @@ EntryRead ReadEntry(const toml::table& t) {
 
 // Reads a parsed file into `out`, one warning per problem, in file order.
 void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out) {
-  std::vector<std::pair<toml::source_index, std::string>> found;  // line, warning
-  auto warn = [&](const toml::source_region& at, const std::string& what) {
-    found.push_back({at.begin.line, At(path, at) + ": " + what});
-  };
+  FileWarnings found(path);
+  auto warn = [&](const toml::source_region& at, const std::string& what) { found.Add(at, what); };
   for (auto&& [k, v] : root) {
     if (k.str() != "entry") {
       warn(k.source(), "unknown key " + plat::Quoted(k.str()) + " (ignored; the table is a list of [[entry]])");
@@ -127,8 +121,7 @@ void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out
       out.table.Add(*r.entry);
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : found) out.warnings.push_back(std::move(text));
+  found.MoveTo(out.warnings);
 }
 
 }  // namespace
@@ -166,7 +159,7 @@ ScoresLoad LoadScores(const std::string& path) {
       // Keep the player's file, whatever broke it, where a person can look
       // at it; the table starts afresh.
       const std::string bad = path + ".bad";
-      std::string line = At(path, e.source()) + ": " + OneLine(e.description());
+      std::string line = Where(path, e.source()) + ": " + OneLine(e.description());
       if (std::rename(path.c_str(), bad.c_str()) == 0) {
         line += "; moved it aside to " + bad;
       } else {

@@ -4,7 +4,6 @@
 
 #include "UMain/toml_words.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -50,22 +49,15 @@ std::string ActionList() {
 // Walks a parsed settings file into a Settings, one warning per problem.
 class Reader {
  public:
-  Reader(const std::string& path, SettingsLoad& out) : path_(path), out_(out) {}
+  Reader(const std::string& path, SettingsLoad& out) : found_(path), out_(out) {}
 
   void Warn(const toml::source_region& at, const std::string& what) {
-    std::string line = path_;
-    if (at.begin.line > 0) line += ":" + std::to_string(at.begin.line);
-    found_.push_back({at.begin.line, line + ": " + OneLine(what)});
+    found_.Add(at, OneLine(what));
     out_.hadErrors = true;
   }
 
-  // Hands the warnings over in the file's order; tables keep their keys
-  // sorted by name, not as written.
-  void Finish() {
-    std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [line, text] : found_) out_.warnings.push_back(std::move(text));
-    found_.clear();
-  }
+  // Hands the warnings over in the file's order.
+  void Finish() { found_.MoveTo(out_.warnings); }
 
   void Read(const toml::table& root) {
     for (auto&& [k, v] : root) {
@@ -197,9 +189,8 @@ class Reader {
     }
   }
 
-  const std::string& path_;
+  FileWarnings found_;
   SettingsLoad& out_;
-  std::vector<std::pair<toml::source_index, std::string>> found_;  // line, warning
 };
 
 std::string KeyList(const std::vector<int>& codes) {
