@@ -282,11 +282,12 @@ std::string SettingsText(const Settings& s) {
   }
   t += "\n"
        "[audio]\n"
-       "# Kept for the game's sound, which is still to come.\n"
-       "# Volumes in percent, 0 to 100.\n";
+       "# How loud the music and the sound effects play, in percent, 0 to 100.\n";
   t += "music_volume = " + std::to_string(a.musicVolume) + "\n";
   t += "effects_volume = " + std::to_string(a.effectsVolume) + "\n";
-  t += "# Music and sound effects on or off: true or false.\n";
+  t += "# Music and sound effects on or off: true or false. M and N switch them\n"
+       "# while playing, and the game writes where you left them back here\n"
+       "# (a run started with --mute leaves them as they are).\n";
   t += std::string("music = ") + b(a.music) + "\n";
   t += std::string("effects = ") + b(a.effects) + "\n";
   return t;
