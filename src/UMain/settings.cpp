@@ -73,7 +73,9 @@ class Reader {
         continue;
       }
       if (!v.is_table()) {
-        Warn(k.source(), "[" + std::string(name) + "] must be a table, not " + TypeName(v));
+        // Appended rather than "[" + std::string: GCC 12 at -O3 sees a
+        // memcpy overlap there that cannot happen (-Wrestrict).
+        Warn(k.source(), std::string("[").append(name) + "] must be a table, not " + TypeName(v));
         continue;
       }
       const toml::table& t = *v.as_table();
