@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/printable.h"
 #include "platform/text_layout.h"
 
 namespace {
@@ -135,6 +136,31 @@ TEST(TextLayout, TrailingAlignmentEndsTextAtTheBoxRightEdge) {
   // Half-width glyphs: 15 characters of 10 pixels end at 160, start near 10.
   EXPECT_GE(left, 5);
   EXPECT_LT(left, 20);
+}
+
+// What a message quotes stays inert on a terminal and cannot be mistaken for
+// the message's own punctuation; the plain form differs only in the quotes.
+TEST(Printable, QuotedTextIsInertAndEndsWhereItSeems) {
+  struct Case {
+    std::string text;
+    std::string printable;
+    std::string quoted;
+  } cases[] = {
+      {"Space", "Space", "\"Space\""},
+      {"", "", "\"\""},
+      {"a\"b", "a\"b", "\"a\\\"b\""},
+      {"\\x1b", "\\x1b", "\"\\\\x1b\""},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f", "\"\\x1b[2J\\x7f\""},
+      {std::string("up\0down", 7), "up\\x00down", "\"up\\x00down\""},
+      {"\xc3\xa9t\xc3\xa9", "\\xc3\\xa9t\\xc3\\xa9", "\"\\xc3\\xa9t\\xc3\\xa9\""},
+      {std::string(40, 'z'), std::string(40, 'z'), "\"" + std::string(40, 'z') + "\""},
+      {std::string(41, 'z'), std::string(40, 'z') + "...", "\"" + std::string(40, 'z') + "...\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::Printable(c.text), c.printable) << c.quoted;
+    EXPECT_EQ(plat::Quoted(c.text), c.quoted) << c.quoted;
+  }
+  EXPECT_EQ(plat::Quoted("abcdef", 3), "\"abc...\"");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "UMain/scores.h"
 #include "support/text_files.h"
@@ -283,6 +284,17 @@ TEST_F(ScoresTest, SaveFailureNamesTheFileAndTheReason) {
   Put(path, "old");
   ASSERT_EQ(umain::SaveScores(path, t), std::nullopt);
   EXPECT_EQ(LoadScores(path).table, t);
+}
+
+// The title and the file show a day the same way, which must stay a TOML
+// local date at both ends of the years a table accepts.
+TEST(ScoreDate, DateTextIsZeroPaddedYearMonthDay) {
+  const std::pair<std::chrono::year_month_day, std::string> cases[] = {
+      {year{2026} / month{12} / day{16}, "2026-12-16"},
+      {year{1} / month{1} / day{2}, "0001-01-02"},
+      {year{9999} / month{12} / day{31}, "9999-12-31"},
+  };
+  for (const auto& [date, text] : cases) EXPECT_EQ(umain::DateText(date), text);
 }
 
 TEST(ScoreDate, TodayIsAPlausibleDay) {

@@ -8,6 +8,7 @@
 
 #include "UMain/run.h"
 #include "platform/text_layout.h"
+#include "platform/warn.h"
 #include "stg/form_img.h"
 
 namespace umain {
@@ -22,7 +23,7 @@ int CheckStdout(int status) {
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
   if (!failed || status != 0) return status;  // a failed run has said why already
   const int e = errno;
-  std::fprintf(stderr, "skylance: cannot write standard output: %s\n", e ? std::strerror(e) : "write error");
+  plat::Warn(std::string("cannot write standard output: ") + (e ? std::strerror(e) : "write error"));
   return 1;
 }
 
@@ -51,11 +52,11 @@ int Run(int argc, char** argv) {
     if (e.status == 0) {
       std::fputs(e.message.c_str(), stdout);
     } else {
-      std::fprintf(stderr, "skylance: %s\n", e.message.c_str());
+      plat::Warn(e.message);
     }
     return e.status;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "skylance: %s\n", e.what());
+    plat::Warn(e.what());
     return 1;
   }
 }

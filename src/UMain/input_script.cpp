@@ -12,14 +12,17 @@ namespace umain {
 namespace {
 
 using plat::Key;
+using plat::Quoted;
+
+// The key tokens, in the order a formatted line lists them.
+constexpr std::pair<const char*, Key> kKeyTokens[] = {
+    {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
+    {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
+    {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
+};
 
 std::optional<Key> KeyNamed(std::string_view t) {
-  static const std::pair<const char*, Key> kKeys[] = {
-      {"up", Key::Up},           {"down", Key::Down},       {"left", Key::Left},       {"right", Key::Right},
-      {"kp8", Key::Numpad8},     {"kp2", Key::Numpad2},     {"kp4", Key::Numpad4},     {"kp6", Key::Numpad6},
-      {"space", Key::Space},     {"return", Key::Return},   {"pause", Key::Pause},     {"quit", Key::Quit},
-  };
-  for (const auto& [name, key] : kKeys) {
+  for (const auto& [name, key] : kKeyTokens) {
     if (t == name) return key;
   }
   return std::nullopt;
@@ -38,13 +41,6 @@ std::optional<T> ParseNumber(std::string_view s, bool allowHex, int base = 10) {
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
 }
-
-// The key tokens in the order a formatted line lists them.
-constexpr std::pair<const char*, Key> kFormatOrder[] = {
-    {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
-    {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
-    {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
-};
 
 bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -66,8 +62,6 @@ class Words {
  private:
   std::string_view rest_;
 };
-
-std::string Quoted(std::string_view token) { return "\"" + plat::Printable(token) + "\""; }
 
 }  // namespace
 
@@ -96,7 +90,7 @@ std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::str
 std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) {
   std::string out;
   if (repeat != 1) out = std::to_string(repeat) + "*";
-  for (const auto& [name, key] : kFormatOrder) {
+  for (const auto& [name, key] : kKeyTokens) {
     if (!input.Held(key)) continue;
     if (!out.empty()) out += ' ';
     out += name;

@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "platform/files.h"
 
 namespace umain {
-
-void Warn(const std::string& line) { std::fprintf(stderr, "skylance: %s\n", line.c_str()); }
 
 ScoreKeeper::ScoreKeeper(std::optional<std::string> path) : path_(std::move(path)) {
   if (!path_) return;

@@ -8,11 +8,12 @@
 #include "UMain/form1.h"
 #include "UMain/scores.h"
 #include "platform/bitmap.h"
+#include "platform/warn.h"
 
 namespace umain {
 
-// One line on standard error, "skylance: " first.
-void Warn(const std::string& line);
+// The shell's units say their failures with the platform's one stderr line.
+using plat::Warn;
 
 // The score table of this run: read at start, and each finished game added
 // and written at once, so a crash later loses nothing.

@@ -8,7 +8,7 @@ namespace umain {
 
 namespace {
 
-std::string Quoted(const std::string& word) { return "\"" + plat::Printable(word) + "\""; }
+using plat::Quoted;
 
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"

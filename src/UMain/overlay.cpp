@@ -1,7 +1,5 @@
 #include "UMain/overlay.h"
 
-#include <cstdio>
-
 #include "platform/canvas.h"
 #include "platform/text_layout.h"
 
@@ -83,13 +81,10 @@ void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBi
   for (std::size_t i = 0; i < entries.size(); ++i, y += kRow) {
     const ScoreEntry& e = entries[i];
     const plat::TAlphaColor color = i == 0 ? 0xFFFFFFFF : 0xFF00FFFF;
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(e.date.year()),
-                  static_cast<unsigned>(e.date.month()), static_cast<unsigned>(e.date.day()));
     Cell(c, std::to_string(i + 1) + ".", kLeft + 10, 34, y, TTextAlign::Trailing, color);
     Cell(c, std::to_string(e.score), kLeft + 50, 120, y, TTextAlign::Trailing, color);
     Cell(c, "ST " + std::to_string(e.stage), kLeft + 190, 60, y, TTextAlign::Leading, color);
-    Cell(c, date, kLeft + 255, 115, y, TTextAlign::Trailing, 0xFF8FB3D0);
+    Cell(c, DateText(e.date), kLeft + 255, 115, y, TTextAlign::Trailing, 0xFF8FB3D0);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace umain {
 
@@ -25,10 +26,6 @@ bool PlausibleDate(const std::chrono::year_month_day& d) {
 }
 
 bool Plausible(const ScoreEntry& e) { return e.score >= 0 && e.stage >= 1 && PlausibleDate(e.date); }
-
-std::string At(const std::string& path, const toml::source_region& at) {
-  return at.begin.line > 0 ? path + ":" + std::to_string(at.begin.line) : path;
-}
 
 // One [[entry]] table as an entry, or why it cannot be one.
 struct EntryRead {
@@ -79,7 +76,7 @@ EntryRead ReadEntry(const toml::table& t) {
   for (auto&& [k, v] : t) {
     const std::string_view name = k.str();
     if (name != "score" && name != "date" && name != "stage") {
-      r.notes.push_back({k.source(), "unknown key \"" + OneLine(name) + "\" in an entry (ignored)"});
+      r.notes.push_back({k.source(), "unknown key " + plat::Quoted(name) + " in an entry (ignored)"});
     }
   }
   r.entry = e;
@@ -88,13 +85,11 @@ EntryRead ReadEntry(const toml::table& t) {
 
 // Reads a parsed file into `out`, one warning per problem, in file order.
 void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out) {
-  std::vector<std::pair<toml::source_index, std::string>> found;  // line, warning
-  auto warn = [&](const toml::source_region& at, const std::string& what) {
-    found.push_back({at.begin.line, At(path, at) + ": " + what});
-  };
+  FileWarnings found(path);
+  auto warn = [&](const toml::source_region& at, const std::string& what) { found.Add(at, what); };
   for (auto&& [k, v] : root) {
     if (k.str() != "entry") {
-      warn(k.source(), "unknown key \"" + OneLine(k.str()) + "\" (ignored; the table is a list of [[entry]])");
+      warn(k.source(), "unknown key " + plat::Quoted(k.str()) + " (ignored; the table is a list of [[entry]])");
       continue;
     }
     const toml::array* list = v.as_array();
@@ -126,8 +121,7 @@ void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out
       out.table.Add(*r.entry);
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : found) out.warnings.push_back(std::move(text));
+  found.MoveTo(out.warnings);
 }
 
 }  // namespace
@@ -165,7 +159,7 @@ ScoresLoad LoadScores(const std::string& path) {
       // Keep the player's file, whatever broke it, where a person can look
       // at it; the table starts afresh.
       const std::string bad = path + ".bad";
-      std::string line = At(path, e.source()) + ": " + OneLine(e.description());
+      std::string line = Where(path, e.source()) + ": " + OneLine(e.description());
       if (std::rename(path.c_str(), bad.c_str()) == 0) {
         line += "; moved it aside to " + bad;
       } else {
@@ -191,23 +185,23 @@ std::string ScoresText(const ScoreTable& table) {
       "# game makes the table. Each entry: the score, the day the game ended and\n"
       "# the stage reached, counted on through the loops (4 = stage 1, second loop).\n";
   for (const ScoreEntry& e : table.Entries()) {
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(e.date.year()),
-                  static_cast<unsigned>(e.date.month()), static_cast<unsigned>(e.date.day()));
     t += "\n[[entry]]\n";
     t += "score = " + std::to_string(e.score) + "\n";
-    t += std::string("date = ") + date + "\n";
+    t += "date = " + DateText(e.date) + "\n";
     t += "stage = " + std::to_string(e.stage) + "\n";
   }
   return t;
 }
 
+std::string DateText(const std::chrono::year_month_day& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
 std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table) {
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = plat::MakeFolder(path.substr(0, slash))) return err;
-  }
-  return plat::WriteFileAtomically(path, ScoresText(table));
+  return plat::SaveFile(path, ScoresText(table));
 }
 
 std::chrono::year_month_day Today() {

@@ -57,11 +57,15 @@ struct ScoresLoad {
 // a file too large or unreadable: one warning, an empty table, nothing moved.
 ScoresLoad LoadScores(const std::string& path);
 
+// The day as the table writes it and the title shows it: "2026-12-16".
+std::string DateText(const std::chrono::year_month_day& date);
+
 // The table as TOML, best first.
 std::string ScoresText(const ScoreTable& table);
 
-// Writes ScoresText atomically to `path`, creating its folder (0700) if
-// needed. Returns the error (naming the file and the reason) or nothing.
+// Writes ScoresText to `path` with plat::SaveFile: atomically, its folder
+// created (0700) if needed. Returns the error (naming the file and the
+// reason) or nothing.
 [[nodiscard]] std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table);
 
 // Today's local date, for a new entry.

@@ -4,39 +4,18 @@
 
 #include "UMain/toml_words.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace umain {
 
 namespace {
 
-// Text from the file, quoted for a one-line warning: control characters
-// escaped, very long text cut.
-std::string Quote(std::string_view s) {
-  constexpr std::size_t kMax = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size() && i < kMax; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (s.size() > kMax) out += "...";
-  return out + "\"";
-}
+using plat::Quoted;
 
 // A TOML basic string holding `s`.
 std::string TomlString(std::string_view s) {
@@ -70,22 +49,15 @@ std::string ActionList() {
 // Walks a parsed settings file into a Settings, one warning per problem.
 class Reader {
  public:
-  Reader(const std::string& path, SettingsLoad& out) : path_(path), out_(out) {}
+  Reader(const std::string& path, SettingsLoad& out) : found_(path), out_(out) {}
 
   void Warn(const toml::source_region& at, const std::string& what) {
-    std::string line = path_;
-    if (at.begin.line > 0) line += ":" + std::to_string(at.begin.line);
-    found_.push_back({at.begin.line, line + ": " + OneLine(what)});
+    found_.Add(at, OneLine(what));
     out_.hadErrors = true;
   }
 
-  // Hands the warnings over in the file's order; tables keep their keys
-  // sorted by name, not as written.
-  void Finish() {
-    std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [line, text] : found_) out_.warnings.push_back(std::move(text));
-    found_.clear();
-  }
+  // Hands the warnings over in the file's order.
+  void Finish() { found_.MoveTo(out_.warnings); }
 
   void Read(const toml::table& root) {
     for (auto&& [k, v] : root) {
@@ -96,12 +68,14 @@ class Reader {
           Warn(k.source(), "unknown table [" + std::string(name) + "] (the tables are [display], [keys] and [audio])");
         } else {
           Warn(k.source(),
-               "unknown key " + Quote(name) + " outside any table (settings belong in [display], [keys] or [audio])");
+               "unknown key " + Quoted(name) + " outside any table (settings belong in [display], [keys] or [audio])");
         }
         continue;
       }
       if (!v.is_table()) {
-        Warn(k.source(), "[" + std::string(name) + "] must be a table, not " + TypeName(v));
+        // Appended rather than "[" + std::string: GCC 12 at -O3 sees a
+        // memcpy overlap there that cannot happen (-Wrestrict).
+        Warn(k.source(), std::string("[").append(name) + "] must be a table, not " + TypeName(v));
         continue;
       }
       const toml::table& t = *v.as_table();
@@ -129,14 +103,14 @@ class Reader {
         } else if (s == "sharp") {
           d.scale = ScaleMode::Sharp;
         } else {
-          Warn(k.source(), "display.scale must be \"smooth\" or \"sharp\", not " + (s ? Quote(*s) : TypeName(v)));
+          Warn(k.source(), "display.scale must be \"smooth\" or \"sharp\", not " + (s ? Quoted(*s) : TypeName(v)));
         }
       } else if (name == "window_width") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowWidth);
       } else if (name == "window_height") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowHeight);
       } else {
-        Warn(k.source(), "unknown key " + Quote(name) +
+        Warn(k.source(), "unknown key " + Quoted(name) +
                              " in [display] (the keys are fullscreen, scale, window_width and window_height)");
       }
     }
@@ -155,7 +129,7 @@ class Reader {
       } else if (name == "effects") {
         Bool(k, v, "audio", a.effects);
       } else {
-        Warn(k.source(), "unknown key " + Quote(name) +
+        Warn(k.source(), "unknown key " + Quoted(name) +
                              " in [audio] (the keys are music_volume, effects_volume, music and effects)");
       }
     }
@@ -169,7 +143,7 @@ class Reader {
       const std::string_view name = k.str();
       const std::optional<plat::Action> action = plat::ActionNamed(name);
       if (!action) {
-        Warn(k.source(), "unknown action " + Quote(name) + " in [keys] (the actions are " + ActionList() + ")");
+        Warn(k.source(), "unknown action " + Quoted(name) + " in [keys] (the actions are " + ActionList() + ")");
         continue;
       }
       const toml::array* list = v.as_array();
@@ -188,7 +162,7 @@ class Reader {
         } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
           codes.push_back(*code);
         } else {
-          Warn(e.source(), "unknown key name " + Quote(*keyName) + " for " + std::string(name));
+          Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
           ok = false;
         }
       }
@@ -217,9 +191,8 @@ class Reader {
     }
   }
 
-  const std::string& path_;
+  FileWarnings found_;
   SettingsLoad& out_;
-  std::vector<std::pair<toml::source_index, std::string>> found_;  // line, warning
 };
 
 std::string KeyList(const std::vector<int>& codes) {
@@ -311,22 +284,19 @@ std::string SettingsText(const Settings& s) {
   }
   t += "\n"
        "[audio]\n"
-       "# Kept for the game's sound, which is still to come.\n"
-       "# Volumes in percent, 0 to 100.\n";
+       "# How loud the music and the sound effects play, in percent, 0 to 100.\n";
   t += "music_volume = " + std::to_string(a.musicVolume) + "\n";
   t += "effects_volume = " + std::to_string(a.effectsVolume) + "\n";
-  t += "# Music and sound effects on or off: true or false.\n";
+  t += "# Music and sound effects on or off: true or false. M and N switch them\n"
+       "# while playing, and the game writes where you left them back here\n"
+       "# (a run started with --mute leaves them as they are).\n";
   t += std::string("music = ") + b(a.music) + "\n";
   t += std::string("effects = ") + b(a.effects) + "\n";
   return t;
 }
 
 std::optional<std::string> SaveSettings(const std::string& path, const Settings& settings) {
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = plat::MakeFolder(path.substr(0, slash))) return err;
-  }
-  return plat::WriteFileAtomically(path, SettingsText(settings));
+  return plat::SaveFile(path, SettingsText(settings));
 }
 
 bool ShouldWriteSettings(const SettingsLoad& loaded, const Settings& now) {

@@ -60,8 +60,9 @@ SettingsLoad LoadSettings(const std::string& path);
 // back to equal settings.
 std::string SettingsText(const Settings& settings);
 
-// Writes SettingsText atomically to `path`, creating its folder (0700) if
-// needed. Returns the error (naming the file and the reason) or nothing.
+// Writes SettingsText to `path` with plat::SaveFile: atomically, its folder
+// created (0700) if needed. Returns the error (naming the file and the
+// reason) or nothing.
 [[nodiscard]] std::optional<std::string> SaveSettings(const std::string& path, const Settings& settings);
 
 // Whether to write the settings on exit: only when they differ from what was

@@ -1,5 +1,7 @@
 #include "UMain/toml_words.h"
 
+#include <algorithm>
+
 #include "platform/printable.h"
 
 namespace umain {
@@ -36,6 +38,20 @@ std::string OneLine(std::string_view s) {
   }
   // The message may quote the file's own words: its bytes stay inert.
   return plat::Printable(flat, kLongestMessage);
+}
+
+std::string Where(const std::string& path, const toml::source_region& at) {
+  return at.begin.line > 0 ? path + ":" + std::to_string(at.begin.line) : path;
+}
+
+void FileWarnings::Add(const toml::source_region& at, const std::string& what) {
+  found_.push_back({at.begin.line, Where(path_, at) + ": " + what});
+}
+
+void FileWarnings::MoveTo(std::vector<std::string>& out) {
+  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : found_) out.push_back(std::move(text));
+  found_.clear();
 }
 
 }  // namespace umain

@@ -268,6 +268,14 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   return std::nullopt;
 }
 
+std::optional<std::string> SaveFile(const std::string& path, std::string_view bytes) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto err = MakeFolder(path.substr(0, slash))) return err;
+  }
+  return WriteFileAtomically(path, bytes);
+}
+
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
   SmallFile f;
   auto fail = [&](const std::string& why) {

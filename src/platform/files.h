@@ -61,6 +61,12 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
 // Returns the error or nothing.
 [[nodiscard]] std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The player's own files (settings, scores): WriteFileAtomically, after
+// creating the file's folder and any missing parents with 0700, as nobody
+// else has any business reading them. Returns the error, naming the folder
+// or the file and the reason, or nothing.
+[[nodiscard]] std::optional<std::string> SaveFile(const std::string& path, std::string_view bytes);
+
 // Settings and scores are a few kilobytes; anything this large is not ours.
 inline constexpr std::size_t kSmallFileLimit = 1 << 20;  // bytes
 

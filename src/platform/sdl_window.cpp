@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "platform/sdl_input.h"
+#include "platform/warn.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +54,7 @@ struct SdlWindow::Impl {
   void WarnOnce(const std::string& what) {
     if (presentWarned) return;
     presentWarned = true;
-    std::fprintf(stderr, "skylance: %s\n", what.c_str());
+    Warn(what);
   }
 
   bool Bound(Action a, SDL_Scancode code) const {
@@ -93,9 +95,22 @@ int ReportXError(void*, void* event) {
     unsigned char error_code, request_code, minor_code;
   };
   const auto* e = static_cast<const XErrorEventHead*>(event);
-  std::fprintf(stderr, "skylance: X error %d on request %d (resource 0x%lx) ignored\n", e->error_code,
-               e->request_code, e->resourceid);
+  char line[96];
+  std::snprintf(line, sizeof line, "X error %d on request %d (resource 0x%lx) ignored", e->error_code,
+                e->request_code, e->resourceid);
+  Warn(line);
   return 0;
+}
+
+// kLinePrefix and `text` (with its NUL) as one array, joined by the compiler
+// for a place where nothing but a raw write() may run.
+template <std::size_t N>
+constexpr std::array<char, sizeof kLinePrefix - 1 + N> PrefixedAtCompileTime(const char (&text)[N]) {
+  std::array<char, sizeof kLinePrefix - 1 + N> out{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 1 < sizeof kLinePrefix; ++i) out[at++] = kLinePrefix[i];
+  for (std::size_t i = 0; i < N; ++i) out[at++] = text[i];
+  return out;
 }
 
 // The display went away (its server ended or the connection broke). Xlib's
@@ -106,8 +121,8 @@ int ReportXError(void*, void* event) {
 // are written as games end, so what was kept stays kept; only this run's
 // changed window size or fullscreen is not remembered.
 int EndOnLostDisplay(void*) {
-  static constexpr char kLine[] = "skylance: lost the connection to the display; the game ends\n";
-  if (::write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+  static constexpr auto kLine = PrefixedAtCompileTime("lost the connection to the display; the game ends\n");
+  if (::write(STDERR_FILENO, kLine.data(), kLine.size() - 1) < 0) {
     // Nowhere left to say it.
   }
   ::_exit(1);
@@ -218,7 +233,7 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
     if (!impl_->texture) Fail("cannot create the frame texture");
   }
   impl_->joystick = std::make_unique<SdlJoystick>();
-  if (!impl_->joystick->Warning().empty()) std::fprintf(stderr, "skylance: %s\n", impl_->joystick->Warning().c_str());
+  if (!impl_->joystick->Warning().empty()) Warn(impl_->joystick->Warning());
   UpdateCursor();
 }
 

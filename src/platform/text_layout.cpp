@@ -3,11 +3,12 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
 #include <strings.h>
+
+#include "platform/warn.h"
 
 namespace plat {
 
@@ -111,12 +112,8 @@ struct TTextLayout::ScopedReports::State {
 
 namespace {
 
-void FontToStderr(std::string_view line) {
-  std::fprintf(stderr, "skylance: %.*s\n", static_cast<int>(line.size()), line.data());
-}
-
 TTextLayout::ScopedReports::State*& CurrentFontReports() {
-  static TTextLayout::ScopedReports::State process{&FontToStderr, {}};
+  static TTextLayout::ScopedReports::State process{&Warn, {}};
   static TTextLayout::ScopedReports::State* current = &process;
   return current;
 }

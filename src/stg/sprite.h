@@ -82,7 +82,6 @@ class TSprite {
   // The child at `index`, 0 being the head (highest depth). Throws
   // std::out_of_range outside 0..count()-1.
   TSprite& getChild(int index) const;
-  TSprite& child(int index) const { return getChild(index); }
   int count() const { return static_cast<int>(FChild.size()); }
   TSprite* parent() const { return FParent; }
 
@@ -103,7 +102,6 @@ class TSprite {
     if (FParent) FParent->ReportSound(e);
   }
 
-  TPointF& getPoint() { return FPoint; }
   TPointF& point() { return FPoint; }
   const TPointF& point() const { return FPoint; }
   int z() const { return Fz; }
