@@ -123,7 +123,6 @@ TEST(WholeGame, SameGameHoweverOftenItIsDrawn) {
     std::int64_t now = 0;
     umain::TShell formShell(now, {});
     formShell.Start();
-    umain::TForm1& form = formShell.Form();
     games[i] = FramesOf(formShell, now, kFrames, 2 * i);
   }
   ASSERT_EQ(games[0].size(), static_cast<std::size_t>(kFrames));
