@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
+#include "UMain/shell/form1.h"
 #include "platform/canvas.h"
 #include "stg.engine/engine.h"
 #include "stg/catalogue.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/input_script.h"
-#include "UMain/replay.h"
+#include "UMain/shell/form1.h"
+#include "UMain/record/input_script.h"
+#include "UMain/record/replay.h"
 #include "platform/embedded.h"
 #include "support/autopilot.h"
 

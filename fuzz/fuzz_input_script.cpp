@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "UMain/input_script.h"
-#include "UMain/replay.h"
+#include "UMain/record/input_script.h"
+#include "UMain/record/replay.h"
 #include "fuzz_support.h"
 
 namespace {

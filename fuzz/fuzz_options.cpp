@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UMain/options.h"
+#include "UMain/app/options.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/input_script.h"
-#include "UMain/replay.h"
+#include "UMain/shell/form1.h"
+#include "UMain/record/input_script.h"
+#include "UMain/record/replay.h"
 #include "fuzz_support.h"
 
 namespace {

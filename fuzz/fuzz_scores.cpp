@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "UMain/scores.h"
+#include "UMain/files/scores.h"
 #include "fuzz_support.h"
 
 namespace {

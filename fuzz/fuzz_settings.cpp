@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "UMain/settings.h"
+#include "UMain/files/settings.h"
 #include "fuzz_support.h"
 
 namespace {

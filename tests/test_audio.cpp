@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/sound_board.h"
+#include "UMain/shell/form1.h"
+#include "UMain/app/sound_board.h"
+#include "UMain/record/wav_writer.h"
 #include "platform/audio.h"
 #include "platform/embedded.h"
 #include "support/autopilot.h"

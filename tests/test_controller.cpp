@@ -12,7 +12,7 @@
 #include <string>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
+#include "UMain/shell/form1.h"
 #include "platform/sdl_input.h"
 
 namespace {

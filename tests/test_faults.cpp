@@ -28,8 +28,9 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/keep.h"
+#include "UMain/shell/form1.h"
+#include "UMain/files/screenshots.h"
+#include "UMain/files/scores.h"
 #include "platform/files.h"
 #include "platform/sdl_window.h"
 #include "support/text_files.h"

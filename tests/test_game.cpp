@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
+#include "UMain/shell/form1.h"
 #include "platform/text_layout.h"
-#include "UMain/trace.h"
+#include "UMain/record/trace.h"
 #include "stg/enemy.h"
 #include "stg/script_line.h"
 #include "support/autopilot.h"

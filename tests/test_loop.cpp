@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UMain/loop.h"
+#include "UMain/app/loop.h"
 #include "support/test_host.h"
 #include "support/text_files.h"
 

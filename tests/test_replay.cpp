@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/input_script.h"
-#include "UMain/replay.h"
-#include "UMain/trace.h"
+#include "UMain/shell/form1.h"
+#include "UMain/record/input_script.h"
+#include "UMain/record/replay.h"
+#include "UMain/record/trace.h"
 #include "platform/files.h"
 #include "support/autopilot.h"
 #include "support/text_files.h"

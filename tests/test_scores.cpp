@@ -8,7 +8,7 @@
 #include <sstream>
 #include <utility>
 
-#include "UMain/scores.h"
+#include "UMain/files/scores.h"
 #include "support/text_files.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "UMain/settings.h"
+#include "UMain/files/settings.h"
 #include "support/text_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
+#include "UMain/shell/form1.h"
 
 namespace {
 

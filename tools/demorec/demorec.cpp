@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
-#include "UMain/replay.h"
+#include "UMain/shell/form1.h"
+#include "UMain/record/replay.h"
 #include "pilot.h"
 #include "platform/files.h"
 #include "stg/form_img.h"

@@ -29,7 +29,7 @@
 #include <string>
 
 #include "UMain/screens/screen.h"
-#include "UMain/form1.h"
+#include "UMain/shell/form1.h"
 #include "stg/form_img.h"
 #include "support/autopilot.h"
 

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "UMain/input_script.h"
-#include "UMain/overlay.h"
+#include "UMain/record/input_script.h"
+#include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
 #include "platform/embedded.h"
 

@@ -1,7 +1,7 @@
 // The pause: the game stands still under "Paused" until the pause key
 // resumes it or the quit key ends it. What was held as it paused or resumed
 // stays unheard until let go.
-#include "UMain/overlay.h"
+#include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
 
 namespace umain {

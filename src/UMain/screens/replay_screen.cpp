@@ -1,7 +1,7 @@
 #include "UMain/screens/replay_screen.h"
 
-#include "UMain/keep.h"
-#include "UMain/overlay.h"
+#include "platform/warn.h"
+#include "UMain/screens/overlay.h"
 
 namespace umain {
 
@@ -27,7 +27,7 @@ class TReplayScreen : public TScreen {
     }
     if (due) {
       tick_ = beat.now;
-      if (auto failure = replay_->TakeFailure()) Warn(*failure);
+      if (auto failure = replay_->TakeFailure()) plat::Warn(*failure);
       passes.ReplayStepped(replay_->LastPass(), replay_->Shell());
       fresh_ = true;
     }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "UMain/replay_view.h"
+#include "UMain/screens/replay_view.h"
 #include "UMain/screens/screen.h"
 
 namespace umain {

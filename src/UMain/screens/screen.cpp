@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "UMain/screens/title_screen.h"
-#include "UMain/scores.h"
+#include "UMain/files/scores.h"
 
 namespace umain {
 

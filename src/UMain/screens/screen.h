@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "UMain/form1.h"
-#include "UMain/host.h"
+#include "UMain/shell/form1.h"
+#include "UMain/shell/host.h"
 #include "platform/bitmap.h"
 
 namespace umain {

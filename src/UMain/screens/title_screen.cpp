@@ -1,6 +1,6 @@
 #include "UMain/screens/title_screen.h"
 
-#include "UMain/overlay.h"
+#include "UMain/screens/overlay.h"
 #include "UMain/screens/demo_screen.h"
 
 namespace umain {

@@ -1,0 +1,70 @@
+#include "UMain/app/app.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <future>
+
+#include "UMain/app/headless_run.h"
+#include "UMain/app/run.h"
+#include "UMain/app/window_run.h"
+#include "platform/text_layout.h"
+#include "platform/warn.h"
+#include "stg/form_img.h"
+
+namespace umain {
+
+namespace {
+
+// What was printed (--help, --version, a verified count, a trace on
+// standard output) reached its reader, or the run failed: a full disk or a
+// closed pipe must not pass for success.
+int CheckStdout(int status) {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!failed || status != 0) return status;  // a failed run has said why already
+  const int e = errno;
+  plat::Warn(std::string("cannot write standard output: ") + (e ? std::strerror(e) : "write error"));
+  return 1;
+}
+
+int Run(int argc, char** argv) {
+  // A file-size limit reached while writing is then an error the write
+  // reports in one line (EFBIG), as a full disk is, rather than a core dump.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    const Options o = ParseOptions(argc, argv);
+    Io io;
+    OpenIo(o, io);
+    // A broken picture is a broken installation and stops the program with
+    // one message. The window decodes them on a second thread while its
+    // window and renderer are made, which is much of the wait for the title.
+    if (o.headless) {
+      stg::FormImg();
+      return RunHeadless(o, io);
+    }
+    return RunWindow(o, io, [] {
+      return std::async(std::launch::async, [] {
+        stg::FormImg();
+        plat::TTextLayout::PreloadFonts();
+      });
+    });
+  } catch (const RunError& e) {
+    if (e.status == 0) {
+      std::fputs(e.message.c_str(), stdout);
+    } else {
+      plat::Warn(e.message);
+    }
+    return e.status;
+  } catch (const std::exception& e) {
+    plat::Warn(e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) { return CheckStdout(Run(argc, argv)); }
+
+}  // namespace umain

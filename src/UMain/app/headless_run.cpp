@@ -1,0 +1,130 @@
+#include "UMain/app/headless_run.h"
+
+#include <cstdio>
+
+#include "UMain/app/loop.h"
+#include "UMain/record/wav_writer.h"
+#include "platform/audio.h"
+
+namespace umain {
+
+namespace {
+
+// Headless: a clock that advances 20 ms per pass, the input script (or
+// nothing held), screenshots where the command line asks for them, and what
+// a player would hear, mixed by the same code as in the window and rendered
+// 20 ms a pass into a WAV file.
+class THeadlessHost : public THost {
+ public:
+  THeadlessHost(const Options& o, Io& io, const AudioSettings& audio) : o_(o), io_(io), audioSettings_(audio) {
+    if (o.audio) {
+      std::string warning;
+      audio_ = plat::TAudio::OpenLoopback(&warning);
+      if (audio_->Silent()) throw RunError{1, "cannot render sound for " + *o.audio + ": " + warning};
+      std::string err;
+      if (!wav_.Open(*o.audio, &err)) throw RunError{1, err};
+    }
+  }
+
+  HostRequests Poll() override {
+    HostRequests req;
+    if (o_.frames && passes_ >= *o_.frames) {
+      req.close = true;
+      return req;
+    }
+    input_ = {};
+    if (io_.script) {
+      std::optional<plat::InputSnapshot> next;
+      try {
+        next = io_.script->Next();
+      } catch (const InputScriptError& e) {
+        throw RunError{2, e.what()};
+      } catch (const InputReadError& e) {
+        throw RunError{1, e.what()};
+      }
+      // The check lines after the last pass are read with this one.
+      if (io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
+      if (next) {
+        input_ = *next;
+      } else if (!o_.frames) {
+        req.close = true;
+        return req;
+      }
+    } else if (!o_.frames) {
+      req.close = true;
+      return req;
+    }
+    ++passes_;
+    now_ += kFrameIntervalMs;
+    return req;
+  }
+  std::int64_t NowMs() const override { return now_; }
+  plat::InputSnapshot Input() override { return input_; }
+  bool Held(plat::Action) const override { return false; }
+
+  void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
+    SaveShots(o_, pass, shown);
+  }
+  std::unique_ptr<TSoundBoard> OpenSound() override {
+    if (!audio_) return nullptr;
+    auto board = std::make_unique<TSoundBoard>(std::move(*audio_), audioSettings_, o_.mute);
+    audio_.reset();
+    return board;
+  }
+  void SoundPassDone(TSoundBoard& sound) override { wav_.Append(sound.RenderPass()); }
+
+  // Passes begun: every one the script (or --frames) asked for runs.
+  long long Passes() const { return passes_; }
+  TWavRecorder& Wav() { return wav_; }
+
+ private:
+  const Options& o_;
+  Io& io_;
+  AudioSettings audioSettings_;
+  std::optional<plat::TAudio> audio_;  // until the loop takes it
+  TWavRecorder wav_;
+  std::int64_t now_ = 0;
+  long long passes_ = 0;
+  plat::InputSnapshot input_;
+};
+
+}  // namespace
+
+int RunHeadless(const Options& o, Io& io) {
+  // Of the settings only the sound's count here, and only for --audio.
+  const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
+  ScoreKeeper scores(o.scores);
+  THeadlessHost host(o, io, settingsFile.loaded.settings.audio);
+  LoopSetup setup;
+  setup.attract = o.attract;
+  setup.drawEveryFrame = o.drawEveryFrame;
+  setup.traceOnStdout = o.trace == "-";
+  TShellLoop loop(host, io, scores, std::move(setup));
+  loop.Run();
+  WriteBackSettings(settingsFile, loop.SettingsAfter(settingsFile.loaded.settings, o.mute));
+  if (o.audio) {
+    if (auto err = host.Wav().Close()) throw RunError{1, *err};
+  }
+  if (io.recorder) {
+    if (auto err = io.recorder->Flush()) throw RunError{1, *err};
+  }
+  if (io.verifier) {
+    // A check for a frame the run never reached fails too; a run cut short
+    // by --frames is only held to what it read.
+    if (!o.frames) io.verifier->Finish();
+    if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
+    if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), loop.Frames());
+  }
+  // A screenshot asked for and never taken is a failed run, not a quiet one.
+  const long long passes = host.Passes();
+  std::string missed;
+  for (auto it = o.screenshots.upper_bound(passes); it != o.screenshots.end(); ++it) {
+    missed += (missed.empty() ? "" : ", ") + std::to_string(it->first) + ":" + it->second;
+  }
+  if (!missed.empty()) {
+    throw RunError{1, "screenshots not taken (the run ended after pass " + std::to_string(passes) + "): " + missed};
+  }
+  return 0;
+}
+
+}  // namespace umain

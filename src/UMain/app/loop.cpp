@@ -1,0 +1,131 @@
+#include "UMain/app/loop.h"
+#include "platform/warn.h"
+
+#include <cstdio>
+
+#include "UMain/screens/replay_screen.h"
+
+namespace umain {
+
+std::unique_ptr<TSoundBoard> THost::OpenSound() { return nullptr; }
+
+TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup)
+    : host_(host),
+      io_(io),
+      scores_(scores),
+      setup_(std::move(setup)),
+      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract}) {
+  TForm1& form = player_.Form();
+  Hook(form, io_, scores_);
+  form.OnGameEnd = [this, keep = form.OnGameEnd](const GameResult& g) {
+    keep(g);
+    lastScore_ = g.score;
+  };
+  if (setup_.replay) player_.Push(ReplayScreen(std::move(setup_.replay), host.NowMs(), *this));
+}
+
+TShellLoop::~TShellLoop() = default;
+
+std::function<void(const TForm1&, const stg::TEngine&)> TShellLoop::FrameWatcher() {
+  if (!io_.trace) return {};
+  return [t = io_.trace.get()](const TForm1& f, const stg::TEngine& e) { t->CaptureFrame(f, e); };
+}
+
+void TShellLoop::Present() {
+  player_.NoteShown();
+  host_.Present(player_.Picture());
+}
+
+void TShellLoop::Title() {
+  player_.Start();
+  host_.AfterPass(0, [this]() -> const plat::TBitmap& { return player_.Picture(); });
+  if (host_.Shows()) Present();
+  // Sound starts once the title shows: opening the device and reading the
+  // sounds is no reason to keep the player waiting.
+  sound_ = host_.OpenSound();
+}
+
+void TShellLoop::Sounded(const PassResult& r, const TShell& shell) {
+  if (!sound_) return;
+  if (auto warning = sound_->AfterPass(r, shell)) plat::Warn(*warning);
+  host_.SoundPassDone(*sound_);
+}
+
+void TShellLoop::DemoPassed(const PassResult& r, const std::function<const plat::TBitmap&()>& shot) {
+  host_.InputTaken();
+  ++pass_;
+  if (io_.trace) io_.trace->WriteDemoPass(pass_, r);
+  host_.AfterPass(pass_, shot);
+  if (setup_.drawEveryFrame) shot();
+  // The demo's own sounds are not heard; the title's music plays on.
+  if (sound_) host_.SoundPassDone(*sound_);
+}
+
+void TShellLoop::ReplayPassed(const PassResult& r) {
+  ++pass_;
+  if (io_.trace) io_.trace->WriteDemoPass(pass_, r, "replay");
+}
+
+void TShellLoop::ReplayStepped(const PassResult& last, const TShell& replay) { Sounded(last, replay); }
+
+void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& input) {
+  host_.InputTaken();
+  ++pass_;
+  frames_ += r.frame;
+  if (io_.trace) io_.trace->WritePass(pass_, r);
+  if (io_.recorder) io_.recorder->Record(input, r);
+  if (io_.verifier && io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
+  if ((r.gameOver || r.quit) && setup_.keepReplaysIn && io_.recorder) {
+    if (auto err = KeepReplay(*setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) plat::Warn(*err);
+  }
+  if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
+  host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });
+  Sounded(r, player_);
+}
+
+void TShellLoop::SaveScreenshotKey() {
+  const std::string folder = PlayerFolder(plat::PicturesDir);
+  if (folder.empty()) return;
+  if (auto path = SaveScreenshot(player_.Clean(), folder)) {
+    // Standard output may be carrying the trace.
+    std::fprintf(setup_.traceOnStdout ? stderr : stdout, "screenshot saved: %s\n", path->c_str());
+    std::fflush(stdout);
+  }
+}
+
+Settings TShellLoop::SettingsAfter(Settings settings, bool mute) const {
+  host_.KeepDisplay(settings.display);
+  if (sound_ && !mute) {
+    settings.audio.music = sound_->MusicOn();
+    settings.audio.effects = sound_->EffectsOn();
+  }
+  return settings;
+}
+
+void TShellLoop::Run() {
+  Title();
+  for (;;) {
+    Beat beat;
+    beat.requests = host_.Poll();
+    const HostRequests& req = beat.requests;
+    if (req.close) break;
+    if (req.back && player_.Top().BackCloses()) break;
+    // A game the player cannot see or steer must not play on.
+    if (req.focusLost) player_.Pause();
+    if (sound_ && req.toggleMusic) sound_->ToggleMusic();
+    if (sound_ && req.toggleEffects) sound_->ToggleEffects();
+    beat.input = host_.Input();
+    beat.now = host_.NowMs();
+    beat.fastForward = host_.Held(plat::Action::FastForward);
+    const PassResult r = player_.Update(beat, *this);
+    if (r.done) PlayerPass(r, beat.input);
+    if (req.screenshot) SaveScreenshotKey();
+    host_.SetPlaying(player_.Top().Playing());
+    if (host_.Shows() && (r.pictureChanged || player_.PictureChanged() || host_.NeedsRepaint())) Present();
+    // Rest until the next pass is due instead of spinning; any event (a key,
+    // a resize, closing) wakes the loop early.
+    host_.WaitUntil(player_.Top().NextDue(player_, host_.NowMs()));
+  }
+}
+
+}  // namespace umain

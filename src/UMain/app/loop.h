@@ -1,0 +1,76 @@
+#pragma once
+// The shell's one loop, the same for the window, headless runs and tests:
+// each beat it takes what the host raised, lets the screen on top of the
+// player's shell run (a watched replay, the attract demo, the title, the
+// game or the pause), writes each pass down (trace, recording, state checks,
+// kept replays, score table), moves the sound on and shows the picture,
+// then rests until the next pass is due.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "UMain/shell/host.h"
+#include "UMain/screens/replay_view.h"
+#include "UMain/app/run.h"
+#include "UMain/screens/screen.h"
+#include "UMain/app/sound_board.h"
+
+namespace umain {
+
+struct LoopSetup {
+  bool attract = true;                        // an idle title plays the demo
+  std::unique_ptr<TReplayView> replay;        // watched first, then the title
+  std::optional<std::string> keepReplaysIn;   // the data folder of last.txt and best.txt
+  bool drawEveryFrame = false;                // compose every pass's picture, shown or not
+  bool traceOnStdout = false;                 // messages then go to standard error
+};
+
+class TShellLoop : private TPasses {
+ public:
+  // `io` (trace, recording, state checks) and `scores` must outlive the loop.
+  TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup);
+  ~TShellLoop() override;
+
+  // Shows the title, then runs beats until the host asks to close or
+  // Back is pressed on the title. Throws RunError when a state check
+  // fails or the host's input cannot be read.
+  void Run();
+
+  long long Passes() const { return pass_; }
+  long long Frames() const { return frames_; }  // game frames of the player's shell
+  // The sound, once opened (its M and N state is the player's choice).
+  const TSoundBoard* Sound() const { return sound_.get(); }
+  const TShell& Shell() const { return player_; }
+  const TForm1& Form() const { return player_.Form(); }
+
+  // The settings as the run leaves them, from those it began with: the
+  // window as the host says the player left it, and M and N as last set (a
+  // `mute` run leaves them as they were).
+  Settings SettingsAfter(Settings settings, bool mute) const;
+
+ private:
+  // TPasses: what the demo and a replay hand back.
+  void DemoPassed(const PassResult& r, const std::function<const plat::TBitmap&()>& shot) override;
+  void ReplayPassed(const PassResult& r) override;
+  void ReplayStepped(const PassResult& last, const TShell& replay) override;
+  std::function<void(const TForm1&, const stg::TEngine&)> FrameWatcher() override;
+  void InputTaken() override { host_.InputTaken(); }
+
+  void Title();
+  void PlayerPass(const PassResult& r, const plat::InputSnapshot& input);
+  void SaveScreenshotKey();
+  void Sounded(const PassResult& r, const TShell& shell);
+  void Present();
+
+  THost& host_;
+  Io& io_;
+  ScoreKeeper& scores_;
+  LoopSetup setup_;
+  TShell player_;
+  std::unique_ptr<TSoundBoard> sound_;
+  long long pass_ = 0;
+  long long frames_ = 0;
+  int lastScore_ = 0;
+};
+
+}  // namespace umain

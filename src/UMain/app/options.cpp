@@ -1,0 +1,140 @@
+#include "UMain/app/options.h"
+
+#include <charconv>
+
+#include "platform/printable.h"
+
+namespace umain {
+
+namespace {
+
+using plat::Quoted;
+
+constexpr const char* kUsage =
+    "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
+    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
+    "       skylance --replay FILE [window options]\n"
+    "       skylance --verify FILE\n"
+    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE]\n"
+    "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
+    "                [--config FILE] [--scores FILE]\n"
+    "\n"
+    "In a window:\n"
+    "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
+    "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
+    "  --renderer software|gpu\n"
+    "                        who scales the picture: the CPU with Cairo (the default: quick\n"
+    "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
+    "  --mute                start with music and effects off (M and N switch them)\n"
+    "  --record FILE         write every pass as an input script that replays the run, with\n"
+    "                        \"# check FRAME HASH\" state checks (headless too)\n"
+    "  --replay FILE         watch a recording (one --record made, or a kept replay) with\n"
+    "                        \"Replay\" over it: Tab held plays it 4 times as fast, Escape\n"
+    "                        ends it; then the title shows\n"
+    "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
+    "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
+    "\n"
+    "Headless:\n"
+    "  --headless            run without a window on a clock that advances 20 ms per pass;\n"
+    "                        no settings or score file is read or written unless named with\n"
+    "                        --config or --scores\n"
+    "  --input FILE|-        inputs held in each pass, one line per pass (- for standard input):\n"
+    "                        keys up down left right kp8 kp2 kp4 kp6 space return pause quit,\n"
+    "                        joy=X,Y,B, a leading N* repeats the line, # starts a comment\n"
+    "                        \"# check FRAME HASH\" lines are verified: the first that fails\n"
+    "                        ends the run with status 3\n"
+    "  --verify FILE         the same as --headless --input FILE, and says how many frames held\n"
+    "  --frames N            stop after N passes (default: when the input ends)\n"
+    "  --trace FILE|-        write one JSON line per pass (- for standard output)\n"
+    "  --screenshot N:FILE   after pass N (0 = before the first) save the window picture as PNG\n"
+    "  --audio FILE.wav      write what a player would hear, 20 ms a pass, as 16-bit PCM WAV\n"
+    "  --attract             after 1500 idle title passes play the demo, as the window does\n"
+    "                        after 30 s (trace \"state\":\"demo\"); any input ends it\n"
+    "  --draw-every-frame    draw every frame in pixels; otherwise only frames a screenshot\n"
+    "                        shows are (the game plays the same either way)\n"
+    "\n"
+    "  --help                show this text\n"
+    "  --version             print the version and exit\n";
+
+std::optional<long long> WholeNumber(const std::string& s) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  auto bad = [](const std::string& why) { return RunError{2, why + "\n" + kUsage}; };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw bad("option " + plat::Printable(a) + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help") {
+      throw RunError{0, kUsage};
+    } else if (a == "--version") {
+      throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"};
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--scale") {
+      const std::string v = value();
+      if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
+      else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
+      else throw bad("bad value for --scale: " + Quoted(v) + " (want smooth or sharp)");
+    } else if (a == "--record") {
+      o.record = value();
+    } else if (a == "--verify") {
+      o.headless = true;
+      o.verify = true;
+      o.input = value();
+    } else if (a == "--replay") {
+      o.replay = value();
+    } else if (a == "--attract") {
+      o.attract = true;
+    } else if (a == "--audio") {
+      o.audio = value();
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--draw-every-frame") {
+      o.drawEveryFrame = true;
+    } else if (a == "--config") {
+      o.config = value();
+    } else if (a == "--scores") {
+      o.scores = value();
+    } else if (a == "--renderer") {
+      const std::string v = value();
+      if (v == "software") o.presenter = plat::Presenter::Software;
+      else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
+      else throw bad("bad value for --renderer: " + Quoted(v) + " (want software or gpu)");
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--input") {
+      o.input = value();
+    } else if (a == "--frames") {
+      const std::string v = value();
+      o.frames = WholeNumber(v);
+      if (!o.frames) throw bad("bad value for --frames: " + Quoted(v));
+    } else if (a == "--trace") {
+      o.trace = value();
+    } else if (a == "--screenshot") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
+      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: " + Quoted(v) + " (want N:FILE.png)");
+      o.screenshots.emplace(*n, v.substr(colon + 1));
+    } else {
+      throw bad("unknown option " + Quoted(a));
+    }
+  }
+  if (!o.headless && o.input) throw bad("--input needs --headless");
+  if (!o.headless && o.frames) throw bad("--frames needs --headless");
+  if (!o.headless && o.audio) throw bad("--audio needs --headless");
+  if (o.headless && o.replay) throw bad("--replay is for the window; headless, --verify FILE plays a recording");
+  return o;
+}
+
+}  // namespace umain

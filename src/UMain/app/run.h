@@ -1,0 +1,59 @@
+#pragma once
+// What the window's run and a headless run share: the files and streams of
+// a run, screenshots, the player's files.
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "UMain/shell/form1.h"
+#include "UMain/record/input_script.h"
+#include "UMain/files/scores.h"
+#include "UMain/files/screenshots.h"
+#include "platform/warn.h"
+#include "UMain/app/options.h"
+#include "UMain/record/replay.h"
+#include "UMain/files/settings.h"
+#include "UMain/record/trace.h"
+#include "platform/files.h"
+
+namespace umain {
+
+// Files and streams the run reads and writes, opened before anything runs.
+struct Io {
+  std::unique_ptr<plat::ReadStream> input;
+  std::ofstream traceFile;
+  std::unique_ptr<InputScript> script;
+  std::unique_ptr<TraceWriter> trace;
+  std::unique_ptr<TVerifier> verifier;  // the script's state checks
+  std::unique_ptr<TRecorder> recorder;  // --record, and the window's kept replays
+};
+// Opens them; throws RunError naming the file that cannot be had.
+void OpenIo(const Options& o, Io& io);
+
+// Saves the screenshots asked for after pass `pass` of the picture `shown`
+// gives, which is only composed when one is due; throws RunError.
+void SaveShots(const Options& o, long long pass, const std::function<const plat::TBitmap&()>& shown);
+// Hooks the trace, the recording, the state checks and the score table onto
+// the shell's events.
+void Hook(TForm1& form, Io& io, ScoreKeeper& scores);
+
+// The settings file the run reads: the one --config names, else the
+// player's own in the window; headless runs read none unless asked.
+struct SettingsFile {
+  std::optional<std::string> path;
+  SettingsLoad loaded;
+};
+SettingsFile ReadSettings(const Options& o, const std::string& configDir);
+
+// Writes `now` back to the settings file when it differs from what was read
+// and the file was fully understood (see ShouldWriteSettings); a failure is
+// a warning.
+void WriteBackSettings(const SettingsFile& file, const Settings& now);
+
+// A folder of the player's, or nothing (after a warning) when there is none.
+std::string PlayerFolder(std::string (*which)(const plat::Environment&));
+
+}  // namespace umain

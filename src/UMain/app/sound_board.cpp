@@ -1,0 +1,105 @@
+#include "UMain/app/sound_board.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/embedded.h"
+
+namespace umain {
+
+namespace {
+
+using stg::SoundEvent;
+
+// How each event's effect competes and how loud it is, in event order.
+// Priorities: 0 the ship's own volley, which repeats all the time; 1 a hit;
+// 2 a small enemy's end; 3 a large one's and the ship being hit; 4 what the
+// player must never miss. The gains keep the busiest moments (a volley, a
+// wave shot down at once, the music) under -1 dBFS.
+constexpr plat::EffectRules kRules[stg::kSoundEventCount] = {
+    {0, 2, 0.40f},  // shot: short, and one volley every few frames
+    {1, 3, 0.55f},  // enemy_hit
+    {2, 4, 0.70f},  // enemy_destroyed
+    {3, 2, 0.80f},  // large_destroyed
+    {3, 1, 0.70f},  // ship_hit
+    {4, 1, 0.85f},  // ship_destroyed
+    {4, 1, 0.75f},  // powerup
+    {4, 1, 0.75f},  // stage
+    {4, 1, 0.75f},  // game_start
+    {4, 1, 0.85f},  // game_over
+};
+
+std::span<const std::uint8_t> Embedded(const std::string& name, const char* ext) {
+  const std::span<const std::uint8_t> bytes = plat::EmbeddedAsset(name);
+  if (bytes.empty()) throw plat::AudioError(name + ext + ": not built into the program");
+  return bytes;
+}
+
+}  // namespace
+
+TSoundBoard::TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool mute)
+    : audio_(std::move(audio)),
+      musicOn_(settings.music && !mute),
+      effectsOn_(settings.effects && !mute),
+      pass_(static_cast<std::size_t>(kPassFrames) * plat::TAudio::kChannels) {
+  for (int i = 0; i < stg::kSoundEventCount; ++i) {
+    const std::string name = stg::SoundName(static_cast<SoundEvent>(i));
+    effects_[static_cast<std::size_t>(i)] = audio_.LoadEffect(name + ".wav", Embedded(name, ".wav"), kRules[i]);
+  }
+  title_ = audio_.LoadMusic("title.ogg", Embedded("title", ".ogg"), kMusicGain);
+  for (std::size_t i = 0; i < stages_.size(); ++i) {
+    const std::string name = "stage" + std::to_string(i + 1);
+    stages_[i] = audio_.LoadMusic(name + ".ogg", Embedded(name, ".ogg"), kMusicGain);
+  }
+  audio_.SetMusicVolume(settings.musicVolume);
+  audio_.SetEffectsVolume(settings.effectsVolume);
+  audio_.SetMusicOn(musicOn_);
+  audio_.SetEffectsOn(effectsOn_);
+}
+
+int TSoundBoard::StageTrack(int stage) const {
+  // Before the first stage message the game is already in stage 1.
+  return stages_[static_cast<std::size_t>((std::max(stage, 1) - 1) % 3)];
+}
+
+std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TShell& shell) {
+  const TForm1& form = shell.Form();
+  if (!r.done) return std::nullopt;
+  for (const SoundEvent e : r.sounds.Events()) audio_.Play(EffectOf(e));
+  if (r.gameOver) {
+    audio_.SetMusicDim(false);
+    audio_.FadeOutMusic(kGameOverFadeMs);
+    titleWaitMs_ = kTitleAfterGameOverMs;
+  } else if (form.engine()) {
+    titleWaitMs_ = 0;
+    if (r.pausedNow) audio_.StopEffects();
+    audio_.SetMusicDim(shell.Paused());
+    audio_.PlayMusic(StageTrack(form.StageReached()));
+  } else {
+    audio_.SetMusicDim(false);
+    titleWaitMs_ = std::max(0, titleWaitMs_ - kFrameIntervalMs);
+    if (titleWaitMs_ == 0) audio_.PlayMusic(title_);
+  }
+  return audio_.Update(kFrameIntervalMs);
+}
+
+std::span<const std::int16_t> TSoundBoard::RenderPass() {
+  audio_.Render(pass_);
+  return pass_;
+}
+
+void TSoundBoard::ToggleMusic() {
+  musicOn_ = !musicOn_;
+  audio_.SetMusicOn(musicOn_);
+}
+
+void TSoundBoard::ToggleEffects() {
+  effectsOn_ = !effectsOn_;
+  audio_.SetEffectsOn(effectsOn_);
+}
+
+}  // namespace umain

@@ -1,0 +1,115 @@
+#include "UMain/app/window_run.h"
+
+#include <cstdio>
+
+#include "UMain/app/loop.h"
+#include "platform/warn.h"
+#include "platform/audio.h"
+#include "platform/sdl_window.h"
+
+namespace umain {
+
+namespace {
+
+// The window: SDL's clock, keyboard and joystick, the picture on screen and
+// the sound card.
+class TSdlHost : public THost {
+ public:
+  TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
+      : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen) {}
+
+  HostRequests Poll() override {
+    const plat::WindowRequests w = window_.ProcessMessages();
+    HostRequests req;
+    req.close = w.close;
+    req.back = w.back;
+    req.screenshot = w.screenshot;
+    req.focusLost = w.focusLost;
+    req.toggleMusic = w.toggleMusic;
+    req.toggleEffects = w.toggleEffects;
+    return req;
+  }
+  std::int64_t NowMs() const override { return plat::SdlWindow::NowMs(); }
+  plat::InputSnapshot Input() override { return window_.Input(); }
+  bool Held(plat::Action a) const override { return window_.Held(a); }
+  void InputTaken() override { window_.InputTaken(); }
+
+  bool Shows() const override { return true; }
+  void Present(const plat::TBitmap& picture) override { window_.Present(picture); }
+  bool NeedsRepaint() const override { return window_.NeedsRepaint(); }
+  void SetPlaying(bool playing) override { window_.SetPlaying(playing); }
+  void WaitUntil(std::int64_t dueMs) override { window_.WaitUntil(dueMs); }
+
+  void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
+    SaveShots(o_, pass, shown);
+  }
+  // The window is remembered as the player left it; a fullscreen asked for
+  // on the command line only if the player changed it since.
+  void KeepDisplay(DisplaySettings& display) const override {
+    display.windowWidth = window_.WindowedWidth();
+    display.windowHeight = window_.WindowedHeight();
+    if (window_.Fullscreen() != startedFullscreen_) display.fullscreen = window_.Fullscreen();
+  }
+  // The sound card, or silence (after one warning) when there is none.
+  std::unique_ptr<TSoundBoard> OpenSound() override {
+    std::string warning;
+    plat::TAudio audio = plat::TAudio::OpenDevice(plat::DeviceOptions{}, &warning);
+    if (!warning.empty()) plat::Warn(warning);
+    return std::make_unique<TSoundBoard>(std::move(audio), settings_.audio, o_.mute);
+  }
+
+ private:
+  const Options& o_;
+  plat::SdlWindow& window_;
+  const Settings& settings_;
+  bool startedFullscreen_;
+};
+
+plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
+
+}  // namespace
+
+int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>& startLoading) {
+  LoopSetup loopSetup;
+  // A recording to watch is opened and checked before any window shows: a
+  // file that is not one is a message, not a window that closes again.
+  if (o.replay) loopSetup.replay = std::make_unique<TReplayView>(*o.replay);
+  const std::string configDir = PlayerFolder(plat::ConfigDir);
+  SettingsFile settingsFile = ReadSettings(o, configDir);
+  Settings settings = settingsFile.loaded.settings;
+
+  plat::WindowSetup setup;
+  setup.fullscreen = o.fullscreen || settings.display.fullscreen;
+  setup.scale = o.scale ? *o.scale : ScaleOf(settings.display.scale);
+  setup.width = settings.display.windowWidth;
+  setup.height = settings.display.windowHeight;
+  setup.keys = settings.keys;
+  setup.presenter = o.presenter;
+  plat::SdlWindow window(setup);
+  std::future<void> loading = startLoading();
+  if (!configDir.empty()) {
+    std::string err;
+    window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
+    if (!err.empty()) plat::Warn(err);
+  }
+  const std::string dataDir = PlayerFolder(plat::DataDir);
+  std::optional<std::string> scoresPath = o.scores;
+  if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
+  ScoreKeeper scores(scoresPath);
+  loading.get();  // a broken picture stops here, before the window shows
+
+  // Every game is recorded, so the last and the best can be kept as replays.
+  if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
+  if (!dataDir.empty()) loopSetup.keepReplaysIn = dataDir;
+  loopSetup.traceOnStdout = o.trace == "-";
+  TSdlHost host(o, window, settings, setup.fullscreen);
+  TShellLoop loop(host, io, scores, std::move(loopSetup));
+  loop.Run();
+
+  if (auto err = io.recorder->Flush()) plat::Warn(*err);
+
+  WriteBackSettings(settingsFile, loop.SettingsAfter(settings, o.mute));
+  return 0;
+}
+
+}  // namespace umain

@@ -1,0 +1,239 @@
+#include "UMain/files/scores.h"
+
+#include <toml++/toml.h>
+
+#include "UMain/files/toml_words.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/warn.h"
+#include "platform/printable.h"
+
+namespace umain {
+
+namespace {
+
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+bool PlausibleDate(const std::chrono::year_month_day& d) {
+  return d.ok() && d.year() >= std::chrono::year{1} && d.year() <= std::chrono::year{9999};
+}
+
+bool Plausible(const ScoreEntry& e) { return e.score >= 0 && e.stage >= 1 && PlausibleDate(e.date); }
+
+// One [[entry]] table as an entry, or why it cannot be one.
+struct EntryRead {
+  std::optional<ScoreEntry> entry;
+  std::string problem;
+  std::vector<std::pair<toml::source_region, std::string>> notes;  // unknown keys: reported, ignored
+};
+
+EntryRead ReadEntry(const toml::table& t) {
+  EntryRead r;
+  ScoreEntry e;
+  auto whole = [&](const char* key, std::int32_t lo, std::int32_t& into) -> bool {
+    const toml::node* n = t.get(key);
+    if (!n) {
+      r.problem = std::string("it has no ") + key;
+      return false;
+    }
+    const std::optional<std::int64_t> v = n->value_exact<std::int64_t>();
+    const std::string range = "from " + std::to_string(lo) + " to " + std::to_string(kMaxInt);
+    if (!v) {
+      r.problem = std::string(key) + " must be a whole number " + range + ", not " + TypeName(*n);
+      return false;
+    }
+    if (*v < lo || *v > kMaxInt) {
+      r.problem = std::string(key) + " must be " + range + ", not " + std::to_string(*v);
+      return false;
+    }
+    into = static_cast<std::int32_t>(*v);
+    return true;
+  };
+  if (!whole("score", 0, e.score)) return r;
+  const toml::node* d = t.get("date");
+  if (!d) {
+    r.problem = "it has no date";
+    return r;
+  }
+  const std::optional<toml::date> date = d->value_exact<toml::date>();
+  if (!date) {
+    r.problem = "date must be a date like 2026-12-16, not " + TypeName(*d);
+    return r;
+  }
+  e.date = std::chrono::year{date->year} / std::chrono::month{date->month} / std::chrono::day{date->day};
+  if (!PlausibleDate(e.date)) {
+    r.problem = "date is not on the calendar";
+    return r;
+  }
+  if (!whole("stage", 1, e.stage)) return r;
+  for (auto&& [k, v] : t) {
+    const std::string_view name = k.str();
+    if (name != "score" && name != "date" && name != "stage") {
+      r.notes.push_back({k.source(), "unknown key " + plat::Quoted(name) + " in an entry (ignored)"});
+    }
+  }
+  r.entry = e;
+  return r;
+}
+
+// Reads a parsed file into `out`, one warning per problem, in file order.
+void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out) {
+  FileWarnings found(path);
+  auto warn = [&](const toml::source_region& at, const std::string& what) { found.Add(at, what); };
+  for (auto&& [k, v] : root) {
+    if (k.str() != "entry") {
+      warn(k.source(), "unknown key " + plat::Quoted(k.str()) + " (ignored; the table is a list of [[entry]])");
+      continue;
+    }
+    const toml::array* list = v.as_array();
+    if (!list) {
+      warn(k.source(), "entry must be a list of tables [[entry]], not " + TypeName(v));
+      continue;
+    }
+    int index = 0;
+    for (const toml::node& n : *list) {
+      ++index;
+      if (index > ScoreTable::kSize) {
+        warn(n.source(),
+             "more than " + std::to_string(ScoreTable::kSize) + " entries: this one and any after it are dropped");
+        break;
+      }
+      const toml::table* t = n.as_table();
+      if (!t) {
+        warn(n.source(), "entry " + std::to_string(index) + " dropped: it must be a table, not " + TypeName(n));
+        continue;
+      }
+      EntryRead r = ReadEntry(*t);
+      if (!r.entry) {
+        warn(t->source(), "entry " + std::to_string(index) + " dropped: " + r.problem);
+        continue;
+      }
+      for (auto& [at, what] : r.notes) warn(at, what);
+      // Add puts entries in order, whatever order the file had; among equal
+      // scores the one earlier in the file stays above.
+      out.table.Add(*r.entry);
+    }
+  }
+  found.MoveTo(out.warnings);
+}
+
+}  // namespace
+
+std::optional<int> ScoreTable::RankOf(std::int32_t score) const {
+  const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const ScoreEntry& e) { return e.score < score; });
+  const auto rank = it - entries_.begin();
+  if (rank >= kSize) return std::nullopt;
+  return static_cast<int>(rank);
+}
+
+std::optional<int> ScoreTable::Add(const ScoreEntry& entry) {
+  if (!Plausible(entry)) return std::nullopt;
+  const std::optional<int> rank = RankOf(entry.score);
+  if (!rank) return std::nullopt;
+  entries_.insert(entries_.begin() + *rank, entry);
+  if (entries_.size() > static_cast<std::size_t>(kSize)) entries_.pop_back();
+  return rank;
+}
+
+ScoresLoad LoadScores(const std::string& path) {
+  ScoresLoad out;
+  try {
+    const plat::SmallFile f = plat::ReadSmallFile(path);
+    if (f.status == plat::SmallFile::Status::Missing) return out;
+    if (f.status == plat::SmallFile::Status::Failed) {
+      out.warnings.push_back(f.error);
+      out.safeToSave = false;
+      return out;
+    }
+    toml::table root;
+    try {
+      root = toml::parse(f.bytes, path);
+    } catch (const toml::parse_error& e) {
+      // Keep the player's file, whatever broke it, where a person can look
+      // at it; the table starts afresh.
+      const std::string bad = path + ".bad";
+      std::string line = Where(path, e.source()) + ": " + OneLine(e.description());
+      if (std::rename(path.c_str(), bad.c_str()) == 0) {
+        line += "; moved it aside to " + bad;
+      } else {
+        line += std::string("; cannot move it aside to ") + bad + ": " + std::strerror(errno);
+        out.safeToSave = false;
+      }
+      out.warnings.push_back(line);
+      return out;
+    }
+    ReadTable(path, root, out);
+  } catch (const std::exception& e) {
+    // Out of memory, say: an empty table, and the file is left alone.
+    out = ScoresLoad{};
+    out.safeToSave = false;
+    out.warnings.push_back(path + ": " + OneLine(e.what()));
+  }
+  return out;
+}
+
+std::string ScoresText(const ScoreTable& table) {
+  std::string t =
+      "# Skylance high scores, best first. The game rewrites this file when a\n"
+      "# game makes the table. Each entry: the score, the day the game ended and\n"
+      "# the stage reached, counted on through the loops (4 = stage 1, second loop).\n";
+  for (const ScoreEntry& e : table.Entries()) {
+    t += "\n[[entry]]\n";
+    t += "score = " + std::to_string(e.score) + "\n";
+    t += "date = " + DateText(e.date) + "\n";
+    t += "stage = " + std::to_string(e.stage) + "\n";
+  }
+  return t;
+}
+
+std::string DateText(const std::chrono::year_month_day& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table) {
+  return plat::SaveFile(path, ScoresText(table));
+}
+
+std::chrono::year_month_day Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  // localtime_r fails only for a clock far outside any calendar; the UTC day
+  // will do then.
+  if (!::localtime_r(&now, &local)) {
+    return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  }
+  return std::chrono::year{local.tm_year + 1900} / std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+         std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+}
+
+ScoreKeeper::ScoreKeeper(std::optional<std::string> path) : path_(std::move(path)) {
+  if (!path_) return;
+  ScoresLoad loaded = LoadScores(*path_);
+  for (const std::string& w : loaded.warnings) plat::Warn(w);
+  table_ = std::move(loaded.table);
+  safeToSave_ = loaded.safeToSave;
+}
+
+void ScoreKeeper::GameEnded(int score, int stage) {
+  // A game that scored nothing is no record of anything.
+  if (!path_ || score <= 0) return;
+  if (!table_.Add(ScoreEntry{score, Today(), stage})) return;
+  ++version_;
+  // Something we could neither read nor move aside stands at the path; it
+  // is left alone rather than replaced.
+  if (!safeToSave_) return;
+  if (auto err = SaveScores(*path_, table_)) plat::Warn(*err);
+}
+
+}  // namespace umain

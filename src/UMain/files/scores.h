@@ -1,0 +1,93 @@
+#pragma once
+// The high-score table: the ten best games, kept in a TOML file between
+// runs. A file the game cannot parse is moved aside (never overwritten), so
+// nothing a player had is lost to a crash or a hand edit gone wrong.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace umain {
+
+// One finished game in the table.
+struct ScoreEntry {
+  std::int32_t score = 0;            // points, 0 or more
+  std::chrono::year_month_day date;  // the local day the game ended
+  std::int32_t stage =
+      1;  // stage reached, counted from 1 on through the loops: 4 is the first stage of the second loop
+  bool operator==(const ScoreEntry&) const = default;
+};
+
+// The best games, best first, at most kSize of them.
+class ScoreTable {
+ public:
+  static constexpr int kSize = 10;
+
+  // Puts `entry` in its place and returns that place (0 for the best), or
+  // nothing when it does not make the table. An equal score ranks below the
+  // one already there: the older game keeps its place. An entry no game can
+  // produce (negative score, stage below 1, a date outside the years 1 to
+  // 9999 or not on the calendar) is refused.
+  std::optional<int> Add(const ScoreEntry& entry);
+  // The place Add would give `score`, without adding it.
+  std::optional<int> RankOf(std::int32_t score) const;
+
+  const std::vector<ScoreEntry>& Entries() const { return entries_; }
+  bool operator==(const ScoreTable&) const = default;
+
+ private:
+  std::vector<ScoreEntry> entries_;  // best first; equal scores oldest first
+};
+
+// What reading the score file gave.
+struct ScoresLoad {
+  ScoreTable table;
+  std::vector<std::string> warnings;  // one line per problem: "PATH:LINE: what is wrong"
+  // False when something stands at the path that was neither read nor moved
+  // aside (a folder, a file too large or unreadable): saving over it could
+  // destroy it, so the game should leave it alone this run.
+  bool safeToSave = true;
+};
+
+// Reads the table at `path`. Never throws. A missing file is an empty table
+// and no warning. A file that does not parse is renamed to PATH.bad
+// (replacing an older one), with one warning, and the table starts empty.
+// A bad entry is dropped with one warning; the others still count. A folder,
+// a file too large or unreadable: one warning, an empty table, nothing moved.
+ScoresLoad LoadScores(const std::string& path);
+
+// The day as the table writes it and the title shows it: "2026-12-16".
+std::string DateText(const std::chrono::year_month_day& date);
+
+// The table as TOML, best first.
+std::string ScoresText(const ScoreTable& table);
+
+// Writes ScoresText to `path` with plat::SaveFile: atomically, its folder
+// created (0700) if needed. Returns the error (naming the file and the
+// reason) or nothing.
+[[nodiscard]] std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table);
+
+// The score table of this run: read at start, and each finished game added
+// and written at once, so a crash later loses nothing.
+class ScoreKeeper {
+ public:
+  // Without a path the run keeps no table (headless runs unless asked).
+  explicit ScoreKeeper(std::optional<std::string> path);
+  // A game ended with `score` at stage `stage` (counted from 1).
+  void GameEnded(int score, int stage);
+  const ScoreTable& Table() const { return table_; }
+  // Counts the changes to the table, so a picture of it can tell it is stale.
+  const int& Version() const { return version_; }
+
+ private:
+  std::optional<std::string> path_;
+  ScoreTable table_;
+  bool safeToSave_ = false;
+  int version_ = 0;
+};
+
+// Today's local date, for a new entry.
+std::chrono::year_month_day Today();
+
+}  // namespace umain

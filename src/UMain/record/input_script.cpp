@@ -1,0 +1,204 @@
+#include "UMain/record/input_script.h"
+
+#include <charconv>
+#include <ios>
+#include <utility>
+#include <vector>
+
+#include "platform/printable.h"
+
+namespace umain {
+
+namespace {
+
+using plat::Key;
+using plat::Quoted;
+
+// The key tokens, in the order a formatted line lists them.
+constexpr std::pair<const char*, Key> kKeyTokens[] = {
+    {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
+    {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
+    {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
+};
+
+std::optional<Key> KeyNamed(std::string_view t) {
+  for (const auto& [name, key] : kKeyTokens) {
+    if (t == name) return key;
+  }
+  return std::nullopt;
+}
+
+// Whole-string unsigned number, decimal or (when allowed) 0x hexadecimal.
+template <class T>
+std::optional<T> ParseNumber(std::string_view s, bool allowHex, int base = 10) {
+  if (allowHex && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    base = 16;
+  }
+  if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+  T v{};
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Splits a line into its whitespace-separated words, without copying.
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  bool Next(std::string_view& word) {
+    std::size_t i = 0;
+    while (i < rest_.size() && Space(rest_[i])) ++i;
+    if (i == rest_.size()) return false;
+    std::size_t j = i;
+    while (j < rest_.size() && !Space(rest_[j])) ++j;
+    word = rest_.substr(i, j - i);
+    rest_.remove_prefix(j);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
+std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo) {
+  if (line.empty() || line[0] != '#') return std::nullopt;
+  Words tokens(std::string_view(line).substr(1));
+  std::string_view word;
+  if (!tokens.Next(word) || word != "check") return std::nullopt;
+  std::string_view frame, hash, extra;
+  tokens.Next(frame);
+  tokens.Next(hash);
+  const auto f = ParseNumber<int>(frame, false);
+  // Exactly 16 hex digits: what the recorder writes, nothing shorter.
+  const bool hashOk = hash.size() == 16 && hash.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!f || *f < 1 || !hashOk || tokens.Next(extra)) {
+    throw InputScriptError(source + ":" + std::to_string(lineNo) +
+                           ": bad check line (want # check FRAME HASH, HASH 16 hex digits)");
+  }
+  StateCheck c;
+  c.line = lineNo;
+  c.frame = *f;
+  c.hash = *ParseNumber<std::uint64_t>(hash, false, 16);
+  return c;
+}
+
+std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) {
+  std::string out;
+  if (repeat != 1) out = std::to_string(repeat) + "*";
+  for (const auto& [name, key] : kKeyTokens) {
+    if (!input.Held(key)) continue;
+    if (!out.empty()) out += ' ';
+    out += name;
+  }
+  if (input.joyOk) {
+    if (!out.empty()) out += ' ';
+    out += "joy=" + std::to_string(input.joy.wXpos) + "," + std::to_string(input.joy.wYpos) + "," +
+           std::to_string(input.joy.wButtons);
+  }
+  return out;
+}
+
+std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::string& source, long long lineNo) {
+  if (!line.empty() && line[0] == '#') return std::nullopt;
+  auto fail = [&](const std::string& why) -> InputScriptError {
+    return InputScriptError(source + ":" + std::to_string(lineNo) + ": " + why);
+  };
+
+  ScriptLine out;
+  Words tokens(line);
+  std::string_view t;
+  bool first = true;
+  while (tokens.Next(t)) {
+    if (first && t.size() > 1 && t.back() == '*') {
+      auto n = ParseNumber<long long>(t.substr(0, t.size() - 1), false);
+      if (!n || *n < 1) throw fail("bad repeat count " + Quoted(t) + " (want N* with N >= 1)");
+      out.repeat = *n;
+    } else if (auto k = KeyNamed(t)) {
+      out.input.Set(*k, true);
+    } else if (t.rfind("joy=", 0) == 0) {
+      std::vector<std::string_view> parts;
+      std::string_view v = t.substr(4);
+      for (;;) {
+        auto comma = v.find(',');
+        parts.push_back(v.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        v.remove_prefix(comma + 1);
+      }
+      if (parts.size() != 3) throw fail("bad joystick token " + Quoted(t) + " (want joy=X,Y,B)");
+      auto x = ParseNumber<std::uint32_t>(parts[0], false);
+      auto y = ParseNumber<std::uint32_t>(parts[1], false);
+      auto b = ParseNumber<std::uint32_t>(parts[2], true);
+      if (!x || !y || *x > 65535 || *y > 65535) {
+        throw fail("bad joystick axis in " + Quoted(t) + " (axes are 0 to 65535)");
+      }
+      if (!b) throw fail("bad joystick buttons in " + Quoted(t) + " (decimal or 0x hex)");
+      out.input.joyOk = true;
+      out.input.joy = {*x, *y, 0, *b};
+    } else {
+      throw fail("unknown token " + Quoted(t));
+    }
+    first = false;
+  }
+  return out;
+}
+
+bool InputScript::ReadLine() {
+  line_.clear();
+  std::streambuf* in = in_.rdbuf();
+  if (!in) return false;
+  try {
+    for (;;) {
+      const int c = in->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        if (line_.empty()) return false;
+        break;  // a last line without its newline
+      }
+      if (c == '\n') break;
+      if (line_.size() == kMaxInputLineBytes) {
+        throw InputScriptError(source_ + ":" + std::to_string(lineNo_ + 1) + ": line too long (more than " +
+                               std::to_string(kMaxInputLineBytes) + " bytes)");
+      }
+      line_ += static_cast<char>(c);
+    }
+  } catch (const std::ios_base::failure& e) {
+    // The file stream's own message names the call; the reason is the code.
+    throw InputReadError(source_ + ": cannot read: " + e.code().message());
+  }
+  ++lineNo_;
+  return true;
+}
+
+void InputScript::CheckAll() {
+  while (ReadLine()) {
+    if (onCheck_ && ParseCheckLine(line_, source_, lineNo_)) continue;
+    ParseInputLine(line_, source_, lineNo_);
+  }
+  in_.clear();
+  if (!in_.seekg(0)) throw InputReadError(source_ + ": cannot read: cannot go back to its start");
+  lineNo_ = 0;
+}
+
+std::optional<plat::InputSnapshot> InputScript::Next() {
+  while (left_ == 0) {
+    if (!ReadLine()) return std::nullopt;
+    if (onCheck_) {
+      if (auto c = ParseCheckLine(line_, source_, lineNo_)) {
+        onCheck_(*c);
+        continue;
+      }
+    }
+    if (auto l = ParseInputLine(line_, source_, lineNo_)) {
+      current_ = l->input;
+      left_ = l->repeat;
+    }
+  }
+  --left_;
+  return current_;
+}
+
+}  // namespace umain

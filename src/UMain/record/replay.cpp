@@ -1,0 +1,327 @@
+#include "UMain/record/replay.h"
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include "platform/warn.h"
+#include "platform/files.h"
+
+namespace umain {
+
+namespace {
+
+using plat::Key;
+
+// FNV-1a, 64 bits, fed one byte at a time in a fixed order.
+class Fnv1a {
+ public:
+  void Byte(std::uint8_t b) {
+    h_ ^= b;
+    h_ *= 0x100000001b3ull;
+  }
+  void U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void U64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+  void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+  // Length first, so that "ab"+"c" and "a"+"bc" differ.
+  void Str(std::string_view s) {
+    U32(static_cast<std::uint32_t>(s.size()));
+    for (char c : s) Byte(static_cast<std::uint8_t>(c));
+  }
+  std::uint64_t Value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  return stamp;
+}
+
+std::string CheckLine(int frame, std::uint64_t hash) {
+  return "# check " + std::to_string(frame) + " " + HashText(hash) + "\n";
+}
+
+}  // namespace
+
+std::uint64_t StateHash(const TForm1& form, const stg::TEngine& e) {
+  Fnv1a h;
+  h.I32(form.GameFrame());
+  h.I32(e.Score());
+  h.Str(e.PrintString());
+  h.I32(e.SCount());
+  h.I32(e.count());
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& s = e.getChild(i);
+    h.Str(s.ClassName());
+    h.Str(s.name());
+    h.I32(s.kind());
+    h.I32(s.z());
+    h.F32(s.point().X);
+    h.F32(s.point().Y);
+    h.F64(s.hp());
+    h.I32(s.dead());
+    if (auto* ship = dynamic_cast<const stg::TJiki*>(&s)) {
+      h.Byte(1);
+      h.I32(ship->Shot());
+      h.I32(ship->ShotLevel());
+    } else {
+      h.Byte(0);
+    }
+  }
+  return h.Value();
+}
+
+std::string HashText(std::uint64_t hash) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+  return buf;
+}
+
+// --- TRecorder ---
+
+TRecorder::TRecorder(std::string when) : when_(when.empty() ? LocalNow() : std::move(when)) {}
+
+TRecorder::~TRecorder() {
+  // Passes a Flush has seen were reported by its caller, written or not.
+  if ((!out_ && !path_) || flushedPasses_ == passes_) return;
+  if (auto err = Flush()) plat::Warn(*err);
+}
+
+void TRecorder::WriteTo(std::ostream& out, std::string name) {
+  out_ = &out;
+  outName_ = std::move(name);
+}
+
+void TRecorder::WriteToFile(std::string path) { path_ = std::move(path); }
+
+std::string TRecorder::Header() const { return "# skylance " SKYLANCE_VERSION " recording, " + when_ + "\n"; }
+
+void TRecorder::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
+  frame_.emplace(form.GameFrame(), StateHash(form, engine));
+}
+
+void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r, int frame, std::uint64_t hash) {
+  frame_.emplace(frame, hash);
+  Record(input, r);
+}
+
+void TRecorder::CloseRun() {
+  if (runLength_ == 0) return;
+  body_ += FormatInputLine(run_, runLength_);
+  body_ += '\n';
+  runLength_ = 0;
+}
+
+void TRecorder::SettleLast() {
+  if (!last_) return;
+  if (runLength_ > 0 && run_ == last_->input) {
+    ++runLength_;
+  } else {
+    CloseRun();
+    run_ = last_->input;
+    runLength_ = 1;
+  }
+  if (!last_->check.empty()) {
+    CloseRun();
+    body_ += last_->check;
+  }
+  last_.reset();
+}
+
+void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
+  // Only what the script format carries; the rest never reaches the game.
+  plat::InputSnapshot in = input;
+  in.joy.wZpos = 0;
+  if (!in.joyOk) in.joy = {};
+  std::optional<std::pair<int, std::uint64_t>> frame;
+  frame.swap(frame_);
+  if (!r.done) return;
+  ++passes_;
+
+  const bool held = input.Held(Key::Pause);
+  const bool pressed = held && !pauseHeld_;
+  pauseHeld_ = held;
+  if (r.pausedNow && !pressed) {
+    // The shell paused by itself: the replay needs a press here, so the key
+    // is down in this pass and, where nothing hangs on it, up in the last.
+    in.Set(Key::Pause, true);
+    if (last_ && !last_->pauseMatters) last_->input.Set(Key::Pause, false);
+  }
+
+  if (r.started) {
+    // A game's lines start with its first pass, so that they stand alone.
+    SettleLast();
+    CloseRun();
+    gameStart_ = body_.size();
+  }
+  SettleLast();
+  last_ = Pending{};  // not emplace(): clang 14 sees no default constructor for the nested struct
+  last_->input = in;
+  last_->pauseMatters = r.pausedNow || r.resumed;
+  if (r.frame && frame && (frame->first % kCheckEvery == 0 || r.gameOver)) {
+    last_->check = CheckLine(frame->first, frame->second);
+  }
+
+  if (r.gameOver || r.quit) {
+    SettleLast();
+    CloseRun();
+    lastGame_ = {gameStart_, body_.size()};
+    if (out_ || path_) error_ = Flush();
+  }
+}
+
+std::optional<std::string> TRecorder::Flush() {
+  flushedPasses_ = passes_;
+  SettleLast();
+  CloseRun();
+  if (out_) {
+    if (!headerWritten_) *out_ << Header();
+    headerWritten_ = true;
+    errno = 0;  // what the stream leaves here is the failed write's reason
+    out_->write(body_.data() + written_, static_cast<std::streamsize>(body_.size() - written_));
+    out_->flush();
+    written_ = body_.size();
+    if (!*out_) {
+      const int e = errno;
+      return "cannot write the recording to " + outName_ + (e ? std::string(": ") + std::strerror(e) : "");
+    }
+  }
+  if (path_) {
+    if (auto err = plat::WriteFileAtomically(*path_, Text())) return err;
+  }
+  return std::nullopt;
+}
+
+std::string TRecorder::Text() const {
+  std::string text = Header() + body_;
+  // What is still open goes out as it would be settled now.
+  plat::InputSnapshot run = run_;
+  long long length = runLength_;
+  if (last_) {
+    if (length > 0 && run == last_->input) {
+      ++length;
+    } else {
+      if (length > 0) text += FormatInputLine(run, length) + "\n";
+      run = last_->input;
+      length = 1;
+    }
+  }
+  if (length > 0) text += FormatInputLine(run, length) + "\n";
+  if (last_) text += last_->check;
+  return text;
+}
+
+std::string TRecorder::GameText() const {
+  if (!lastGame_) return {};
+  return Header() + body_.substr(lastGame_->first, lastGame_->second - lastGame_->first);
+}
+
+// --- TVerifier ---
+
+void TVerifier::Compare(const StateCheck& c, std::uint64_t replayed) {
+  if (replayed == c.hash) {
+    ++verified_;
+    return;
+  }
+  failure_ = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " + std::to_string(c.frame) +
+             ": recorded " + HashText(c.hash) + ", replayed " + HashText(replayed);
+}
+
+void TVerifier::Expect(const StateCheck& c) {
+  if (failure_) return;
+  // A check read just after its frame ran compares at once; any other waits
+  // for its frame, behind the checks read before it.
+  if (waiting_.empty() && last_ && last_->first == c.frame) {
+    Compare(c, last_->second);
+  } else {
+    waiting_.push_back(c);
+  }
+}
+
+void TVerifier::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
+  Frame(form.GameFrame(), StateHash(form, engine));
+}
+
+void TVerifier::Frame(int frame, std::uint64_t hash) {
+  last_.emplace(frame, hash);
+  while (!failure_ && !waiting_.empty() && waiting_.front().frame == frame) {
+    Compare(waiting_.front(), hash);
+    waiting_.pop_front();
+  }
+}
+
+void TVerifier::Finish() {
+  if (failure_ || waiting_.empty()) return;
+  const StateCheck& c = waiting_.front();
+  failure_ = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " + std::to_string(c.frame) +
+             ": recorded " + HashText(c.hash) + ", but the replay ended before that frame";
+}
+
+std::string TVerifier::Summary() const { return source_ + ": " + std::to_string(verified_) + " frames verified"; }
+
+// --- Kept replays ---
+
+long long KeptScore(const std::string& text) {
+  const std::string prefix = "# score ";
+  const auto nl = text.find('\n');
+  if (nl == std::string::npos || text.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string_view digits(text.data() + prefix.size(), nl - prefix.size());
+  long long score = -1;
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), score);
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+' || ec != std::errc() ||
+      p != digits.data() + digits.size()) {
+    return -1;
+  }
+  // A file cut short or edited into something that does not play is no
+  // record of anything.
+  std::istringstream in(text);
+  std::string line;
+  long long lineNo = 0;
+  try {
+    while (std::getline(in, line)) {
+      ++lineNo;
+      ParseCheckLine(line, "best", lineNo);
+      ParseInputLine(line, "best", lineNo);
+    }
+  } catch (const InputScriptError&) {
+    return -1;
+  }
+  return score;
+}
+
+// Long games make long recordings; past this a file is not one of ours.
+constexpr std::size_t kKeptReplayLimit = std::size_t{64} << 20;  // bytes
+
+std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score) {
+  const std::string folder = dataDir + "/replays";
+  if (auto err = plat::MakeFolder(folder)) return err;
+  const std::string kept = "# score " + std::to_string(score) + "\n" + text;
+  std::optional<std::string> firstError = plat::WriteFileAtomically(folder + "/last.txt", kept);
+
+  const std::string bestPath = folder + "/best.txt";
+  const plat::SmallFile best = plat::ReadSmallFile(bestPath, kKeptReplayLimit);
+  const long long bestScore = best.status == plat::SmallFile::Status::Ok ? KeptScore(best.bytes) : -1;
+  if (score > bestScore) {
+    std::optional<std::string> err = plat::WriteFileAtomically(bestPath, kept);
+    if (!firstError) firstError = std::move(err);
+  }
+  return firstError;
+}
+
+}  // namespace umain

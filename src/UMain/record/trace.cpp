@@ -1,0 +1,127 @@
+#include "UMain/record/trace.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace umain {
+
+namespace {
+
+template <class T>
+std::string Shortest(T v) {
+  if (!std::isfinite(v)) return "null";  // JSON has no infinities
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string ShortestNumber(float v) { return Shortest(v); }
+std::string ShortestNumber(double v) { return Shortest(v); }
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto ch = static_cast<unsigned char>(c);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (ch < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+          out += buf;
+        } else {
+          out += static_cast<char>(ch);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void TraceWriter::CaptureFrame(const TForm1& form, const stg::TEngine& e) {
+  std::string b;
+  b += "\"frame\":" + std::to_string(form.GameFrame());
+  b += ",\"score\":" + std::to_string(e.Score());
+  b += ",\"message\":" + JsonString(e.PrintString());
+  b += ",\"line\":" + std::to_string(e.SCount());
+  b += ",\"sprites\":[";
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& s = e.getChild(i);
+    if (i) b += ',';
+    b += "{\"class\":\"";
+    b += s.ClassName();
+    b += "\",\"name\":" + JsonString(s.name());
+    b += ",\"kind\":" + std::to_string(s.kind());
+    b += ",\"z\":" + std::to_string(s.z());
+    b += ",\"x\":" + ShortestNumber(s.point().X);
+    b += ",\"y\":" + ShortestNumber(s.point().Y);
+    b += ",\"hp\":" + ShortestNumber(s.hp());
+    b += ",\"dead\":" + std::to_string(s.dead());
+    if (auto* ship = dynamic_cast<const stg::TJiki*>(&s)) {
+      b += ",\"shot\":" + std::to_string(ship->Shot());
+      b += ",\"shotLevel\":" + std::to_string(ship->ShotLevel());
+    }
+    b += '}';
+  }
+  b += ']';
+  frameBody_ = std::move(b);
+}
+
+void TraceWriter::Put(const std::string& line) {
+  errno = 0;  // what the stream leaves here is the failed write's reason
+  out_ << line;
+  out_.flush();
+  if (!out_) {
+    const int e = errno;
+    throw std::runtime_error("cannot write the trace to " + name_ + (e ? std::string(": ") + std::strerror(e) : ""));
+  }
+}
+
+void TraceWriter::WriteDemoPass(long long pass, const PassResult& r, const char* state) {
+  std::string line = "{\"pass\":" + std::to_string(pass) + ",\"state\":\"" + state + "\"";
+  if (r.frame) line += "," + frameBody_;
+  line += "}\n";
+  Put(line);
+}
+
+void TraceWriter::WritePass(long long pass, const PassResult& r) {
+  std::string line = "{\"pass\":" + std::to_string(pass);
+  if (r.frame) {
+    line += ",\"state\":\"playing\"," + frameBody_;
+    if (r.gameOver) line += ",\"event\":\"gameover\"";
+  } else if (r.quit) {
+    line += ",\"state\":\"title\",\"event\":\"quit\"";
+  } else if (r.paused) {
+    line += ",\"state\":\"paused\"";
+    if (r.pausedNow) line += ",\"event\":\"pause\"";
+    if (r.resumed) line += ",\"event\":\"resume\"";
+  } else {
+    // The pass that starts a game still counts as the title's.
+    line += ",\"state\":\"title\"";
+    if (r.started) line += ",\"event\":\"start\"";
+  }
+  if (!r.sounds.Empty()) {
+    line += ",\"sounds\":[";
+    bool first = true;
+    for (stg::SoundEvent e : r.sounds.Events()) {
+      if (!first) line += ',';
+      first = false;
+      line += '"';
+      line += stg::SoundName(e);
+      line += '"';
+    }
+    line += ']';
+  }
+  line += "}\n";
+  Put(line);
+}
+
+}  // namespace umain

@@ -1,0 +1,42 @@
+#pragma once
+// The trace: one JSON object per idle pass that ran, one line each, flushed as
+// it is written. Tools and tests read it; its shape is a contract.
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "UMain/shell/form1.h"
+
+namespace umain {
+
+class TraceWriter {
+ public:
+  // `name` is how errors call the output ("-" for standard output).
+  TraceWriter(std::ostream& out, std::string name) : out_(out), name_(std::move(name)) {}
+  // Hook this onto TForm1::AfterFrame: it records the game after the frame.
+  void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
+  // Writes the line of pass `pass` (from 1) given what the pass did. Throws
+  // std::runtime_error naming the output when it cannot be written.
+  void WritePass(long long pass, const PassResult& r);
+  // A pass of the attract demo: "state":"demo", with the frame's fields when
+  // the demo's pass ran a frame (CaptureFrame it from the demo's shell). A
+  // replay watched in the window writes its passes the same way as
+  // "state":"replay".
+  void WriteDemoPass(long long pass, const PassResult& r, const char* state = "demo");
+
+ private:
+  // Writes and flushes one line; throws naming the trace and the reason.
+  void Put(const std::string& line);
+
+  std::ostream& out_;
+  std::string name_;
+  std::string frameBody_;  // the playing object's fields after the last frame
+};
+
+// Shortest decimal text that reads back to the same float / double.
+std::string ShortestNumber(float v);
+std::string ShortestNumber(double v);
+// A JSON string literal, quotes included.
+std::string JsonString(const std::string& s);
+
+}  // namespace umain

@@ -1,0 +1,91 @@
+#include "UMain/screens/overlay.h"
+
+#include "platform/canvas.h"
+#include "platform/text_layout.h"
+
+namespace umain {
+
+namespace {
+
+using plat::TCanvas;
+using plat::TTextAlign;
+using plat::TTextLayout;
+
+void Copy(const plat::TBitmap& from, plat::TBitmap& to) {
+  if (to.Width() != from.Width() || to.Height() != from.Height()) to = plat::TBitmap(from.Width(), from.Height());
+  TCanvas c(to);
+  const float w = static_cast<float>(from.Width()), h = static_cast<float>(from.Height());
+  c.DrawBitmap(from, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
+}
+
+TTextLayout Line(const char* text, float top, float height, float size, plat::TAlphaColor color) {
+  TTextLayout t;
+  t.TopLeft = {0, top};
+  t.MaxSize = {640, height};
+  t.FontSize = size;
+  t.Color = color;
+  t.HorizontalAlign = TTextAlign::Center;
+  t.VerticalAlign = TTextAlign::Center;
+  t.Text = text;
+  return t;
+}
+
+// The in-game score's lettering: a Japanese-style monospaced gothic.
+constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+
+void Cell(TCanvas& c, const std::string& text, float left, float width, float top, TTextAlign align,
+          plat::TAlphaColor color) {
+  TTextLayout t;
+  t.TopLeft = {left, top};
+  t.MaxSize = {width, 22};
+  t.FontSize = 17;
+  t.FontFamily = kScoreFamily;
+  t.Color = color;
+  t.HorizontalAlign = align;
+  t.VerticalAlign = TTextAlign::Center;
+  t.Text = text;
+  c.DrawText(t);
+}
+
+}  // namespace
+
+void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out) {
+  Copy(game, out);
+  TCanvas c(out);
+  c.FillRect({0, 0, 640, 640}, 0xFF000000, 0.55f);
+  // A darker band keeps the words readable over the stage message.
+  c.FillRect({0, 238, 640, 368}, 0xFF000000, 0.6f);
+  c.DrawText(Line("Paused", 250, 70, 52, 0xFFFFFFFF));
+  c.DrawText(Line("P / Esc: resume \u00b7 Q: quit to title", 325, 30, 18, 0xFFB8D8E8));
+}
+
+void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap& out) {
+  Copy(picture, out);
+  TCanvas c(out);
+  c.FillRect({0, 26, 640, 70}, 0xFF000000, 0.45f);
+  c.DrawText(Line(word, 26, 44, 30, 0xFFFFD75A));
+}
+
+void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBitmap& out) {
+  Copy(title, out);
+  const auto& entries = table.Entries();
+  if (entries.empty()) return;
+  TCanvas c(out);
+  // Below "Press Space", over the ship, which still shows through.
+  constexpr float kLeft = 130, kRight = 510, kTop = 318, kRow = 26;
+  const float bottom = kTop + 40 + kRow * static_cast<float>(entries.size()) + 8;
+  c.FillRect({kLeft, kTop, kRight, bottom}, 0xFF000814, 0.72f);
+  c.DrawRectOutline({kLeft + 0.5f, kTop + 0.5f, kRight - 0.5f, bottom - 0.5f}, 0xFF3A6EA5, 1.0f, 0.9f);
+  Cell(c, "HIGH SCORES", kLeft, kRight - kLeft, kTop + 8, TTextAlign::Center, 0xFFFFD75A);
+  float y = kTop + 40;
+  for (std::size_t i = 0; i < entries.size(); ++i, y += kRow) {
+    const ScoreEntry& e = entries[i];
+    const plat::TAlphaColor color = i == 0 ? 0xFFFFFFFF : 0xFF00FFFF;
+    Cell(c, std::to_string(i + 1) + ".", kLeft + 10, 34, y, TTextAlign::Trailing, color);
+    Cell(c, std::to_string(e.score), kLeft + 50, 120, y, TTextAlign::Trailing, color);
+    Cell(c, "ST " + std::to_string(e.stage), kLeft + 190, 60, y, TTextAlign::Leading, color);
+    Cell(c, DateText(e.date), kLeft + 255, 115, y, TTextAlign::Trailing, 0xFF8FB3D0);
+  }
+}
+
+}  // namespace umain

@@ -1,0 +1,148 @@
+#include "UMain/shell/form1.h"
+
+#include <algorithm>
+
+#include "platform/canvas.h"
+#include "stg/form_img.h"
+
+namespace umain {
+
+using plat::Key;
+using plat::TCanvas;
+
+TForm1::TForm1(std::int64_t nowMs) : tick_(nowMs), img_(640, 640) {
+  TCanvas c(img_);
+  c.FillRect({0, 0, 640, 640}, 0xFF000000, 1.0f);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::TimerOnCreateTimer() {
+  frameUndrawn_ = false;
+  TCanvas c(img_);
+  // The copy stops at 639: the last row and column keep their black.
+  c.DrawBitmap(stg::FormImg().img_title, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, false);
+}
+
+bool TForm1::ReadJoystick(const InputSnapshot& input) {
+  if (input.joyOk) {
+    JoyInfo_ = input.joy;
+    return true;
+  }
+  JoyInfo_.wButtons = 0;
+  return false;
+}
+
+void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
+  ship.setDirectionX(0.0);
+  ship.setDirectionY(0.0);
+  // Later tests override earlier ones: up+down moves down, left+right right.
+  if (in.Held(Key::Up) || in.Held(Key::Numpad8)) ship.setDirectionY(-stg::PlayerSpeed);
+  if (in.Held(Key::Down) || in.Held(Key::Numpad2)) ship.setDirectionY(stg::PlayerSpeed);
+  if (in.Held(Key::Left) || in.Held(Key::Numpad4)) ship.setDirectionX(-stg::PlayerSpeed);
+  if (in.Held(Key::Right) || in.Held(Key::Numpad6)) ship.setDirectionX(stg::PlayerSpeed);
+  if (joyOk) {
+    // A deflected stick overrides the keys on its axis; a centred one leaves
+    // them in charge.
+    const double x = JoyInfo_.wXpos, y = JoyInfo_.wYpos;
+    if (x < kJoyLow) ship.setDirectionX(-stg::PlayerSpeed);
+    else if (x > kJoyHigh) ship.setDirectionX(stg::PlayerSpeed);
+    if (y < kJoyLow) ship.setDirectionY(-stg::PlayerSpeed);
+    else if (y > kJoyHigh) ship.setDirectionY(stg::PlayerSpeed);
+  }
+  const bool fire = ((JoyInfo_.wButtons & kButton1) && joyOk) || (JoyInfo_.wButtons & kButton4) ||
+                    in.Held(Key::Space);
+  // Return starts a game but never fires.
+  ship.setShot(fire ? ship.Shot() + 1 : 0);
+}
+
+const TBitmap& TForm1::Picture() const {
+  if (frameUndrawn_ && engine_) engine_->DoDraw(img_);
+  frameUndrawn_ = false;
+  return img_;
+}
+
+void TForm1::Forget(const InputSnapshot& held) {
+  forgottenKeys_ = held.keys & plat::kGameKeyMask;
+  forgottenButtons_ = held.joyOk ? held.joy.wButtons : 0;
+  forgottenX_ = held.joyOk && (held.joy.wXpos < kJoyLow || held.joy.wXpos > kJoyHigh);
+  forgottenY_ = held.joyOk && (held.joy.wYpos < kJoyLow || held.joy.wYpos > kJoyHigh);
+}
+
+InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
+  // Without a pause nothing is forgotten and the input passes unchanged.
+  InputSnapshot in = held;
+  forgottenKeys_ &= held.keys;
+  in.keys = static_cast<std::uint16_t>(in.keys & ~forgottenKeys_);
+  if (!held.joyOk) {
+    forgottenButtons_ = 0;
+    forgottenX_ = forgottenY_ = false;
+    return in;
+  }
+  forgottenButtons_ &= held.joy.wButtons;
+  in.joy.wButtons &= ~forgottenButtons_;
+  constexpr std::uint32_t kCentre = 32768;
+  if (forgottenX_ && !(held.joy.wXpos < kJoyLow || held.joy.wXpos > kJoyHigh)) forgottenX_ = false;
+  if (forgottenY_ && !(held.joy.wYpos < kJoyLow || held.joy.wYpos > kJoyHigh)) forgottenY_ = false;
+  if (forgottenX_) in.joy.wXpos = kCentre;
+  if (forgottenY_) in.joy.wYpos = kCentre;
+  return in;
+}
+
+void TForm1::EndGame(bool quit) {
+  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit});
+  // Release before drawing the title; a zero tick lets the very next pass
+  // check the start inputs at once.
+  std::unique_ptr<stg::TEngine> finished = std::move(engine_);
+  finished.reset();
+  tick_ = 0;
+  TimerOnCreateTimer();
+}
+
+bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input) {
+  if (nowMs - tick_ < kFrameIntervalMs) return false;
+  tick_ = nowMs;
+  pressed_ = static_cast<std::uint16_t>(held.keys & ~lastKeys_);
+  lastKeys_ = held.keys;
+  input = Unforgotten(held);
+  return true;
+}
+
+bool TForm1::StartInputs(const InputSnapshot& input) {
+  const bool joyOk = ReadJoystick(input);
+  const std::uint32_t b = JoyInfo_.wButtons;
+  return ((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
+         input.Held(Key::Return);
+}
+
+void TForm1::StartGame(PassResult& r) {
+  engine_ = std::make_unique<stg::TEngine>();
+  gameFrame_ = 0;
+  r.started = true;
+  r.sounds.Report(stg::SoundEvent::GameStart);
+}
+
+void TForm1::RunFrame(const InputSnapshot& input, PassResult& r) {
+  stg::TJiki& ship = *engine_->jiki();
+  Steer(ship, input, ReadJoystick(input));
+
+  engine_->Sounds().Clear();
+  engine_->DoSenario();
+  engine_->DoMove();
+  engine_->CalcCollision();
+  engine_->DoAnimate();
+  frameUndrawn_ = true;
+  r.sounds = engine_->Sounds();
+  ++gameFrame_;
+  r.frame = true;
+  r.pictureChanged = true;
+  if (AfterFrame) AfterFrame(*engine_);
+
+  if (ship.dead() == stg::DeadFinished) {
+    EndGame(false);
+    r.gameOver = true;
+    r.sounds.Report(stg::SoundEvent::GameOver);
+  }
+}
+
+}  // namespace umain
