@@ -205,15 +205,15 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
     bool pause, quit;
   } cases[] = {
       {"nothing", {}, 0, false, false},
-      {"A fires and starts", {kA}, umain::kButton1, false, false},
-      {"X fires and starts", {kX}, umain::kButton4, false, false},
-      {"Start starts and pauses", {kStart}, umain::kButton9, true, false},
+      {"A fires and starts", {kA}, plat::kJoyButton1, false, false},
+      {"X fires and starts", {kX}, plat::kJoyButton4, false, false},
+      {"Start starts and pauses", {kStart}, plat::kJoyButton9, true, false},
       {"Back quits", {kBack}, 0, false, true},
       {"B", {kB}, 0, false, false},
       {"Y", {kY}, 0, false, false},
       {"Guide", {kGuide}, 0, false, false},
       {"shoulders and stick clicks", {kLeftShoulder, kRightShoulder, kLeftStick, kRightStick}, 0, false, false},
-      {"A, X, Start and Back", {kA, kX, kStart, kBack}, umain::kButton1 | umain::kButton4 | umain::kButton9, true,
+      {"A, X, Start and Back", {kA, kX, kStart, kBack}, plat::kJoyButton1 | plat::kJoyButton4 | plat::kJoyButton9, true,
        true},
   };
   for (const Case& c : cases) {
@@ -303,7 +303,7 @@ TEST_F(Controller, UnplugMidGameThenPlugInAgain) {
   pad->Button(kA, true);
   in = Pass();
   EXPECT_TRUE(in.joyOk);
-  EXPECT_EQ(in.joy.wButtons, umain::kButton1) << "read through its mapping again";
+  EXPECT_EQ(in.joy.wButtons, plat::kJoyButton1) << "read through its mapping again";
 }
 
 // The pad pulled out mid-game while A holds fire, then plugged in again: the
@@ -370,7 +370,7 @@ TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
     InputSnapshot in;
     for (Key k : keys) in.Set(k, true);
     in.joyOk = true;  // a stale read: the reader must clear it
-    in.joy.wButtons = umain::kButton1;
+    in.joy.wButtons = plat::kJoyButton1;
     reader.Read(in);
     EXPECT_FALSE(in.joyOk);
     EXPECT_EQ(in.joy, TJoyInfo{});
@@ -402,7 +402,7 @@ TEST_F(Controller, FirstRemainingDeviceBecomesJoystick0) {
   pad->Button(kA, true);
   stick.Axis(0, -32768);
   stick.Button(1, true);
-  EXPECT_EQ(Pass().joy, (TJoyInfo{32768, 32768, 0, umain::kButton1})) << "the pad plugged in first";
+  EXPECT_EQ(Pass().joy, (TJoyInfo{32768, 32768, 0, plat::kJoyButton1})) << "the pad plugged in first";
 
   pad->Unplug();
   const InputSnapshot in = Pass();
@@ -428,7 +428,7 @@ TEST_F(Controller, MappingsFromAFileApplyToAnOpenJoystick) {
   EXPECT_EQ(error, "");
   in = Pass();
   ASSERT_TRUE(in.joyOk);
-  EXPECT_EQ(in.joy, (TJoyInfo{0, 32768, 0, umain::kButton1})) << "the same device, now through its mapping";
+  EXPECT_EQ(in.joy, (TJoyInfo{0, 32768, 0, plat::kJoyButton1})) << "the same device, now through its mapping";
 
   // A later file that changes the mapping: SDL re-reads it for the open
   // controller. A and B swap places; the line ends without a comma, after
@@ -439,7 +439,7 @@ TEST_F(Controller, MappingsFromAFileApplyToAnOpenJoystick) {
   device.Button(kB, true);
   device.Hat(SDL_HAT_LEFT);
   device.Axis(kLeftX, 32767);
-  EXPECT_EQ(Pass().joy, (TJoyInfo{0, 32768, 0, umain::kButton1}));
+  EXPECT_EQ(Pass().joy, (TJoyInfo{0, 32768, 0, plat::kJoyButton1}));
 }
 
 TEST_F(Controller, MappingFilesGoodAndBad) {

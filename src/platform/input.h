@@ -17,6 +17,13 @@ inline constexpr int kKeyCount = 12;
 // The bits of the game's own keys in InputSnapshot::keys.
 inline constexpr std::uint16_t kGameKeyMask = (1u << 10) - 1;
 
+// Joystick 0's button bits the game reads: buttons 1 and 4 fire and start
+// a game, button 9 only starts one. A recognised game controller sets them
+// too (A, X and Start), so the game reads every pad the same way.
+inline constexpr std::uint32_t kJoyButton1 = 0x0001;
+inline constexpr std::uint32_t kJoyButton4 = 0x0008;
+inline constexpr std::uint32_t kJoyButton9 = 0x0100;
+
 // One joystick read: axes 0..65535 (centre 32768), button n is bit 1 << n.
 struct TJoyInfo {
   std::uint32_t wXpos = 0;

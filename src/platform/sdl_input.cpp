@@ -15,11 +15,6 @@ namespace plat {
 
 namespace {
 
-// The button bits the shell reads: buttons 1 and 4 fire and start a game,
-// bit 0x100 only starts one.
-constexpr std::uint32_t kButton1 = 0x0001;
-constexpr std::uint32_t kButton4 = 0x0008;
-constexpr std::uint32_t kButton9 = 0x0100;
 constexpr std::uint32_t kAxisMax = 65535;
 
 constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
@@ -181,10 +176,10 @@ void SdlJoystick::Read(InputSnapshot& in) {
     if (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = kAxisMax;
     in.joy.wXpos = x;
     in.joy.wYpos = y;
-    if (held(SDL_CONTROLLER_BUTTON_A)) in.joy.wButtons |= kButton1;
-    if (held(SDL_CONTROLLER_BUTTON_X)) in.joy.wButtons |= kButton4;
+    if (held(SDL_CONTROLLER_BUTTON_A)) in.joy.wButtons |= kJoyButton1;
+    if (held(SDL_CONTROLLER_BUTTON_X)) in.joy.wButtons |= kJoyButton4;
     if (held(SDL_CONTROLLER_BUTTON_START)) {
-      in.joy.wButtons |= kButton9;
+      in.joy.wButtons |= kJoyButton9;
       in.Set(Key::Pause, true);
     }
     if (held(SDL_CONTROLLER_BUTTON_BACK)) in.Set(Key::Quit, true);

@@ -19,7 +19,7 @@ namespace {
 // digits, so a right-aligned score keeps its columns.
 const std::map<std::string, std::string>& FamilyAliases() {
   static const std::map<std::string, std::string> aliases = {
-      {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "IPAGothic"},  // ＭＳ ゴシック
+      {kScoreFamily, "IPAGothic"},
       {"MS Gothic", "IPAGothic"},
   };
   return aliases;

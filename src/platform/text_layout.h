@@ -14,6 +14,12 @@ typedef struct _cairo cairo_t;
 
 namespace plat {
 
+// The score's lettering: a Japanese-style gothic with half-width monospaced
+// Latin letters and digits, named as the game names it (ＭＳ ゴシック); the
+// layout draws it with the closest face installed.
+inline constexpr const char* kScoreFamily =
+    "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+
 enum class TTextAlign { Center, Leading, Trailing };
 
 class TTextLayout {

@@ -16,8 +16,6 @@ using plat::TCanvas;
 using plat::TTextAlign;
 using plat::TTextLayout;
 
-constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ ゴシック
-
 }  // namespace
 
 // The right and bottom edges stop at PlayfieldEdge, so the last column and
@@ -88,7 +86,7 @@ void TEngine::DoDraw(TBitmap& bmp) const {
     score.Color = hud::Cyan;
     score.WordWrap = false;
     score.HorizontalAlign = TTextAlign::Trailing;
-    score.FontFamily = kScoreFamily;
+    score.FontFamily = plat::kScoreFamily;
     score.VerticalAlign = TTextAlign::Center;
     score.Text = ScoreText(FScore);
     c.DrawText(score);

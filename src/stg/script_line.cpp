@@ -1,9 +1,9 @@
 #include "stg/script_line.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "platform/printable.h"
+#include "platform/warn.h"
 
 namespace stg {
 
@@ -162,8 +162,7 @@ void TReports::Script(const TScript& script, const std::string& why) {
 void TReports::ToStderr(std::string_view line) {
   // A report quotes script text as written; on a terminal its bytes must
   // stay inert (a tab shows as \x09, an escape cannot reach the terminal).
-  const std::string shown = plat::Printable(line, kShownReportBytes);
-  std::fprintf(stderr, "skylance: %s\n", shown.c_str());
+  plat::Warn(plat::Printable(line, kShownReportBytes));
 }
 
 namespace {

@@ -8,8 +8,9 @@
 #include <ctime>
 #include <sstream>
 
-#include "platform/warn.h"
+#include "UMain/record/frame_state.h"
 #include "platform/files.h"
+#include "platform/warn.h"
 
 namespace umain {
 
@@ -60,31 +61,22 @@ std::string CheckLine(int frame, std::uint64_t hash) {
 }  // namespace
 
 std::uint64_t StateHash(const TForm1& form, const stg::TEngine& e) {
-  Fnv1a h;
-  h.I32(form.GameFrame());
-  h.I32(e.Score());
-  h.Str(e.PrintString());
-  h.I32(e.SCount());
-  h.I32(e.count());
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& s = e.getChild(i);
-    h.Str(s.ClassName());
-    h.Str(s.name());
-    h.I32(s.kind());
-    h.I32(s.z());
-    h.F32(s.point().X);
-    h.F32(s.point().Y);
-    h.F64(s.hp());
-    h.I32(s.dead());
-    if (auto* ship = dynamic_cast<const stg::TJiki*>(&s)) {
-      h.Byte(1);
-      h.I32(ship->Shot());
-      h.I32(ship->ShotLevel());
-    } else {
-      h.Byte(0);
-    }
-  }
-  return h.Value();
+  // Names are the trace's; the hash takes the values, the sprite count and
+  // a byte that tells the ship from the rest.
+  struct Hashing {
+    Fnv1a h;
+    void Int(std::string_view, std::int32_t v) { h.I32(v); }
+    void Text(std::string_view, std::string_view v) { h.Str(v); }
+    void Float(std::string_view, float v) { h.F32(v); }
+    void Double(std::string_view, double v) { h.F64(v); }
+    void Sprites(int count) { h.I32(count); }
+    void Sprite(int) {}
+    void Ship(bool ship) { h.Byte(ship ? 1 : 0); }
+    void EndSprite() {}
+    void EndSprites() {}
+  } v;
+  VisitFrameState(form.GameFrame(), e, v);
+  return v.h.Value();
 }
 
 std::string HashText(std::uint64_t hash) {

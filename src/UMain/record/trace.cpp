@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "UMain/record/frame_state.h"
+
 namespace umain {
 
 namespace {
@@ -47,32 +49,47 @@ std::string JsonString(const std::string& s) {
 }
 
 void TraceWriter::CaptureFrame(const TForm1& form, const stg::TEngine& e) {
-  std::string b;
-  b += "\"frame\":" + std::to_string(form.GameFrame());
-  b += ",\"score\":" + std::to_string(e.Score());
-  b += ",\"message\":" + JsonString(e.PrintString());
-  b += ",\"line\":" + std::to_string(e.SCount());
-  b += ",\"sprites\":[";
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& s = e.getChild(i);
-    if (i) b += ',';
-    b += "{\"class\":\"";
-    b += s.ClassName();
-    b += "\",\"name\":" + JsonString(s.name());
-    b += ",\"kind\":" + std::to_string(s.kind());
-    b += ",\"z\":" + std::to_string(s.z());
-    b += ",\"x\":" + ShortestNumber(s.point().X);
-    b += ",\"y\":" + ShortestNumber(s.point().Y);
-    b += ",\"hp\":" + ShortestNumber(s.hp());
-    b += ",\"dead\":" + std::to_string(s.dead());
-    if (auto* ship = dynamic_cast<const stg::TJiki*>(&s)) {
-      b += ",\"shot\":" + std::to_string(ship->Shot());
-      b += ",\"shotLevel\":" + std::to_string(ship->ShotLevel());
+  struct Writing {
+    std::string b;
+    bool first = true;  // of the fields of the object being written
+    void Name(std::string_view name) {
+      if (!first) b += ',';
+      first = false;
+      b += '"';
+      b += name;
+      b += "\":";
     }
-    b += '}';
-  }
-  b += ']';
-  frameBody_ = std::move(b);
+    void Int(std::string_view name, std::int32_t v) {
+      Name(name);
+      b += std::to_string(v);
+    }
+    void Text(std::string_view name, std::string_view v) {
+      Name(name);
+      b += JsonString(std::string(v));
+    }
+    void Float(std::string_view name, float v) {
+      Name(name);
+      b += ShortestNumber(v);
+    }
+    void Double(std::string_view name, double v) {
+      Name(name);
+      b += ShortestNumber(v);
+    }
+    void Sprites(int) {
+      Name("sprites");
+      b += '[';
+    }
+    void Sprite(int index) {
+      if (index) b += ',';
+      b += '{';
+      first = true;
+    }
+    void Ship(bool) {}
+    void EndSprite() { b += '}'; }
+    void EndSprites() { b += ']'; }
+  } v;
+  VisitFrameState(form.GameFrame(), e, v);
+  frameBody_ = std::move(v.b);
 }
 
 void TraceWriter::Put(const std::string& line) {

@@ -30,16 +30,13 @@ TTextLayout Line(const char* text, float top, float height, float size, plat::TA
   return t;
 }
 
-// The in-game score's lettering: a Japanese-style monospaced gothic.
-constexpr const char* kScoreFamily = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
-
 void Cell(TCanvas& c, const std::string& text, float left, float width, float top, TTextAlign align,
           plat::TAlphaColor color) {
   TTextLayout t;
   t.TopLeft = {left, top};
   t.MaxSize = {width, 22};
   t.FontSize = 17;
-  t.FontFamily = kScoreFamily;
+  t.FontFamily = plat::kScoreFamily;
   t.Color = color;
   t.HorizontalAlign = align;
   t.VerticalAlign = TTextAlign::Center;

@@ -50,7 +50,7 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
     if (y < kJoyLow) ship.setDirectionY(-stg::PlayerSpeed);
     else if (y > kJoyHigh) ship.setDirectionY(stg::PlayerSpeed);
   }
-  const bool fire = ((JoyInfo_.wButtons & kButton1) && joyOk) || (JoyInfo_.wButtons & kButton4) ||
+  const bool fire = ((JoyInfo_.wButtons & plat::kJoyButton1) && joyOk) || (JoyInfo_.wButtons & plat::kJoyButton4) ||
                     in.Held(Key::Space);
   // Return starts a game but never fires.
   ship.setShot(fire ? ship.Shot() + 1 : 0);
@@ -111,7 +111,7 @@ bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnaps
 bool TForm1::StartInputs(const InputSnapshot& input) {
   const bool joyOk = ReadJoystick(input);
   const std::uint32_t b = JoyInfo_.wButtons;
-  return ((b & kButton1) && joyOk) || ((b & kButton9) && joyOk) || (b & kButton4) || input.Held(Key::Space) ||
+  return ((b & plat::kJoyButton1) && joyOk) || ((b & plat::kJoyButton9) && joyOk) || (b & plat::kJoyButton4) || input.Held(Key::Space) ||
          input.Held(Key::Return);
 }
 

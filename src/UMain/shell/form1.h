@@ -27,10 +27,6 @@ inline constexpr int kFrameIntervalMs = 20;
 // Joystick axis thresholds: 0.3 and 0.7 of the 0..65535 range.
 inline constexpr double kJoyLow = 19660.5;
 inline constexpr double kJoyHigh = 45874.5;
-// Joystick button bits.
-inline constexpr std::uint32_t kButton1 = 0x0001;
-inline constexpr std::uint32_t kButton4 = 0x0008;
-inline constexpr std::uint32_t kButton9 = 0x0100;
 
 // What one pass did.
 struct PassResult {
