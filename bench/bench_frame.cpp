@@ -5,10 +5,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "platform/canvas.h"
 #include "stg.engine/engine.h"
 #include "stg/catalogue.h"
@@ -140,21 +141,28 @@ BENCHMARK(BM_BusyFrameParts)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->I
 void BM_FullGame20000Frames(benchmark::State& state) {
   const bool pixels = state.range(0) != 0;
   for (auto _ : state) {
-    std::int64_t now = 0;
-    umain::TShell formShell(now, {});
-    formShell.Start();
-    umain::TForm1& form = formShell.Form();
     plat::InputSnapshot start;
     start.Set(plat::Key::Space, true);
-    formShell.Pass(now += 20, start);
-    long long frames = 0, games = 1;
-    while (frames < 20000) {
-      plat::InputSnapshot in = form.engine() ? testsupport::Autopilot(*form.engine(), frames) : start;
-      const umain::PassResult r = formShell.Pass(now += 20, in);
-      if (pixels) benchmark::DoNotOptimize(form.Picture().Row(0));
+    long long frames = 0, games = 0;
+    // The shell's own loop on the null platform, the pilot at the keys.
+    const umain::TShellLoop* loop = nullptr;
+    umain::TDrivenHost host([&](long long) -> std::optional<plat::InputSnapshot> {
+      if (frames >= 20000) return std::nullopt;
+      const umain::TForm1& form = loop->Form();
+      return form.engine() ? testsupport::Autopilot(*form.engine(), frames) : start;
+    });
+    umain::LoopSetup setup;
+    setup.attract = false;
+    setup.drawEveryFrame = pixels;
+    setup.onPass = [&](const umain::PassResult& r) {
       frames += r.frame;
       games += r.started;
-    }
+    };
+    umain::Io io;
+    umain::ScoreKeeper scores(std::nullopt);
+    umain::TShellLoop shellLoop(host, io, scores, std::move(setup));
+    loop = &shellLoop;
+    shellLoop.Run();
     state.counters["games"] = static_cast<double>(games);
   }
   state.counters["fps"] = benchmark::Counter(20000.0 * static_cast<double>(state.iterations()),

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "platform/embedded.h"
@@ -67,21 +67,22 @@ void BM_VerifyDemo(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream in(text);
     umain::InputScript script(in, "demo");
-    umain::TVerifier verifier("demo");
+    umain::Io io;
+    io.verifier = std::make_unique<umain::TVerifier>("demo");
+    umain::TVerifier& verifier = *io.verifier;
     script.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
     script.CheckAll();
-    std::int64_t now = 0;
-    umain::TShell formShell(now, {});
-    formShell.Start();
-    umain::TForm1& form = formShell.Form();
-    form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
-    frames = 0;
-    while (auto next = script.Next()) {
-      frames += formShell.Pass(now += 20, *next).frame;
-      if (state.range(0) == 1) benchmark::DoNotOptimize(form.Picture().Row(0));
-    }
+    // As --verify runs it: the shell's own loop, the recording at the keys.
+    umain::TDrivenHost host([&](long long) { return script.Next(); });
+    umain::LoopSetup setup;
+    setup.attract = false;
+    setup.drawEveryFrame = state.range(0) == 1;
+    umain::ScoreKeeper scores(std::nullopt);
+    umain::TShellLoop loop(host, io, scores, std::move(setup));
+    loop.Run();
     verifier.Finish();
     if (verifier.Failure()) throw std::runtime_error(*verifier.Failure());
+    frames = loop.Frames();
     verified = verifier.Verified();
   }
   state.counters["frames"] = static_cast<double>(frames);

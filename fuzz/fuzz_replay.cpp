@@ -5,12 +5,13 @@
 // kept replay's first line.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "fuzz_support.h"
@@ -27,14 +28,17 @@ struct Replayed {
 };
 
 // The adapter: the one place this target replays a script. Runs it through
-// a fresh shell, at most kMaxPasses passes, the way the headless runner
-// does, with a recorder and a verifier on every frame.
+// the shell's own loop on the null platform, at most kMaxPasses passes, the
+// way the headless runner does, with a recorder and a verifier on every
+// frame.
 Replayed Replay(const std::string& text) {
   Replayed out;
   std::istringstream in(text);
   umain::InputScript script(in, "fuzz");
-  umain::TVerifier verifier("fuzz");
-  umain::TRecorder recorder("2026-01-01T00:00:00");
+  umain::Io io;
+  io.verifier = std::make_unique<umain::TVerifier>("fuzz");
+  io.recorder = std::make_unique<umain::TRecorder>("2026-01-01T00:00:00");
+  umain::TVerifier& verifier = *io.verifier;
   script.SetCheckHandler([&verifier](const umain::StateCheck& c) { verifier.Expect(c); });
   try {
     script.CheckAll();
@@ -42,26 +46,26 @@ Replayed Replay(const std::string& text) {
     out.badScript = true;
     return out;
   }
-  std::int64_t now = 0;
-  umain::TShell formShell(now, {});
-  umain::TForm1& form = formShell.Form();
-  form.AfterFrame = [&](const stg::TEngine& e) {
-    verifier.CaptureFrame(form, e);
-    recorder.CaptureFrame(form, e);
-  };
   bool ended = false;
-  for (long long pass = 0; pass < kMaxPasses && !verifier.Failure(); ++pass) {
-    const std::optional<plat::InputSnapshot> next = script.Next();
-    if (!next || verifier.Failure()) {
-      ended = !next;
-      break;
-    }
-    now += umain::kFrameIntervalMs;
-    recorder.Record(*next, formShell.Pass(now, *next));
+  umain::TDrivenHost host([&](long long beat) -> std::optional<plat::InputSnapshot> {
+    if (beat > kMaxPasses || verifier.Failure()) return std::nullopt;
+    std::optional<plat::InputSnapshot> next = script.Next();
+    if (verifier.Failure()) return std::nullopt;
+    ended = !next;
+    return next;
+  });
+  umain::ScoreKeeper scores(std::nullopt);
+  umain::LoopSetup setup;
+  setup.attract = false;
+  umain::TShellLoop loop(host, io, scores, std::move(setup));
+  try {
+    loop.Run();
+  } catch (const umain::RunError&) {
+    // A failed check ends the run; the verifier holds what failed.
   }
   if (ended) verifier.Finish();
   out.failure = verifier.Failure();
-  out.recording = recorder.Text();
+  out.recording = io.recorder->Text();
   return out;
 }
 

@@ -1,4 +1,4 @@
-// The soak: plays headless through the shell's idle pass for a number of
+// The soak: plays headless through the shell's own loop for a number of
 // passes (default 180 000 of 20 ms, an hour of play), the autopilot flying,
 // a new game started from the title after every game over, every frame drawn
 // as in the window. It samples the process's resident memory and fails when
@@ -26,10 +26,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "stg/form_img.h"
 #include "support/autopilot.h"
 
@@ -77,24 +78,26 @@ int main(int argc, char** argv) {
   }
 
   stg::FormImg();
-  std::int64_t now = 0;
-  umain::TShell formShell(now, {});
-  formShell.Start();
-  umain::TForm1& form = formShell.Form();
-
-  long long games = 0, frames = 0;
+  long long games = 0, frames = 0, pass = 0;
   long long first = 0, firstGame = 0, middle = 0, peak = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (long long pass = 1; pass <= passes; ++pass) {
+  // The shell's own loop on the null platform, the autopilot at the keys.
+  const umain::TShellLoop* loop = nullptr;
+  umain::TDrivenHost host([&](long long beat) -> std::optional<plat::InputSnapshot> {
+    if (beat > passes) return std::nullopt;
     plat::InputSnapshot in;
+    const umain::TForm1& form = loop->Form();
     if (const stg::TEngine* e = form.engine()) {
       in = testsupport::Autopilot(*e, form.GameFrame());
     } else {
       in.Set(plat::Key::Space, true);  // start the next game from the title
     }
-    now += umain::kFrameIntervalMs;
-    const umain::PassResult r = formShell.Pass(now, in);
-    if (pixels) form.Picture();  // as the window shows every frame
+    return in;
+  });
+  umain::LoopSetup setup;
+  setup.attract = false;
+  setup.drawEveryFrame = pixels;  // as the window shows every frame
+  setup.onPass = [&](const umain::PassResult& r) {
+    ++pass;
     games += r.started;
     frames += r.frame;
     if (r.gameOver && firstGame == 0) firstGame = ResidentBytes();
@@ -109,7 +112,13 @@ int main(int argc, char** argv) {
     if (logEvery > 0 && pass % logEvery == 0) {
       std::printf("soak: pass %lld, game %lld, RSS %.2f MB\n", pass, games, Mb(ResidentBytes()));
     }
-  }
+  };
+  umain::Io io;
+  umain::ScoreKeeper scores(std::nullopt);
+  umain::TShellLoop shellLoop(host, io, scores, std::move(setup));
+  loop = &shellLoop;
+  const auto start = std::chrono::steady_clock::now();
+  shellLoop.Run();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long long end = ResidentBytes();
 

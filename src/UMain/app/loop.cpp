@@ -17,6 +17,12 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
       player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract}) {
   TForm1& form = player_.Form();
   Hook(form, io_, scores_);
+  if (setup_.onFrame) {
+    form.AfterFrame = [&form, hooked = form.AfterFrame, watch = setup_.onFrame](const stg::TEngine& e) {
+      hooked(e);
+      watch(form, e);
+    };
+  }
   form.OnGameEnd = [this, keep = form.OnGameEnd](const GameResult& g) {
     keep(g);
     lastScore_ = g.score;
@@ -81,6 +87,7 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
   host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });
   Sounded(r, player_);
+  if (setup_.onPass) setup_.onPass(r);
 }
 
 void TShellLoop::SaveScreenshotKey() {

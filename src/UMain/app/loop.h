@@ -23,6 +23,10 @@ struct LoopSetup {
   std::optional<std::string> keepReplaysIn;   // the data folder of last.txt and best.txt
   bool drawEveryFrame = false;                // compose every pass's picture, shown or not
   bool traceOnStdout = false;                 // messages then go to standard error
+  // Watchers for tools and tests: each pass of the player's shell, and the
+  // game's state after each of its frames.
+  std::function<void(const PassResult&)> onPass;
+  std::function<void(const TForm1&, const stg::TEngine&)> onFrame;
 };
 
 class TShellLoop : private TPasses {
