@@ -14,11 +14,12 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "UMain/record/replay.h"
 #include "pilot.h"
 #include "platform/files.h"
@@ -42,6 +43,7 @@ struct Outcome {
   int hits = 0;            // hits taken over the whole flight
   int bigMet = 0;          // large enemies (TEnemy5) that came on the field
   int bigDown = 0;         // ...and that were shot down
+  std::unique_ptr<umain::TRecorder> recorder;  // the passes written down, when asked
 };
 
 InputSnapshot Start() {
@@ -50,19 +52,37 @@ InputSnapshot Start() {
   return in;
 }
 
-// Flies the game from the title: frames with a planned input take it, later
-// ones ask the pilot and add its answer to the plan. Stops at the first hit
-// after frame `from` (when asked to), at the ship's end, or at `limit`.
+// Flies the game from the title through the shell's own loop: frames with a
+// planned input take it, later ones ask the pilot and add its answer to the
+// plan. Stops at the first hit after frame `from` (when asked to), at the
+// ship's end, or at `limit`. With `record`, the passes are written down
+// into it.
 Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nudges, int limit, int from,
-            bool stopAtHit, umain::TRecorder* recorder) {
+            bool stopAtHit, std::unique_ptr<umain::TRecorder> record = nullptr) {
   Outcome o;
-  std::int64_t now = 0;
-  umain::TShell formShell(now, {});
-  formShell.Start();
-  umain::TForm1& form = formShell.Form();
+  umain::Io io;
+  io.recorder = std::move(record);
+  const umain::TShellLoop* loop = nullptr;
+  int f = 0;           // the game's frame the next pass runs
+  bool stop = false;
+  double hpBefore = 0;
+  umain::TDrivenHost host([&](long long beat) -> std::optional<InputSnapshot> {
+    if (beat == 1) return Start();
+    if (stop || f > limit) return std::nullopt;
+    const stg::TEngine& e = *loop->Form().engine();
+    if (static_cast<int>(plan.size()) < f) {
+      auto n = nudges.upper_bound(f);
+      const unsigned nudge = n == nudges.begin() ? 0 : std::prev(n)->second;
+      plan.push_back(demorec::Fly(e, f, nudge));
+    }
+    hpBefore = e.jiki()->hp();
+    o.score = e.Score();
+    return plan[static_cast<std::size_t>(f - 1)];
+  });
   std::map<const stg::TSprite*, bool> bigSeen;  // large enemies by address, while alive
-  form.AfterFrame = [&](const stg::TEngine& e) {
-    if (recorder) recorder->CaptureFrame(form, e);
+  umain::LoopSetup setup;
+  setup.attract = false;
+  setup.onFrame = [&](const umain::TForm1&, const stg::TEngine& e) {
     for (int i = 0; i < e.count(); ++i) {
       auto& s = static_cast<const stg::TImgSprite&>(e.getChild(i));
       if (std::string(s.ClassName()) != "TEnemy5") continue;
@@ -73,28 +93,20 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
       }
     }
   };
-  const InputSnapshot start = Start();
-  umain::PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, start);
-  if (recorder) recorder->Record(start, r);
-  for (int f = 1; f <= limit; ++f) {
-    stg::TEngine& e = *form.engine();
-    if (static_cast<int>(plan.size()) < f) {
-      auto n = nudges.upper_bound(f);
-      const unsigned nudge = n == nudges.begin() ? 0 : std::prev(n)->second;
-      plan.push_back(demorec::Fly(e, f, nudge));
+  setup.onPass = [&](const umain::PassResult& r) {
+    if (r.started) {
+      f = 1;
+      return;
     }
-    const InputSnapshot in = plan[static_cast<std::size_t>(f - 1)];
-    const double hpBefore = e.jiki()->hp();
-    o.score = e.Score();
-    r = formShell.Pass(now += umain::kFrameIntervalMs, in);
-    if (recorder) recorder->Record(in, r);
+    const umain::TForm1& form = loop->Form();
     o.frames = f;
     o.stage = form.StageReached();
     if (r.gameOver) {
       o.destroyed = true;
       o.hp = 0;
       ++o.hits;
-      break;
+      stop = true;
+      return;
     }
     o.score = form.engine()->Score();
     o.hp = form.engine()->jiki()->hp();
@@ -102,10 +114,16 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
       ++o.hits;
       if (f > from && !o.hitFrame) {
         o.hitFrame = f;
-        if (stopAtHit) break;
+        stop = stopAtHit;
       }
     }
-  }
+    ++f;
+  };
+  umain::ScoreKeeper scores(std::nullopt);
+  umain::TShellLoop shellLoop(host, io, scores, std::move(setup));
+  loop = &shellLoop;
+  shellLoop.Run();
+  o.recorder = std::move(io.recorder);
   return o;
 }
 
@@ -133,7 +151,7 @@ int main(int argc, char** argv) {
   int flights = 0;
   for (;;) {
     ++flights;
-    const Outcome o = Fly(plan, nudges, limit, committed, true, nullptr);
+    const Outcome o = Fly(plan, nudges, limit, committed, true);
     if (!o.hitFrame) break;
     if (o.hitFrame > trouble + 60) tries = 0;  // a new hit, not the one before
     trouble = std::max(trouble, o.hitFrame);
@@ -152,8 +170,8 @@ int main(int argc, char** argv) {
     nudges[o.hitFrame + 40] = 0;
   }
 
-  umain::TRecorder recorder;
-  const Outcome o = Fly(plan, nudges, limit, 0, false, &recorder);
+  const Outcome o = Fly(plan, nudges, limit, 0, false, std::make_unique<umain::TRecorder>());
+  const umain::TRecorder& recorder = *o.recorder;
   if (auto err = plat::WriteFileAtomically(outPath, recorder.Text())) {
     std::fprintf(stderr, "skylance_demorec: %s\n", err->c_str());
     return 1;
