@@ -30,8 +30,7 @@ class TDemoScreen : public TScreen {
   }
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override {
-    PassResult r;
-    r.done = false;
+    PassResult r = NotDue();
     if (beat.now - tick_ < kFrameIntervalMs) return r;  // between its passes the shell rests
     tick_ = beat.now;
     if (!NothingHeld(beat.input)) {

@@ -19,13 +19,9 @@ class TPauseScreen : public TScreen {
   explicit TPauseScreen(bool reported) : reported_(reported) {}
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
+    if (!shell.BeginPass(beat)) return NotDue();
     PassResult r;
     TForm1& form = shell.Form();
-    InputSnapshot input;
-    if (!form.BeginPass(beat.now, beat.input, input)) {
-      r.done = false;
-      return r;
-    }
     r.paused = true;
     r.pausedNow = !reported_;
     reported_ = true;

@@ -9,13 +9,10 @@ namespace {
 class TPlayScreen : public TScreen {
  public:
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
+    const std::optional<InputSnapshot> input = shell.BeginPass(beat);
+    if (!input) return NotDue();
     PassResult r;
     TForm1& form = shell.Form();
-    InputSnapshot input;
-    if (!form.BeginPass(beat.now, beat.input, input)) {
-      r.done = false;
-      return r;
-    }
     if (form.WasPressed(plat::Key::Pause)) {
       // The pass that pauses runs no frame.
       r.paused = r.pausedNow = true;
@@ -23,7 +20,7 @@ class TPlayScreen : public TScreen {
       shell.Push(PauseScreen(/*reported=*/true));
       return r;
     }
-    form.RunFrame(input, r);
+    form.RunFrame(*input, r);
     if (r.gameOver) shell.Pop();
     return r;
   }

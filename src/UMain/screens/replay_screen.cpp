@@ -15,8 +15,7 @@ class TReplayScreen : public TScreen {
   }
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override {
-    PassResult r;
-    r.done = false;
+    PassResult r = NotDue();
     const bool due = beat.now - tick_ >= kFrameIntervalMs;
     if (beat.requests.back ||
         (due && !replay_->Step(beat.fastForward, [&passes](const PassResult& p) { passes.ReplayPassed(p); }))) {

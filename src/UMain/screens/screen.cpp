@@ -33,6 +33,12 @@ TShell::~TShell() = default;
 
 void TShell::Start() { form_.TimerOnCreateTimer(); }
 
+std::optional<InputSnapshot> TShell::BeginPass(const Beat& beat) {
+  InputSnapshot input;
+  if (!form_.BeginPass(beat.now, beat.input, input)) return std::nullopt;
+  return input;
+}
+
 PassResult TShell::Update(const Beat& beat, TPasses& passes) {
   for (;;) {
     PassResult r = Top().Update(*this, beat, passes);

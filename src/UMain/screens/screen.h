@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UMain/shell/form1.h"
@@ -17,6 +18,13 @@ namespace umain {
 
 class TShell;
 class ScoreTable;
+
+// What a screen's beat gives back when no pass of the game was due.
+inline PassResult NotDue() {
+  PassResult r;
+  r.done = false;
+  return r;
+}
 
 // One beat of the loop, as a screen sees it.
 struct Beat {
@@ -96,6 +104,10 @@ class TShell {
 
   TForm1& Form() { return form_; }
   const TForm1& Form() const { return form_; }
+  // The start of a pass of the shell's own game in `beat` (see
+  // TForm1::BeginPass): what the game reads as held, or nothing when no
+  // pass is due.
+  std::optional<InputSnapshot> BeginPass(const Beat& beat);
   const Setup& Options() const { return setup_; }
 
   void Push(std::unique_ptr<TScreen> screen);

@@ -27,15 +27,12 @@ bool TTitleScreen::IdleLongEnough(const TShell& shell, const Beat& beat) {
 PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes) {
   // The demo starts over the title; this beat is still the title's pass.
   if (shell.Options().attract && IdleLongEnough(shell, beat)) shell.Push(DemoScreen(beat.now, passes));
+  const std::optional<InputSnapshot> input = shell.BeginPass(beat);
+  if (!input) return NotDue();
   PassResult r;
   TForm1& form = shell.Form();
-  InputSnapshot input;
-  if (!form.BeginPass(beat.now, beat.input, input)) {
-    r.done = false;
-    return r;
-  }
   // No frame in this pass: a new game's first frame comes a pass later.
-  if (form.StartInputs(input)) {
+  if (form.StartInputs(*input)) {
     form.StartGame(r);
     shell.Push(PlayScreen());
   }
