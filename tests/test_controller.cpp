@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -224,7 +225,24 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
     EXPECT_EQ(in.joy.wButtons, c.bits) << c.what;
     EXPECT_EQ(in.Held(Key::Pause), c.pause) << c.what;
     EXPECT_EQ(in.Held(Key::Quit), c.quit) << c.what;
+    // The shell's other actions are read through the same button table.
+    const auto holds = [&c](int button) { return std::find(c.held.begin(), c.held.end(), button) != c.held.end(); };
+    EXPECT_EQ(reader().Held(plat::Action::Confirm), holds(kA)) << c.what;
+    EXPECT_EQ(reader().Held(plat::Action::FastForward), holds(kRightShoulder)) << c.what;
+    EXPECT_FALSE(reader().Held(plat::Action::Back)) << c.what << ": no pad button closes the game from the title";
   }
+
+  // Bound elsewhere, the pause follows its button; Start still starts a game.
+  plat::ButtonBindings moved = plat::DefaultButtonBindings();
+  moved[static_cast<std::size_t>(plat::Action::Pause)] = {kY};
+  reader().SetButtons(moved);
+  for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);
+  pad->Button(kStart, true);
+  EXPECT_FALSE(Pass().Held(Key::Pause));
+  EXPECT_EQ(Pass().joy.wButtons, plat::kJoyButton9);
+  pad->Button(kY, true);
+  EXPECT_TRUE(Pass().Held(Key::Pause));
+  reader().SetButtons(plat::DefaultButtonBindings());
 
   // The read adds to the keyboard's keys and takes none away.
   for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);

@@ -36,6 +36,15 @@ KeyBindings DefaultBindings() {
   return b;
 }
 
+ButtonBindings DefaultButtonBindings() {
+  ButtonBindings b;
+  b[static_cast<int>(Action::Pause)] = {SDL_CONTROLLER_BUTTON_START};
+  b[static_cast<int>(Action::QuitToTitle)] = {SDL_CONTROLLER_BUTTON_BACK};
+  b[static_cast<int>(Action::Confirm)] = {SDL_CONTROLLER_BUTTON_A};
+  b[static_cast<int>(Action::FastForward)] = {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+  return b;
+}
+
 const char* ActionName(Action a) { return kActionNames[static_cast<int>(a)]; }
 
 std::optional<Action> ActionNamed(std::string_view name) {

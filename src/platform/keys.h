@@ -34,6 +34,18 @@ using KeyBindings = std::array<std::vector<int>, kActionCount>;
 // Return to confirm.
 KeyBindings DefaultBindings();
 
+// For each action, the game controller buttons (SDL_GameControllerButton
+// values) that perform it.
+using ButtonBindings = std::array<std::vector<int>, kActionCount>;
+
+// The buttons a recognised pad has for the shell's actions: Start pauses
+// and resumes, Back quits a paused game, A confirms, the right shoulder
+// speeds a replay up. No button goes back: on the title that closes the
+// game, which no pad should do by a stray press. (The pad steers and fires as joystick 0: its
+// stick and D-pad, A, X and Start are read into the joystick's record, which
+// the game's steering reads as it reads any joystick.)
+ButtonBindings DefaultButtonBindings();
+
 // The action's name in settings files: "up", "quit_to_title", ...
 const char* ActionName(Action a);
 std::optional<Action> ActionNamed(std::string_view name);

@@ -74,6 +74,18 @@ struct SdlJoystick::Impl {
   SDL_Joystick* joystick = nullptr;          // joystick 0; the controller's own when there is one
   SDL_JoystickID id = -1;                    // joystick 0's instance id
   unsigned mappingsSeen = 0;                 // g_mappingsAdded when last checked
+  ButtonBindings buttons = DefaultButtonBindings();
+
+  bool Held(Action a) const {
+    if (!controller) return false;
+    for (int b : buttons[static_cast<std::size_t>(a)]) {
+      if (b > SDL_CONTROLLER_BUTTON_INVALID && b < SDL_CONTROLLER_BUTTON_MAX &&
+          SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   void OpenFirst() {
     if (!running || joystick != nullptr || SDL_NumJoysticks() <= 0) return;
@@ -128,6 +140,10 @@ SdlJoystick::~SdlJoystick() {
 
 bool SdlJoystick::Running() const { return impl_->running; }
 
+void SdlJoystick::SetButtons(ButtonBindings buttons) { impl_->buttons = std::move(buttons); }
+
+bool SdlJoystick::Held(Action a) const { return impl_->running && impl_->Held(a); }
+
 const std::string& SdlJoystick::Warning() const { return impl_->warning; }
 
 void SdlJoystick::HandleEvent(const SDL_Event& ev) {
@@ -178,11 +194,9 @@ void SdlJoystick::Read(InputSnapshot& in) {
     in.joy.wYpos = y;
     if (held(SDL_CONTROLLER_BUTTON_A)) in.joy.wButtons |= kJoyButton1;
     if (held(SDL_CONTROLLER_BUTTON_X)) in.joy.wButtons |= kJoyButton4;
-    if (held(SDL_CONTROLLER_BUTTON_START)) {
-      in.joy.wButtons |= kJoyButton9;
-      in.Set(Key::Pause, true);
-    }
-    if (held(SDL_CONTROLLER_BUTTON_BACK)) in.Set(Key::Quit, true);
+    if (held(SDL_CONTROLLER_BUTTON_START)) in.joy.wButtons |= kJoyButton9;
+    if (impl_->Held(Action::Pause)) in.Set(Key::Pause, true);
+    if (impl_->Held(Action::QuitToTitle)) in.Set(Key::Quit, true);
     return;
   }
   SDL_Joystick* j = impl_->joystick;

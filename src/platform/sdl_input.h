@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/input.h"
+#include "platform/keys.h"
 
 union SDL_Event;
 
@@ -18,9 +19,10 @@ namespace plat {
 // A known controller fills the record the game has always read: the left
 // stick gives wXpos/wYpos, a held D-pad direction is full deflection on its
 // axis (0 or 65535) and overrides the stick there; A sets bit 0x1 and X bit
-// 0x8 (fire, start), Start bit 0x100 (start from the title). Start also holds
-// Key::Pause and Back holds Key::Quit in the snapshot; no other button does
-// anything, and wZpos stays 0.
+// 0x8 (fire, start), Start bit 0x100 (start from the title); wZpos stays 0.
+// The buttons of the shell's actions (Start pauses, Back quits a paused
+// game: DefaultButtonBindings) hold Key::Pause and Key::Quit in the
+// snapshot; Held tells of the others.
 //
 // Any other joystick is read raw: axes 0 and 1 give wXpos/wYpos, axis 2 wZpos
 // (0 when it has no third axis), button n sets bit 1 << n for n < 32.
@@ -47,6 +49,12 @@ class SdlJoystick {
   // snapshot's joystick read (joyOk, joy); for a controller also ORs in
   // Key::Pause and Key::Quit. joyOk is true while joystick 0 is attached.
   void Read(InputSnapshot& in);
+
+  // The pad buttons of the shell's actions (DefaultButtonBindings unless
+  // set): Read holds Key::Pause and Key::Quit for them.
+  void SetButtons(ButtonBindings buttons);
+  // Whether a button bound to `a` is held on a recognised pad.
+  bool Held(Action a) const;
 
   // Whether the subsystems run; false after a failed start.
   bool Running() const;

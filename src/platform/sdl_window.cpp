@@ -330,7 +330,9 @@ WindowRequests SdlWindow::ProcessMessages() {
   return req;
 }
 
-bool SdlWindow::Held(Action a) const { return impl_->AnyHeld(a, SDL_GetKeyboardState(nullptr)); }
+bool SdlWindow::Held(Action a) const {
+  return impl_->AnyHeld(a, SDL_GetKeyboardState(nullptr)) || impl_->joystick->Held(a);
+}
 
 InputSnapshot SdlWindow::Input() {
   InputSnapshot in;
