@@ -60,25 +60,7 @@ InputSnapshot Flying(const TForm1& form, long long) {
 // by itself, soon.
 InputSnapshot Reckless(const TForm1& form, long long pass) {
   if (!form.engine()) return Held({Key::Space});
-  const stg::TEngine& e = *form.engine();
-  const float x = e.jiki()->point().X + 32, y = e.jiki()->point().Y + 35;
-  const stg::TSprite* nearest = nullptr;
-  float best = std::numeric_limits<float>::max();
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& s = e.getChild(i);
-    if (s.kind() != 3 || s.dead() != 0) continue;
-    const float d = std::abs(s.point().X + 8 - x) + std::abs(s.point().Y + 8 - y);
-    if (d < best) best = d, nearest = &s;
-  }
-  InputSnapshot in;
-  if (nearest) {
-    if (nearest->point().X + 8 < x - 2) in.Set(Key::Left, true);
-    if (nearest->point().X + 8 > x + 2) in.Set(Key::Right, true);
-    if (nearest->point().Y + 8 < y - 2) in.Set(Key::Up, true);
-    if (nearest->point().Y + 8 > y + 2) in.Set(Key::Down, true);
-  }
-  in.Set(Key::Space, pass % 2 == 0);
-  return in;
+  return testsupport::IntoFire(*form.engine(), pass);
 }
 
 // What one run in this process left: its trace as --trace writes it and the
