@@ -306,9 +306,7 @@ TEST_F(FaultProgram, SignalsCloseTheWindowGameAndEndAHeadlessRun) {
     fs::remove(trace);
     fs::remove(record);
     testsupport::TProgram game({"--trace", trace.string(), "--record", record.string()}, Options(false));
-    const bool ran = testsupport::WaitUntil([&] { return WholeLines(trace) >= 5 || !game.Running(); },
-                                            std::chrono::seconds(60));
-    if (!ran || !game.Running()) {
+    if (!game.WaitFor([&] { return WholeLines(trace) >= 5; }, std::chrono::seconds(60))) {
       ::kill(game.Pid(), SIGKILL);
       FAIL() << "the window game ran no passes: " << game.Finish().err;
     }
@@ -326,9 +324,7 @@ TEST_F(FaultProgram, SignalsCloseTheWindowGameAndEndAHeadlessRun) {
   RunOptions waiting = Options(true);
   waiting.inputOpen = true;
   testsupport::TProgram run({"--headless", "--input", "-", "--trace", (dir / "headless.jsonl").string()}, waiting);
-  const bool waits = testsupport::WaitUntil([&] { return testsupport::WaitsOnInput(run.Pid()) || !run.Running(); },
-                                            std::chrono::seconds(60));
-  if (!waits || !run.Running()) {
+  if (!run.WaitFor([&] { return testsupport::WaitsOnInput(run.Pid()); }, std::chrono::seconds(60))) {
     ::kill(run.Pid(), SIGKILL);
     FAIL() << "the headless run never waited for its input: " << run.Finish().err;
   }

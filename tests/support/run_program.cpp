@@ -221,6 +221,10 @@ bool TProgram::Running() {
   return !ended_;
 }
 
+bool TProgram::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+  return WaitUntil([&] { return !Running() || done(); }, wait) && Running();
+}
+
 bool TProgram::Send(std::string_view text) {
   if (in_ < 0) return false;
   pending_.append(text);

@@ -67,6 +67,9 @@ class TProgram {
   // Whether it still runs (its output is read meanwhile, so it never stalls
   // on a full pipe).
   bool Running();
+  // Polls `done` while it runs, for at most `wait`: whether `done` came to
+  // hold with the program still running.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait);
   // Writes to its standard input (RunOptions::inputOpen); false when not
   // all of it went in before the run ended or its bound passed.
   bool Send(std::string_view text);
