@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -121,6 +120,7 @@ void TProgram::Start(const std::function<void()>& inChild) {
   if ((inputPipe && ::pipe2(in.data(), O_CLOEXEC) != 0) || (!o.outputFile && ::pipe2(out.data(), O_CLOEXEC) != 0) ||
       ::pipe2(err.data(), O_CLOEXEC) != 0) {
     ADD_FAILURE() << "cannot make pipes for " << what_ << ": " << std::strerror(errno);
+    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]}) CloseFd(*fd);
     ended_ = true;
     return;
   }
@@ -152,9 +152,9 @@ void TProgram::Start(const std::function<void()>& inChild) {
     inChild();
     ::_exit(127);
   }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
   in_ = in[1];
   out_ = out[0];
   err_ = err[0];
@@ -166,8 +166,8 @@ void TProgram::Start(const std::function<void()>& inChild) {
     ended_ = true;
     return;
   }
+  // Its end wakes the wait at once; without a pidfd, Pump looks for it.
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  if (pidfd_ < 0) ADD_FAILURE() << "cannot watch " << what_ << ": " << std::strerror(errno);
   if (in_ >= 0) ::fcntl(in_, F_SETFL, O_NONBLOCK);
   if (o.input) {
     pending_ = *o.input;
