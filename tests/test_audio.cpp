@@ -19,6 +19,7 @@
 #include "platform/audio.h"
 #include "platform/embedded.h"
 #include "support/autopilot.h"
+#include "support/whole_game.h"
 
 namespace {
 
@@ -175,31 +176,6 @@ struct Rig {
   }
   PassResult Fly(long long frame) { return Pass(testsupport::Autopilot(*form.engine(), frame)); }
 };
-
-// Flies into the nearest enemy bullet, firing as the autopilot does: for
-// the ship's end.
-InputSnapshot Seeker(const stg::TEngine& e, long long frame) {
-  InputSnapshot in;
-  in.Set(Key::Space, frame % 2 == 0);
-  const stg::TJiki& ship = *e.jiki();
-  const float sx = ship.point().X + static_cast<float>(ship.width()) / 2;
-  const float sy = ship.point().Y + static_cast<float>(ship.height()) / 2;
-  const stg::TSprite* nearest = nullptr;
-  float best = 0;
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& b = e.getChild(i);
-    if (b.kind() != 3 || b.dead() != 0) continue;
-    const float dx = b.point().X - sx, dy = b.point().Y - sy, d = dx * dx + dy * dy;
-    if (!nearest || d < best) nearest = &b, best = d;
-  }
-  if (nearest) {
-    if (nearest->point().X < sx - 2) in.Set(Key::Left, true);
-    if (nearest->point().X > sx + 2) in.Set(Key::Right, true);
-    if (nearest->point().Y < sy - 2) in.Set(Key::Up, true);
-    if (nearest->point().Y > sy + 2) in.Set(Key::Down, true);
-  }
-  return in;
-}
 
 bool Has(const PassResult& r, SoundEvent e) {
   const auto ev = r.sounds.Events();
@@ -430,55 +406,39 @@ TEST(AudioMusic, VolumeOffAndFade) {
 
 // The busiest moments of a whole game, at full volume, music and effects:
 // the autopilot shoots down everything of the three stages, then loses its
-// ship.
+// ship, and the title follows.
 TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
-  Rig rig;
-  ::testing::internal::CaptureStderr();
-  ASSERT_NO_FATAL_FAILURE(rig.Start());
-  double peak = 0;
-  int peakPass = 0, destroyedPasses = 0, stage = 0;
-  bool looped = false;
-  int pass = 0;
-  for (; pass < 20000 && !looped; ++pass) {
-    const PassResult r = rig.Fly(pass);
-    ASSERT_TRUE(r.frame);
-    if (rig.level.peak > peak) {
-      peak = rig.level.peak;
-      peakPass = pass;
+  const testsupport::WholeGame& game = testsupport::TheWholeGame();
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.boardWarnings, std::vector<std::string>{});
+  ASSERT_GE(game.looped, 0) << "still running after " << game.passes.size() << " passes";
+  for (int pass = 0; pass <= game.looped; ++pass) ASSERT_TRUE(game.passes[static_cast<std::size_t>(pass)].frame);
+  for (const auto& s : game.stages) EXPECT_EQ(s.music, s.stageTrack) << "stage " << s.stage;
+  // How many passes from `from` to `to` let the player hear one of `events`.
+  auto passesWith = [&](int from, int to, std::initializer_list<SoundEvent> events) {
+    int passes = 0;
+    for (int i = from; i <= to; ++i) {
+      const auto& heard = game.passes[static_cast<std::size_t>(i)].sounds;
+      passes += std::find_first_of(heard.begin(), heard.end(), events.begin(), events.end()) != heard.end() ? 1 : 0;
     }
-    if (Has(r, SoundEvent::EnemyDestroyed) || Has(r, SoundEvent::LargeDestroyed)) ++destroyedPasses;
-    if (rig.form.StageReached() != stage) {
-      stage = rig.form.StageReached();
-      EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.StageTrack(stage)) << "stage " << stage;
-      looped = stage == 4;
-    }
-  }
-  ASSERT_TRUE(looped) << "still running after " << pass << " passes";
+    return passes;
+  };
+  EXPECT_GT(passesWith(0, game.looped, {SoundEvent::EnemyDestroyed, SoundEvent::LargeDestroyed}), 100);
+  ASSERT_GE(game.stages.size(), 4u);
+  EXPECT_EQ(game.stages.front().stage, 1);
+  EXPECT_EQ(game.stages.back().stage, 4);
+  EXPECT_EQ(game.stages.back().stageTrack, game.stages.front().stageTrack) << "the loop plays the first stage's music";
   // Then the ship is mortal again, for its hits, its end and the jingle.
-  rig.form.engine()->jiki()->setHp(3);
-  bool over = false, hit = false, destroyed = false;
-  for (int i = 0; i < 5000 && !over; ++i, ++pass) {
-    const PassResult r = rig.Pass(Seeker(*rig.form.engine(), pass));
-    over = r.gameOver;
-    hit = hit || Has(r, SoundEvent::ShipHit);
-    destroyed = destroyed || Has(r, SoundEvent::ShipDestroyed);
-    if (rig.level.peak > peak) {
-      peak = rig.level.peak;
-      peakPass = pass;
-    }
-  }
-  ASSERT_TRUE(over) << "the ship survived";
-  EXPECT_TRUE(hit && destroyed);
-  for (int i = 0; i < 150; ++i, ++pass) {
-    rig.Pass();
-    peak = std::max(peak, rig.level.peak);
-  }
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rig.board.StageTrack(4), rig.board.StageTrack(1));
-  EXPECT_GT(destroyedPasses, 100);
+  ASSERT_GE(game.over, 0) << "the ship survived";
+  EXPECT_GT(passesWith(game.looped + 1, game.over, {SoundEvent::ShipHit}), 0);
+  EXPECT_GT(passesWith(game.looped + 1, game.over, {SoundEvent::ShipDestroyed}), 0);
+  const auto loudest = std::max_element(game.passes.begin(), game.passes.end(),
+                                        [](const auto& a, const auto& b) { return a.peak < b.peak; });
+  const double peak = loudest->peak;
+  const long peakPass = loudest - game.passes.begin();
   EXPECT_LE(Db(peak), -1.0) << "at pass " << peakPass;
   EXPECT_GT(Db(peak), -12.0) << "suspiciously quiet";
-  std::printf("whole game: %d passes, peak %.2f dBFS at pass %d\n", pass, Db(peak), peakPass);
+  std::printf("whole game: %zu passes, peak %.2f dBFS at pass %ld\n", game.passes.size(), Db(peak), peakPass);
 }
 
 // With the music off, each pass that starts an effect is heard in that pass.

@@ -514,6 +514,42 @@ std::string FirstDifference(const std::vector<FlightFrame>& got, const std::vect
   return "";
 }
 
+// How far the centre of what touches an actor (a player's shot an enemy,
+// the ship an item; the centre of its hit box) may stand from the centre of
+// the actor's frame, straight left, right, up or down, and still touch it;
+// farther out it does not.
+struct Reach {
+  float left, right, up, down;  // pixels
+};
+
+bool operator==(const Reach& a, const Reach& b) {
+  return a.left == b.left && a.right == b.right && a.up == b.up && a.down == b.down;
+}
+
+std::ostream& operator<<(std::ostream& out, const Reach& r) {
+  return out << "left " << r.left << ", right " << r.right << ", up " << r.up << ", down " << r.down;
+}
+
+// The centre of a sprite's hit box, relative to its point.
+TPointF HitCentre(const TSprite& s) { return {(s.rc().Left + s.rc().Right) / 2, (s.rc().Top + s.rc().Bottom) / 2}; }
+
+// The reach of `actor` as `probe` finds it: the probe comes in from 200
+// pixels out along each line through the actor's centre, in quarter pixels,
+// until it first touches.
+Reach ReachOf(const TSprite& actor, TSprite& probe) {
+  const float cx = actor.point().X + static_cast<float>(actor.width()) / 2;
+  const float cy = actor.point().Y + static_cast<float>(actor.height()) / 2;
+  const TPointF probeCentre = HitCentre(probe);
+  auto outermost = [&](float dx, float dy) {
+    for (float d = 200; d >= 0; d -= 0.25f) {
+      probe.point() = {cx + dx * d - probeCentre.X, cy + dy * d - probeCentre.Y};
+      if (probe.collisioned(actor)) return d;
+    }
+    return -1.0f;  // not even at the centre
+  };
+  return {outermost(-1, 0), outermost(1, 0), outermost(0, -1), outermost(0, 1)};
+}
+
 // What each row of the catalogue must make: the actor and how it plays.
 
 struct RowExpectation {
@@ -521,9 +557,9 @@ struct RowExpectation {
   const char* name;                    // what the stage script's waits find it by
   plat::TCustomImageList stg::TFormImg::*look;
   double width, height;                // its frame: where it is drawn and shots leave
-  TRectF box;                          // where a shot hits it, relative to its point
-  int shotsToDestroy;                  // player bullets it takes; 0: an item, collected
-  int score;                           // what destroying it adds to the score
+  Reach reach;                         // where a player's shot hits it (an item: the ship collects it)
+  int shotsToDestroy;                  // player shots it takes; 0: an item, collected
+  int score;                           // what destroying or collecting it adds to the score
   int depth;
   std::size_t lines;                   // its script's length
   void (*course)(Course&);             // its flight from (300, -40)
@@ -590,40 +626,44 @@ void LargeCourse(Course& c) {
 
 const std::map<std::string, RowExpectation>& Expectations() {
   using F = stg::TFormImg;
-  const TRectF box1{4, 4, 60, 60}, box2{8, 4, 55, 59}, box3{4, 4, 68, 68};
+  // A shot hits a small enemy with its centre about half the picture's width
+  // off the enemy's centre; the TEnemy2 family is narrower, and the TEnemy3
+  // family is hit some 8 pixels farther right and down than left and up.
+  const Reach smallReach{33, 32.75f, 33, 32.75f}, enemy2Reach{29, 27.75f, 33, 31.75f},
+              enemy3Reach{33, 40.75f, 33, 40.75f};
   static const std::map<std::string, RowExpectation> rows = {
-      {"enemy1", {"TEnemy1", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1", {"TEnemy1", "enemy1", &F::img_teki1, 64, 64, smallReach, 1, 100, 1, 5,
                   [](Course& c) { T1Course(c, 0, 0); }}},
-      {"enemy1_0", {"TEnemy1_0", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1_0", {"TEnemy1_0", "enemy1", &F::img_teki1, 64, 64, smallReach, 1, 100, 1, 5,
                     [](Course& c) { T1Course(c, -2, 30); }}},
-      {"enemy1_1", {"TEnemy1_1", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 5,
+      {"enemy1_1", {"TEnemy1_1", "enemy1", &F::img_teki1, 64, 64, smallReach, 1, 100, 1, 5,
                     [](Course& c) { T1Course(c, 2, 30); }}},
-      {"enemy1_2", {"TEnemy1_2", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+      {"enemy1_2", {"TEnemy1_2", "enemy1", &F::img_teki1, 64, 64, smallReach, 1, 100, 1, 4,
                     [](Course& c) { SideCourse(c, 1); }}},
-      {"enemy1_3", {"TEnemy1_3", "enemy1", &F::img_teki1, 64, 64, box1, 1, 100, 1, 4,
+      {"enemy1_3", {"TEnemy1_3", "enemy1", &F::img_teki1, 64, 64, smallReach, 1, 100, 1, 4,
                     [](Course& c) { SideCourse(c, -1); }}},
-      {"enemy2", {"TEnemy2", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 3,
+      {"enemy2", {"TEnemy2", "enemy2", &F::img_teki2, 64, 64, enemy2Reach, 4, 400, 1, 3,
                   [](Course& c) {
                     while (!c.Done()) c.Move(0, 1, 120).Fire("TBullett2", 0, 3, -8, 0);
                   }}},
-      {"enemy2_0", {"TEnemy2_0", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+      {"enemy2_0", {"TEnemy2_0", "enemy2", &F::img_teki2, 64, 64, enemy2Reach, 4, 400, 1, 5,
                     [](Course& c) { Enemy2Course(c, 1); }}},
-      {"enemy2_1", {"TEnemy2_1", "enemy2", &F::img_teki2, 64, 64, box2, 4, 400, 1, 5,
+      {"enemy2_1", {"TEnemy2_1", "enemy2", &F::img_teki2, 64, 64, enemy2Reach, 4, 400, 1, 5,
                     [](Course& c) { Enemy2Course(c, -1); }}},
-      {"enemy3", {"TEnemy3", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 5, TripleShotCourse}},
-      {"enemy3_0", {"TEnemy3_0", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+      {"enemy3", {"TEnemy3", "enemy3", &F::img_teki3, 64, 64, enemy3Reach, 5, 500, 1, 5, TripleShotCourse}},
+      {"enemy3_0", {"TEnemy3_0", "enemy3", &F::img_teki3, 64, 64, enemy3Reach, 5, 500, 1, 8,
                     [](Course& c) { Enemy3Course(c, -2); }}},
-      {"enemy3_1", {"TEnemy3_1", "enemy3", &F::img_teki3, 64, 64, box3, 5, 500, 1, 8,
+      {"enemy3_1", {"TEnemy3_1", "enemy3", &F::img_teki3, 64, 64, enemy3Reach, 5, 500, 1, 8,
                     [](Course& c) { Enemy3Course(c, 2); }}},
-      {"enemy4", {"TEnemy4", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 5, TripleShotCourse}},
+      {"enemy4", {"TEnemy4", "enemy4", &F::img_teki4, 64, 64, smallReach, 40, 1000, 1, 5, TripleShotCourse}},
       // Two lines past the loop never run; they count all the same.
-      {"enemy4_0", {"TEnemy4_0", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 24,
+      {"enemy4_0", {"TEnemy4_0", "enemy4", &F::img_teki4, 64, 64, smallReach, 40, 1000, 1, 24,
                     [](Course& c) { ArmouredCourse(c, 1); }}},
-      {"enemy4_1", {"TEnemy4_1", "enemy4", &F::img_teki4, 64, 64, box1, 40, 1000, 1, 23,
+      {"enemy4_1", {"TEnemy4_1", "enemy4", &F::img_teki4, 64, 64, smallReach, 40, 1000, 1, 23,
                     [](Course& c) { ArmouredCourse(c, -1); }}},
-      {"enemy5", {"TEnemy5", "enemy5", &F::img_teki5, 96, 128, {6, 8, 90, 120}, 200, 2000, 1, 78,
+      {"enemy5", {"TEnemy5", "enemy5", &F::img_teki5, 96, 128, {47, 46.75f, 61, 60.75f}, 200, 2000, 1, 78,
                   LargeCourse}},
-      {"pow", {"TPow", "pow", &F::Img_Pow, 64, 32, {2, 0, 62, 32}, 0, 100, 0, 1,
+      {"pow", {"TPow", "pow", &F::Img_Pow, 64, 32, {45.75f, 46, 33, 32.75f}, 0, 0, 0, 1,
                [](Course& c) { c.Move(0, 1, 1000); }}},
   };
   return rows;
@@ -672,26 +712,20 @@ TEST(Catalogue, EveryRowMakesItsActor) {
     EXPECT_TRUE(SamePicture(Drawn([&](TCanvas& cv) { actor->Draw(cv); }),
                             Drawn([&](TCanvas& cv) { (FormImg().*c.look).Draw(cv, frame, 0, 1.0f); })));
 
-    // A point-sized shot hits inside the box, left and top edges included.
-    Root dot;  // a sprite of its own, in no tree
-    dot.setRc({0, 0, 0, 0});
-    auto hits = [&](float x, float y) {
-      dot.point() = {100 + x, 50 + y};
-      return dot.collisioned(*actor);
-    };
-    const TRectF& b = c.box;
-    EXPECT_TRUE(hits(b.Left, b.Top));
-    EXPECT_TRUE(hits(b.Right - 0.25f, b.Bottom - 0.25f));
-    EXPECT_FALSE(hits(b.Left - 0.25f, b.Top));
-    EXPECT_FALSE(hits(b.Left, b.Top - 0.25f));
-    EXPECT_FALSE(hits(b.Right, b.Bottom - 0.25f));
-    EXPECT_FALSE(hits(b.Right - 0.25f, b.Bottom));
+    // Where a player's shot hits it, or the ship collects it: the shot is
+    // one of a tree of its own, the ship goes back out of the way.
+    Root aside;
+    TSprite& probe = c.shotsToDestroy > 0 ? static_cast<TSprite&>(TSprite::Create<TBullet>(aside, stg::DepthBullet))
+                                          : *e.jiki();
+    EXPECT_EQ(ReachOf(*actor, probe), c.reach);
+    e.jiki()->point() = {600, -250};
 
-    // Shot at by the player until destroyed, one bullet a frame; or, for an
-    // item, let through by bullets and collected by the ship.
+    // Shot at by the player until destroyed, one shot a frame at its centre;
+    // or, for an item, let through by shots and collected by the ship.
     auto shoot = [&] {
       TBullet& shot = TSprite::Create<TBullet>(e, stg::DepthBullet);
-      shot.point() = {static_cast<float>(100 + c.box.Left), static_cast<float>(50 + c.box.Top)};
+      shot.point() = {static_cast<float>(100 + c.width / 2) - HitCentre(shot).X,
+                      static_cast<float>(50 + c.height / 2) - HitCentre(shot).Y};
       e.CalcCollision();
       const bool hit = shot.dead() != stg::DeadAlive;
       shot.Free();
@@ -714,9 +748,8 @@ TEST(Catalogue, EveryRowMakesItsActor) {
       e.CalcCollision();
       EXPECT_EQ(actor->dead(), stg::DeadExploding);
       EXPECT_EQ(e.jiki()->ShotLevel(), 1);
-      EXPECT_EQ(e.Score(), 0);  // an item's worth is never scored
-      EXPECT_EQ(actor->Score(), c.score);
-      EXPECT_EQ(actor->hp(), 0.0);
+      EXPECT_EQ(e.Score(), c.score);
+      EXPECT_EQ(actor->hp(), 0.0) << "the trace shows an item with no hit points";
     }
   }
 }

@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +21,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "UMain/screens/screen.h"
@@ -33,9 +29,8 @@
 #include "UMain/files/scores.h"
 #include "platform/files.h"
 #include "platform/sdl_window.h"
+#include "support/run_program.h"
 #include "support/text_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,6 +49,12 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+// How many lines of the file are whole (ended by a line break).
+std::size_t WholeLines(const fs::path& p) {
+  const std::string text = Slurp(p);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // A picture of noise: its PNG is about as large as its pixels.
 TBitmap Noise(int size) {
@@ -229,28 +230,8 @@ TEST_F(DummyWindow, WaitUntilNeverSleepsForAges) {
 // ---------------------------------------------------------------------------
 // The program: signals, and files it cannot write.
 
-// What a finished run of the program left.
-struct Outcome {
-  bool exited = false;
-  int status = -1;  // the exit status, or the signal that ended it
-  std::string out, err;
-};
-
-// How a run of the program is made.
-struct Options {
-  std::vector<std::string> env;         // NAME=VALUE added to ours
-  bool asNobody = false;                // drop root first (nothing to drop otherwise)
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, bytes
-  bool keepStdinOpen = false;           // standard input a pipe left open
-};
-
-// The window's runs need no display: SDL's dummy driver.
-Options OnDummyVideo(bool asNobody = false) {
-  Options o;
-  o.env = {"SDL_VIDEODRIVER=dummy"};
-  o.asNobody = asNobody;
-  return o;
-}
+using testsupport::Outcome;
+using testsupport::RunOptions;
 
 class FaultProgram : public ::testing::Test {
  protected:
@@ -276,7 +257,7 @@ class FaultProgram : public ::testing::Test {
     return dir / name;
   }
   // A folder the program cannot write in. Root writes anywhere, so a run
-  // that needs one is made as the unprivileged user (see Options::asNobody).
+  // that needs one is made as the unprivileged user (RunOptions::asNobody).
   fs::path ReadOnlyFolder(const std::string& name) {
     fs::create_directories(dir / name);
     fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -284,121 +265,34 @@ class FaultProgram : public ::testing::Test {
     return dir / name;
   }
 
-  // Starts the program; stdout and stderr go to files in `dir`.
-  pid_t Start(const std::vector<std::string>& args, const Options& o) {
-    // SDL and the window system keep allocations for the life of a window
-    // game; a headless run is checked for leaks on its error paths too.
-    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
-    std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP +
-                                        ":print_suppressions=0",
-                                    headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
-                                    "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                    "XDG_DATA_HOME=" + (dir / "data").string(), "HOME=" + dir.string()};
-    for (char** e = environ; *e; ++e) {
-      const std::string s = *e;
-      const std::string name = s.substr(0, s.find('='));
-      if (name != "LSAN_OPTIONS" && name != "ASAN_OPTIONS" && name != "HOME" && name.rfind("XDG_", 0) != 0) {
-        env.push_back(s);
-      }
-    }
-    env.insert(env.end(), o.env.begin(), o.env.end());
-    std::vector<std::string> argv = {SKYLANCE_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (o.keepStdinOpen) {
-      int fds[2];
-      if (::pipe(fds) != 0) return -1;
-      stdinWriter_ = fds[1];
-      stdinReader_ = fds[0];
-    }
-    const std::string outPath = (dir / "out.txt").string(), errPath = (dir / "err.txt").string();
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
-      if (stdinReader_ >= 0) ::close(stdinReader_);
-      stdinReader_ = -1;
-      return pid;
-    }
-    // The child: only system calls and exec from here.
-    const int in = stdinReader_ >= 0 ? stdinReader_ : ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
-    if (stdinWriter_ >= 0) ::close(stdinWriter_);
-    // As from a terminal, whatever started the tests: SDL leaves a signal
-    // that was ignored at start alone.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    if (o.asNobody && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(121);
-    }
-    if (o.fileSizeLimit) {
-      const rlimit lim{*o.fileSizeLimit, *o.fileSizeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(122);
-    }
-    ::execve(SKYLANCE_BIN, cargv.data(), cenv.data());
-    ::_exit(123);
-  }
-
-  // Waits at most `seconds` for the program, then kills it: a test never hangs.
-  Outcome Finish(pid_t pid, int seconds = 60) {
-    if (stdinWriter_ >= 0) ::close(stdinWriter_);
-    stdinWriter_ = -1;
-    Outcome r;
-    int raw = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    pid_t done = 0;
-    while ((done = ::waitpid(pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (done == 0) {
-      ADD_FAILURE() << "the program still ran after " << seconds << " s; killed";
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-    }
-    r.exited = WIFEXITED(raw);
-    r.status = r.exited ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? WTERMSIG(raw) : -1;
-    r.out = Slurp(dir / "out.txt");
-    r.err = Slurp(dir / "err.txt");
-    return r;
-  }
-
-  Outcome Run(const std::vector<std::string>& args, const Options& o) { return Finish(Start(args, o)); }
-
-  // Polls until `path` has `lines` whole lines or `seconds` pass.
-  static bool WaitForLines(const fs::path& path, std::size_t lines, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string text = Slurp(path);
-      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+  // A run whose player files are the test's own, with no sound device; the
+  // window's runs need no display either (SDL's dummy driver). SDL and the
+  // window system keep allocations for the life of a window game; a
+  // headless run is checked for leaks on its error paths too.
+  RunOptions Options(bool headless, bool asNobody = false) const {
+    RunOptions o;
+    o.env = {headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
+             "SDL_VIDEODRIVER=dummy", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+             "XDG_DATA_HOME=" + (dir / "data").string(), "HOME=" + dir.string()};
+    o.unset = {"XDG_*"};
+    o.asNobody = asNobody;
+    return o;
   }
 
   // Whether a run as the unprivileged user can start the program: as root,
   // a build folder only root may enter would keep it out.
   static bool NobodyCanRun() {
-    if (::geteuid() != 0) return true;
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(SKYLANCE_BIN, X_OK) == 0 &&
-                      ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0;
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    RunOptions nobody;
+    nobody.asNobody = true;
+    const Outcome r = testsupport::RunInChild(
+        [] { return ::access(SKYLANCE_BIN, X_OK) == 0 && ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0 ? "yes" : "no"; },
+        nobody);
+    return r.exited && r.status == 0 && r.out == "yes";
   }
 
   static bool Sanitized(const std::string& err) {
     return Has(err, "AddressSanitizer") || Has(err, "LeakSanitizer") || Has(err, "runtime error");
   }
-
- private:
-  int stdinWriter_ = -1, stdinReader_ = -1;
 };
 
 // SIGTERM and SIGINT close the window game the way its close button does:
@@ -411,10 +305,13 @@ TEST_F(FaultProgram, SignalsCloseTheWindowGameAndEndAHeadlessRun) {
     const fs::path trace = dir / "window.jsonl", record = dir / "window.txt";
     fs::remove(trace);
     fs::remove(record);
-    const pid_t pid = Start({"--trace", trace.string(), "--record", record.string()}, OnDummyVideo());
-    ASSERT_TRUE(WaitForLines(trace, 5, 60)) << "the window game ran no passes: " << Slurp(dir / "err.txt");
-    ::kill(pid, sig);
-    const Outcome r = Finish(pid, 30);
+    testsupport::TProgram game({"--trace", trace.string(), "--record", record.string()}, Options(false));
+    if (!game.WaitFor([&] { return WholeLines(trace) >= 5; }, std::chrono::seconds(60))) {
+      ::kill(game.Pid(), SIGKILL);
+      FAIL() << "the window game ran no passes: " << game.Finish().err;
+    }
+    ::kill(game.Pid(), sig);
+    const Outcome r = game.Finish();
     EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(Sanitized(r.err)) << r.err;
@@ -422,15 +319,17 @@ TEST_F(FaultProgram, SignalsCloseTheWindowGameAndEndAHeadlessRun) {
     EXPECT_EQ(r.err, "");
   }
 
-  const fs::path trace = dir / "headless.jsonl";
-  Options waiting;
-  waiting.keepStdinOpen = true;
-  const pid_t pid = Start({"--headless", "--input", "-", "--trace", trace.string()}, waiting);
   // The run waits for its first input line; the title's first pass is not
-  // traced before it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ::kill(pid, SIGTERM);
-  const Outcome r = Finish(pid, 30);
+  // traced before it. The signal comes once it stands in that read.
+  RunOptions waiting = Options(true);
+  waiting.inputOpen = true;
+  testsupport::TProgram run({"--headless", "--input", "-", "--trace", (dir / "headless.jsonl").string()}, waiting);
+  if (!run.WaitFor([&] { return testsupport::WaitsOnInput(run.Pid()); }, std::chrono::seconds(60))) {
+    ::kill(run.Pid(), SIGKILL);
+    FAIL() << "the headless run never waited for its input: " << run.Finish().err;
+  }
+  ::kill(run.Pid(), SIGTERM);
+  const Outcome r = run.Finish();
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.status, SIGTERM);
   EXPECT_FALSE(Sanitized(r.err)) << r.err;
@@ -469,7 +368,8 @@ TEST_F(FaultProgram, OutputsThatCannotBeWrittenCostOneLineAndKeepWhatWasThere) {
       std::printf("skipped \"%s\": the unprivileged user cannot run %s\n", c.what, SKYLANCE_BIN);
       continue;
     }
-    const Outcome r = Run(c.args, OnDummyVideo(c.asNobody));
+    const bool headless = std::find(c.args.begin(), c.args.end(), "--headless") != c.args.end();
+    const Outcome r = testsupport::RunProgram(c.args, Options(headless, c.asNobody));
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
@@ -490,19 +390,19 @@ TEST_F(FaultProgram, OutputsThatCannotBeWrittenCostOneLineAndKeepWhatWasThere) {
 TEST_F(FaultProgram, AFullDiskMidScreenshotKeepsTheOldPicture) {
   const std::string old(64 * 1024, 'p');
   const fs::path shot = Put("shot.png", old);
-  Options limited;
+  RunOptions limited = Options(true);
   limited.fileSizeLimit = 16 * 1024;
-  const Outcome r = Run({"--headless", "--frames", "0", "--screenshot", "0:" + shot.string()}, limited);
+  const Outcome r = testsupport::RunProgram({"--headless", "--frames", "0", "--screenshot", "0:" + shot.string()}, limited);
   EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
   EXPECT_EQ(Slurp(shot), old);
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"shot.png", "out.txt", "err.txt"}));
+  EXPECT_EQ(Names(dir), std::set<std::string>{"shot.png"});
 }
 
 // The screenshot key's picture, into a folder the game may not write or on
 // a disk that fills: one line, no file, the folder's pictures untouched.
-// Run in a child, which may drop root and limit its file size.
+// Saved in a child of the test, which may drop root and limit its file size.
 TEST_F(FaultProgram, ScreenshotKeyIntoAFolderThatWillNotTakeIt) {
   const fs::path ro = ReadOnlyFolder("pictures_ro");
   fs::create_directories(dir / "pictures_full");
@@ -522,32 +422,15 @@ TEST_F(FaultProgram, ScreenshotKeyIntoAFolderThatWillNotTakeIt) {
   const TBitmap picture = Noise(640);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::dup2(fds[1], 2);
-      ::close(fds[0]);
-      ::signal(SIGXFSZ, SIG_IGN);
-      if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-      if (c.limit) {
-        const rlimit lim{*c.limit, *c.limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-      }
-      ::_exit(umain::SaveScreenshot(picture, c.folder.string()) ? 1 : 0);
-    }
-    ::close(fds[1]);
-    std::string err;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a screenshot was said to be saved";
-    EXPECT_EQ(Lines(err).size(), 1u) << err;
-    EXPECT_TRUE(Has(err, "no screenshot")) << err;
+    RunOptions limits;
+    limits.asNobody = c.asNobody;
+    limits.fileSizeLimit = c.limit;
+    const Outcome r = testsupport::RunInChild(
+        [&] { return umain::SaveScreenshot(picture, c.folder.string()) ? "saved" : "not saved"; }, limits);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_EQ(r.out, "not saved") << "a screenshot was said to be saved";
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, "no screenshot")) << r.err;
     EXPECT_EQ(Names(c.folder), c.after);
   }
   EXPECT_EQ(Slurp(dir / "pictures_full" / "kept.png"), old);

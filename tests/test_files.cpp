@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "support/run_program.h"
 #include "support/text_files.h"
 
 namespace {
@@ -291,29 +289,12 @@ TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
 // smaller than what it writes gets EFBIG, as it would ENOSPC.
 TEST_F(FilesTest, AtomicWriteOverTheFileSizeLimitKeepsTheOldFile) {
   const std::string p = Put("scores.toml", "the old table");
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lim{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-    const std::optional<std::string> err = plat::WriteFileAtomically(p, std::string(64 * 1024, 'n'));
-    const std::string text = err ? *err : "no error";
-    const bool sent = ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::_exit(sent ? 0 : 4);
-  }
-  ::close(pipeFds[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  testsupport::RunOptions limited;
+  limited.fileSizeLimit = 4096;
+  const testsupport::Outcome r = testsupport::RunInChild(
+      [&] { return plat::WriteFileAtomically(p, std::string(64 * 1024, 'n')).value_or("no error"); }, limited);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  const std::string& text = r.out;
   EXPECT_EQ(text, "cannot write " + p + ": File too large");
   EXPECT_EQ(Slurp(p), "the old table");
   EXPECT_EQ(Names(dir), std::set<std::string>{"scores.toml"});

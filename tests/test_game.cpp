@@ -1,33 +1,22 @@
-// A whole game through the shell: an autopilot flies an unbreakable ship
+// Whole games through the shell: an autopilot flies an unbreakable ship
 // through the three stages and back to the first.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <map>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/text_layout.h"
 #include "UMain/record/trace.h"
-#include "stg/enemy.h"
-#include "stg/script_line.h"
 #include "support/autopilot.h"
+#include "support/whole_game.h"
 
 namespace {
 
 using plat::InputSnapshot;
 using plat::Key;
-
-struct Tally {
-  long long score = 0;                 // sum of the scores of what was destroyed
-  std::map<std::string, int> killed;   // by class
-  int collected = 0;                   // power-up items
-};
 
 // The traced state of every frame of a whole game, as the trace writes it.
 // `draws` composes the picture that many times after each pass.
@@ -54,64 +43,30 @@ std::vector<std::string> FramesOf(umain::TShell& formShell, std::int64_t& now, i
   return out;
 }
 
+// The three stages cleared by the autopilot, with an unbreakable ship.
 TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
-  std::int64_t now = 0;
-  umain::TShell formShell(now, {});
-  formShell.Start();
-  umain::TForm1& form = formShell.Form();
-  Tally tally;
-  std::vector<std::string> messages;
-
-  // Whatever collision turned to exploding in a frame has drawn the first
-  // explosion image in that frame's draw pass, and only that one: it is the
-  // one sprite with explosion counter 1 after the frame. Enemies created and
-  // shot down in the same frame count too.
-  form.AfterFrame = [&](const stg::TEngine& e) {
-    for (int i = 0; i < e.count(); ++i) {
-      auto& s = static_cast<const stg::TImgSprite&>(e.getChild(i));
-      if (s.dead() != 1 || s.DeadFrame() != 1) continue;
-      if (s.kind() == 4) {
-        ++tally.collected;
-      } else if (s.kind() == 2) {
-        tally.score += s.Score();
-        ++tally.killed[s.ClassName()];
-      }
-    }
-    if (messages.empty() || messages.back() != e.PrintString()) messages.push_back(e.PrintString());
-  };
-
-  // What the built-in content would report: bad script lines, missing fonts.
-  std::vector<std::string> reports;
-  auto keep = [&](std::string_view line) { reports.emplace_back(line); };
-  stg::TScopedReports scriptReports(keep);
-  plat::TTextLayout::ScopedReports fontReports(keep);
-  ASSERT_TRUE(formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }()).started);
-  stg::TEngine* engine = form.engine();
-  engine->jiki()->setHp(1e9);  // unbreakable for this test
-
-  int frame = 0;
-  bool looped = false;
-  for (; frame < 40000 && !looped; ++frame) {
-    const umain::PassResult r = formShell.Pass(now += 20, testsupport::Autopilot(*engine, frame));
-    ASSERT_TRUE(r.frame);
-    ASSERT_FALSE(r.gameOver);
-    looped = messages.size() > 1 && messages.back() == "Stage1";
+  const testsupport::WholeGame& game = testsupport::TheWholeGame();
+  ASSERT_TRUE(game.started);
+  ASSERT_GE(game.looped, 0) << "still running after " << game.passes.size() << " frames";
+  for (int i = 0; i <= game.looped; ++i) {
+    const auto& pass = game.passes[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(pass.frame && !pass.gameOver) << "pass " << i;
   }
-  ASSERT_TRUE(looped) << "still running after " << frame << " frames";
 
   std::vector<std::string> stages;
-  for (const std::string& m : messages) {
+  for (const std::string& m : game.messages) {
     if (m.find_first_not_of(' ') != std::string::npos) stages.push_back(m);
   }
   EXPECT_EQ(stages, (std::vector<std::string>{"Stage1", "Stage1 Clear", "Stage2", "Stage2 Clear", "Stage3",
                                               "Stage3 Clear", "Stage1"}));
-  EXPECT_EQ(engine->Score(), tally.score);
-  EXPECT_EQ(tally.killed["TEnemy5"], 3) << "the large enemies must be destroyed, not outlived";
-  EXPECT_EQ(tally.killed["TEnemy4_0"] + tally.killed["TEnemy4_1"], 13);
-  EXPECT_EQ(tally.collected, 3);
-  EXPECT_EQ(engine->jiki()->ShotLevel(), 3);
-  EXPECT_EQ(reports, std::vector<std::string>{}) << "the built-in content reports nothing";
-  std::printf("whole game: %d frames, score %d\n", frame, engine->Score());
+  EXPECT_EQ(game.score, game.tally.score);
+  auto killed = [&](const char* cls) { return game.tally.killed.count(cls) ? game.tally.killed.at(cls) : 0; };
+  EXPECT_EQ(killed("TEnemy5"), 3) << "the large enemies must be destroyed, not outlived";
+  EXPECT_EQ(killed("TEnemy4_0") + killed("TEnemy4_1"), 13);
+  EXPECT_EQ(game.tally.collected, 3);
+  EXPECT_EQ(game.shotLevel, 3);
+  EXPECT_EQ(game.reports, std::vector<std::string>{}) << "the built-in content reports nothing";
+  std::printf("whole game: %d frames, score %lld\n", game.looped + 1, game.score);
 }
 
 // Drawing only reads the game: the same game, frame for frame, whether no

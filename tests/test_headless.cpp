@@ -2,19 +2,18 @@
 // scripts, trace and screenshots.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <csignal>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "support/run_program.h"
 #include "support/text_files.h"
 
 namespace {
@@ -24,10 +23,22 @@ using testsupport::Lines;
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using testsupport::Outcome;
+using testsupport::RunOptions;
+using Args = std::vector<std::string>;
+
+// `a` and then `b`.
+Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The arguments as a message shows them.
+std::string Shown(const Args& args) {
+  std::string s;
+  for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
 
 class Headless : public ::testing::Test {
  protected:
@@ -45,18 +56,11 @@ class Headless : public ::testing::Test {
     return dir / name;
   }
 
-  // Runs the program with `args` (a shell-quoted string) and optional stdin.
-  Outcome Exec(const std::string& args, const std::string& stdinText = "") {
-    const fs::path in = Write("stdin.txt", stdinText);
-    std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN + "' " +
-                      args + " < '" + in.string() + "' > '" + (dir / "out.txt").string() + "' 2> '" +
-                      (dir / "err.txt").string() + "'";
-    Outcome r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(dir / "out.txt");
-    r.err = Slurp(dir / "err.txt");
-    return r;
+  // Runs the program with `args`, `stdinText` on its standard input.
+  static Outcome Exec(const Args& args, const std::string& stdinText = "") {
+    RunOptions o;
+    o.input = stdinText;
+    return testsupport::RunProgram(args, o);
   }
 };
 
@@ -70,7 +74,7 @@ TEST_F(Headless, ScriptDrivesAGameAndTheTraceFollowsIt) {
                                 "3*\n"
                                 "2* left space\n"
                                 "joy=0,32768,0\n");
-  const Outcome r = Exec("--headless --input '" + script.string() + "' --trace -");
+  const Outcome r = Exec({"--headless", "--input", script.string(), "--trace", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 8u) << r.out;
@@ -87,10 +91,10 @@ TEST_F(Headless, ScriptDrivesAGameAndTheTraceFollowsIt) {
 }
 
 TEST_F(Headless, FramesRunPastTheInputWithNothingHeld) {
-  const Outcome r = Exec("--headless --frames 4 --trace -", "");
+  const Outcome r = Exec({"--headless", "--frames", "4", "--trace", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Lines(r.out).size(), 4u);
-  const Outcome r2 = Exec("--headless --input - --frames 3 --trace -", "return\n");
+  const Outcome r2 = Exec({"--headless", "--input", "-", "--frames", "3", "--trace", "-"}, "return\n");
   ASSERT_EQ(r2.status, 0) << r2.err;
   const auto lines = Lines(r2.out);
   ASSERT_EQ(lines.size(), 3u);
@@ -99,8 +103,9 @@ TEST_F(Headless, FramesRunPastTheInputWithNothingHeld) {
 
 TEST_F(Headless, ScreenshotsOfTitleAndPlay) {
   const fs::path t0 = dir / "t0.png", t3 = dir / "t3.png";
-  const Outcome r = Exec("--headless --input - --screenshot 0:'" + t0.string() + "' --screenshot 3:'" + t3.string() + "'",
-                     "space\n\n\n");
+  const Outcome r = Exec({"--headless", "--input", "-", "--screenshot", "0:" + t0.string(), "--screenshot",
+                          "3:" + t3.string()},
+                         "space\n\n\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string a = Slurp(t0), b = Slurp(t3);
   const plat::TBitmap title =
@@ -129,7 +134,7 @@ TEST_F(Headless, BadInputLinesStopBeforeAnythingRuns) {
   for (const Case& c : cases) {
     const fs::path script = Write("bad.txt", std::string("space\n# fine so far\n") + c.line + "\n");
     const fs::path trace = dir / "trace.jsonl";
-    const Outcome r = Exec("--headless --input '" + script.string() + "' --trace '" + trace.string() + "'");
+    const Outcome r = Exec({"--headless", "--input", script.string(), "--trace", trace.string()});
     EXPECT_EQ(r.status, 2) << c.line;
     EXPECT_TRUE(Has(r.err, script.string() + ":3: ")) << r.err;
     EXPECT_TRUE(Has(r.err, c.token)) << r.err;
@@ -138,14 +143,14 @@ TEST_F(Headless, BadInputLinesStopBeforeAnythingRuns) {
 }
 
 TEST_F(Headless, BadLineOnStandardInputStopsTheRunThere) {
-  const Outcome r = Exec("--headless --input - --trace -", "space\n\nbogus\n\n");
+  const Outcome r = Exec({"--headless", "--input", "-", "--trace", "-"}, "space\n\nbogus\n\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Lines(r.out).size(), 2u);
   EXPECT_TRUE(Has(r.err, "-:3: ")) << r.err;
 }
 
 TEST_F(Headless, HexButtonsAndRepeatCounts) {
-  const Outcome r = Exec("--headless --input - --trace -", "joy=32768,32768,0x8\n2* joy=32768,32768,0X0008\n");
+  const Outcome r = Exec({"--headless", "--input", "-", "--trace", "-"}, "joy=32768,32768,0x8\n2* joy=32768,32768,0X0008\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u);
@@ -156,43 +161,43 @@ TEST_F(Headless, HexButtonsAndRepeatCounts) {
 
 TEST_F(Headless, CommandLineErrors) {
   struct Case {
-    std::string args;
+    Args args;
     int status;
     const char* says;
   } cases[] = {
-      {"--headless --bogus", 2, "usage"},
-      {"--headless --frames", 2, "usage"},
-      {"--headless --frames -3", 2, "usage"},
-      {"--headless --frames 1x", 2, "usage"},
-      {"--headless --screenshot 5", 2, "usage"},
-      {"--headless --input /nonexistent/in.txt", 1, "/nonexistent/in.txt"},
-      {"--headless --frames 1 --trace /nonexistent/dir/t.jsonl", 1, "/nonexistent/dir/t.jsonl"},
-      {"--headless --frames 0 --screenshot 0:/nonexistent/dir/s.png", 1, "/nonexistent/dir/s.png"},
-      {"--headless --frames 2 --trace /dev/full", 1, "/dev/full"},
-      {"--scale blurry", 2, "usage"},
-      {"--renderer magic", 2, "usage"},
-      {"--headless --config", 2, "usage"},
-      {"--headless --replay r.txt", 2, "usage"},
-      {"--replay /nonexistent/r.txt", 1, "cannot read /nonexistent/r.txt"},
+      {{"--headless", "--bogus"}, 2, "usage"},
+      {{"--headless", "--frames"}, 2, "usage"},
+      {{"--headless", "--frames", "-3"}, 2, "usage"},
+      {{"--headless", "--frames", "1x"}, 2, "usage"},
+      {{"--headless", "--screenshot", "5"}, 2, "usage"},
+      {{"--headless", "--input", "/nonexistent/in.txt"}, 1, "/nonexistent/in.txt"},
+      {{"--headless", "--frames", "1", "--trace", "/nonexistent/dir/t.jsonl"}, 1, "/nonexistent/dir/t.jsonl"},
+      {{"--headless", "--frames", "0", "--screenshot", "0:/nonexistent/dir/s.png"}, 1, "/nonexistent/dir/s.png"},
+      {{"--headless", "--frames", "2", "--trace", "/dev/full"}, 1, "/dev/full"},
+      {{"--scale", "blurry"}, 2, "usage"},
+      {{"--renderer", "magic"}, 2, "usage"},
+      {{"--headless", "--config"}, 2, "usage"},
+      {{"--headless", "--replay", "r.txt"}, 2, "usage"},
+      {{"--replay", "/nonexistent/r.txt"}, 1, "cannot read /nonexistent/r.txt"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
-    EXPECT_TRUE(Has(r.err, c.says)) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.status, c.status) << Shown(c.args) << "\n" << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << Shown(c.args) << "\n" << r.err;
   }
   // A recording to watch is checked whole before any window opens.
   const fs::path badReplay = Write("bad_replay.txt", "space\n\nspace jump\n");
-  const Outcome replay = Exec("--replay '" + badReplay.string() + "'");
+  const Outcome replay = Exec({"--replay", badReplay.string()});
   EXPECT_EQ(replay.status, 2);
   EXPECT_TRUE(Has(replay.err, badReplay.string() + ":3: unknown token \"jump\"")) << replay.err;
 
-  const Outcome help = Exec("--help");
+  const Outcome help = Exec({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--headless", "--input", "--frames", "--trace", "--screenshot", "--fullscreen", "--scale",
                              "--renderer", "--config", "--scores", "--version", "--help", "--replay", "--verify", "--record"}) {
     EXPECT_TRUE(Has(help.out, option)) << option << " is missing from --help";
   }
-  const Outcome version = Exec("--version");
+  const Outcome version = Exec({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "skylance " SKYLANCE_VERSION "\n");
 }
@@ -202,27 +207,28 @@ TEST_F(Headless, CommandLineErrors) {
 TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {
   const std::string longLine(5000, 'x');
   const fs::path tooLong = Write("long.txt", "space\n\n" + longLine + "\n");
+  RunOptions none, fromFolder, closed;
+  fromFolder.inputFile = dir.string();
+  closed.inputClosed = true;
   struct Case {
-    std::string tail;  // arguments and redirections after the program
+    Args args;
+    RunOptions stdinFrom;
     int status;
     std::string says;
   } cases[] = {
-      {"--headless --input '" + dir.string() + "'", 1, dir.string() + ": Is a directory"},
-      {"--headless --input - < '" + dir.string() + "'", 1, "standard input: Is a directory"},
-      {"--headless --input - <&-", 1, "standard input: Bad file descriptor"},
-      {"--headless --input /dev/zero --frames 1 < /dev/null", 2, "/dev/zero:1: line too long"},
-      {"--headless --input '" + tooLong.string() + "' < /dev/null", 2, tooLong.string() + ":3: line too long"},
+      {{"--headless", "--input", dir.string()}, none, 1, dir.string() + ": Is a directory"},
+      {{"--headless", "--input", "-"}, fromFolder, 1, "standard input: Is a directory"},
+      {{"--headless", "--input", "-"}, closed, 1, "standard input: Bad file descriptor"},
+      {{"--headless", "--input", "/dev/zero", "--frames", "1"}, none, 2, "/dev/zero:1: line too long"},
+      {{"--headless", "--input", tooLong.string()}, none, 2, tooLong.string() + ":3: line too long"},
   };
-  for (const Case& c : cases) {
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " timeout 60 '" +
-                            SKYLANCE_BIN + "' --trace '" + (dir / "t.jsonl").string() + "' " + c.tail + " 2> '" +
-                            (dir / "err.txt").string() + "'";
-    const int raw = std::system(cmd.c_str());
-    const std::string err = Slurp(dir / "err.txt");
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.tail << "\n" << err;
-    EXPECT_TRUE(Has(err, c.says)) << c.tail << "\n" << err;
-    EXPECT_EQ(Lines(err).size(), 1u) << err;
-    EXPECT_EQ(Slurp(dir / "t.jsonl"), "") << c.tail << ": nothing may run";
+  for (Case& c : cases) {
+    c.stdinFrom.bound = std::chrono::seconds(60);
+    const Outcome r = testsupport::RunProgram(Args{"--trace", (dir / "t.jsonl").string()} + c.args, c.stdinFrom);
+    EXPECT_EQ(r.status, c.status) << Shown(c.args) << "\n" << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << Shown(c.args) << "\n" << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(Slurp(dir / "t.jsonl"), "") << Shown(c.args) << ": nothing may run";
   }
 }
 
@@ -239,7 +245,7 @@ TEST_F(Headless, RejectedTokensAreShownEscapedAndCut) {
   };
   for (const Case& c : cases) {
     const fs::path script = Write("junk.txt", "space\n" + c.token + "\n");
-    const Outcome r = Exec("--headless --input '" + script.string() + "'");
+    const Outcome r = Exec({"--headless", "--input", script.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Has(r.err, script.string() + ":2: unknown token " + c.shown)) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
@@ -254,37 +260,36 @@ TEST_F(Headless, ScreenshotsAndOutputThatCannotBeHadFailTheRun) {
   const fs::path notAFolder = Write("plain.txt", "");
   const fs::path script = Write("two.txt", "space\n\n");
   struct Case {
-    std::string args;
+    Args args;
     std::string says;
     bool ran;  // whether passes ran before the failure was found
   } cases[] = {
-      {"--headless --frames 5 --screenshot 1000:'" + (dir / "a.png").string() + "'",
+      {{"--headless", "--frames", "5", "--screenshot", "1000:" + (dir / "a.png").string()},
        "1000:" + (dir / "a.png").string(), true},
-      {"--headless --input '" + script.string() + "' --screenshot 1:'" + (dir / "b.png").string() +
-           "' --screenshot 9:'" + (dir / "c.png").string() + "'",
+      {{"--headless", "--input", script.string(), "--screenshot", "1:" + (dir / "b.png").string(), "--screenshot",
+        "9:" + (dir / "c.png").string()},
        "9:" + (dir / "c.png").string(), true},
-      {"--headless --frames 5 --screenshot 3:'" + (notAFolder / "d.png").string() + "'",
+      {{"--headless", "--frames", "5", "--screenshot", "3:" + (notAFolder / "d.png").string()},
        notAFolder.string() + ": Not a directory", false},
   };
   for (const Case& c : cases) {
     const fs::path trace = dir / "trace.jsonl";
     fs::remove(trace);
-    const Outcome r = Exec(c.args + " --trace '" + trace.string() + "'");
-    EXPECT_EQ(r.status, 1) << c.args;
-    EXPECT_TRUE(Has(r.err, c.says)) << c.args << "\n" << r.err;
+    const Outcome r = Exec(c.args + Args{"--trace", trace.string()});
+    EXPECT_EQ(r.status, 1) << Shown(c.args);
+    EXPECT_TRUE(Has(r.err, c.says)) << Shown(c.args) << "\n" << r.err;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(fs::exists(trace) && fs::file_size(trace) > 0, c.ran) << c.args;
+    EXPECT_EQ(fs::exists(trace) && fs::file_size(trace) > 0, c.ran) << Shown(c.args);
   }
   EXPECT_TRUE(fs::exists(dir / "b.png")) << "the screenshot that was reached is kept";
 
-  for (const char* args : {"--help", "--version", "--headless --frames 2 --trace -"}) {
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
-                            "' " + args + " > /dev/full 2> '" + (dir / "err.txt").string() + "'";
-    const int raw = std::system(cmd.c_str());
-    const std::string err = Slurp(dir / "err.txt");
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
-    EXPECT_TRUE(Has(err, "No space left on device")) << args << "\n" << err;
-    EXPECT_EQ(Lines(err).size(), 1u) << err;
+  RunOptions full;
+  full.outputFile = "/dev/full";
+  for (const Args& args : {Args{"--help"}, Args{"--version"}, Args{"--headless", "--frames", "2", "--trace", "-"}}) {
+    const Outcome r = testsupport::RunProgram(args, full);
+    EXPECT_EQ(r.status, 1) << Shown(args);
+    EXPECT_TRUE(Has(r.err, "No space left on device")) << Shown(args) << "\n" << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
   }
 }
 
@@ -292,71 +297,33 @@ TEST_F(Headless, ScreenshotsAndOutputThatCannotBeHadFailTheRun) {
 // reading the trace of the pass before: the game must read one line per pass
 // and flush each trace line at once.
 TEST_F(Headless, ClosedLoopOverPipes) {
-  ::signal(SIGPIPE, SIG_IGN);  // a game that died early fails the test, not the runner
-  int toGame[2], fromGame[2];
-  ASSERT_EQ(::pipe(toGame), 0);
-  ASSERT_EQ(::pipe(fromGame), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(toGame[0], 0);
-    ::dup2(fromGame[1], 1);
-    ::close(toGame[1]);
-    ::close(fromGame[0]);
-    ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + SKYLANCE_LSAN_SUPP).c_str(), 1);
-    ::execl(SKYLANCE_BIN, SKYLANCE_BIN, "--headless", "--input", "-", "--trace", "-", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(toGame[0]);
-  ::close(fromGame[1]);
-  std::string pending;
+  RunOptions piped;
+  piped.inputOpen = true;
+  testsupport::TProgram game({"--headless", "--input", "-", "--trace", "-"}, piped);
   // One trace line, or "" if none comes within a few seconds.
-  auto readLine = [&]() -> std::string {
-    for (;;) {
-      const auto nl = pending.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
-        return line;
-      }
-      pollfd p{fromGame[0], POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return "";
-      char buf[4096];
-      const ssize_t got = ::read(fromGame[0], buf, sizeof buf);
-      if (got <= 0) return "";
-      pending.append(buf, static_cast<std::size_t>(got));
-    }
-  };
-  // Whether the whole line went out; the test stops when it did not.
-  auto send = [&](const std::string& line) {
-    const std::string l = line + "\n";
-    return ::write(toGame[1], l.data(), l.size()) == static_cast<ssize_t>(l.size());
-  };
-  ASSERT_TRUE(send("space"));
+  auto readLine = [&] { return game.ReadLine(std::chrono::seconds(10)).value_or(""); };
+  ASSERT_TRUE(game.Send("space\n"));
   EXPECT_TRUE(Has(readLine(), R"("event":"start")"));
   // Steer right until the ship passes x = 300, deciding pass by pass.
   int passes = 0;
   for (std::string line;; ++passes) {
-    ASSERT_TRUE(send("right"));
+    ASSERT_TRUE(game.Send("right\n"));
     line = readLine();
     ASSERT_FALSE(line.empty()) << "no trace line came after pass " << passes + 2;
     if (Has(line, R"("class":"TJiki","name":"jiki","kind":0,"z":3,"x":304)")) break;
     ASSERT_LT(passes, 10) << line;
   }
   EXPECT_EQ(passes, 3);  // 288 -> 292, 296, 300, 304
-  ::close(toGame[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(fromGame[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Outcome r = game.Finish();
+  EXPECT_TRUE(r.exited && r.status == 0) << r.err;
 }
 
 TEST_F(Headless, SameInputGivesTheSameTraceTwice) {
   std::string script = "space\n";
   for (int i = 0; i < 75; ++i) script += (i % 3 ? "40* space left\n" : "40* up right space\n");
   const fs::path in = Write("long.txt", script);
-  const Outcome a = Exec("--headless --input '" + in.string() + "' --trace -");
-  const Outcome b = Exec("--headless --input '" + in.string() + "' --trace -");
+  const Outcome a = Exec({"--headless", "--input", in.string(), "--trace", "-"});
+  const Outcome b = Exec({"--headless", "--input", in.string(), "--trace", "-"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(Lines(a.out).size(), 3001u);
   EXPECT_EQ(a.out, b.out);
@@ -368,8 +335,8 @@ TEST_F(Headless, PauseTokenStopsTheGameAndTheTraceShowsIt) {
   const std::string before = "space\n12* left space\n", mid = "3* kp8\n", after = "15* right space\n3*\n";
   const fs::path paused = Write("paused.txt", before + "pause\n4*\npause\n" + mid + "pause\n2*\npause\n" + after);
   const fs::path plain = Write("plain.txt", before + mid + after);
-  const Outcome a = Exec("--headless --input '" + paused.string() + "' --trace -");
-  const Outcome b = Exec("--headless --input '" + plain.string() + "' --trace -");
+  const Outcome a = Exec({"--headless", "--input", paused.string(), "--trace", "-"});
+  const Outcome b = Exec({"--headless", "--input", plain.string(), "--trace", "-"});
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
 
@@ -402,14 +369,14 @@ constexpr const char* kScoringGame = "space\n150* left space\n250* right space\n
 TEST_F(Headless, ScoreTableOnlyWhenAsked) {
   const fs::path script = Write("game.txt", kScoringGame);
   const fs::path scores = dir / "scores.toml";
-  const std::string shots = " --screenshot 0:'" + (dir / "before.png").string() + "' --screenshot 405:'" +
-                            (dir / "after.png").string() + "'";
-  Outcome r = Exec("--headless --input '" + script.string() + "'" + shots);
+  const Args shots = {"--screenshot", "0:" + (dir / "before.png").string(), "--screenshot",
+                      "405:" + (dir / "after.png").string()};
+  Outcome r = Exec(Args{"--headless", "--input", script.string()} + shots);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(dir / "before.png"), Slurp(dir / "after.png")) << "no table: the title as it always was";
 
   for (int run = 1; run <= 2; ++run) {
-    r = Exec("--headless --input '" + script.string() + "' --scores '" + scores.string() + "'" + shots);
+    r = Exec(Args{"--headless", "--input", script.string(), "--scores", scores.string()} + shots);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(Has(r.err, "skylance:")) << r.err;
   }
@@ -427,8 +394,8 @@ TEST_F(Headless, BrokenPlayerFilesWarnAndPlayOn) {
   const std::string badSettings = "[display]\nfullscreen = \"yes\"\n";
   const fs::path settings = Write("settings.toml", badSettings);
   const fs::path scores = Write("scores.toml", "[[entry]\nscore = ");
-  const Outcome r = Exec("--headless --input '" + script.string() + "' --config '" + settings.string() +
-                         "' --scores '" + scores.string() + "'");
+  const Outcome r =
+      Exec({"--headless", "--input", script.string(), "--config", settings.string(), "--scores", scores.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.err, settings.string() + ":2:")) << r.err;
   EXPECT_TRUE(Has(r.err, scores.string())) << r.err;
@@ -441,7 +408,7 @@ TEST_F(Headless, BrokenPlayerFilesWarnAndPlayOn) {
 // nothing.
 TEST_F(Headless, TraceListsThePassSounds) {
   const fs::path script = Write("in.txt", "\nspace\n9* space\n");
-  const Outcome r = Exec("--headless --input '" + script.string() + "' --trace -");
+  const Outcome r = Exec({"--headless", "--input", script.string(), "--trace", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 11u);
@@ -466,8 +433,8 @@ TEST_F(Headless, SameTraceWithoutPixelWork) {
   };
   for (std::size_t i = 0; i < scripts.size(); ++i) {
     const fs::path script = Write("s.txt", scripts[i]);
-    const Outcome fast = Exec("--headless --input '" + script.string() + "' --trace -");
-    const Outcome full = Exec("--headless --draw-every-frame --input '" + script.string() + "' --trace -");
+    const Outcome fast = Exec({"--headless", "--input", script.string(), "--trace", "-"});
+    const Outcome full = Exec({"--headless", "--draw-every-frame", "--input", script.string(), "--trace", "-"});
     ASSERT_EQ(fast.status, 0) << fast.err;
     ASSERT_EQ(full.status, 0) << full.err;
     EXPECT_GT(Lines(fast.out).size(), 500u);
@@ -477,10 +444,10 @@ TEST_F(Headless, SameTraceWithoutPixelWork) {
   // shows the frame before it.
   const fs::path script = Write("s.txt", scripts[2]);
   for (const char* pass : {"50", "110", "400"}) {
-    const std::string shot = " --screenshot " + std::string(pass) + ":'" + (dir / "shot.png").string() + "'";
-    ASSERT_EQ(Exec("--headless --input '" + script.string() + "'" + shot).status, 0);
+    const Args shot = {"--input", script.string(), "--screenshot", std::string(pass) + ":" + (dir / "shot.png").string()};
+    ASSERT_EQ(Exec(Args{"--headless"} + shot).status, 0);
     const std::string fast = Slurp(dir / "shot.png");
-    ASSERT_EQ(Exec("--headless --draw-every-frame --input '" + script.string() + "'" + shot).status, 0);
+    ASSERT_EQ(Exec(Args{"--headless", "--draw-every-frame"} + shot).status, 0);
     EXPECT_TRUE(fast == Slurp(dir / "shot.png")) << "the screenshot at pass " << pass << " differs";
   }
 }
@@ -490,10 +457,10 @@ TEST_F(Headless, SameTraceWithoutPixelWork) {
 TEST_F(Headless, AudioFileOfARun) {
   const fs::path script = Write("game.txt", "50*\nspace\n150* left space\n");
   const fs::path a = dir / "a.wav", b = dir / "b.wav", muted = dir / "muted.wav";
-  const std::string run = "--headless --input '" + script.string() + "' --audio ";
-  ASSERT_EQ(Exec(run + "'" + a.string() + "'").status, 0);
-  ASSERT_EQ(Exec(run + "'" + b.string() + "'").status, 0);
-  ASSERT_EQ(Exec(run + "'" + muted.string() + "' --mute").status, 0);
+  const Args run = {"--headless", "--input", script.string(), "--audio"};
+  ASSERT_EQ(Exec(run + Args{a.string()}).status, 0);
+  ASSERT_EQ(Exec(run + Args{b.string()}).status, 0);
+  ASSERT_EQ(Exec(run + Args{muted.string(), "--mute"}).status, 0);
   const std::string wa = Slurp(a), wb = Slurp(b), wm = Slurp(muted);
   constexpr std::size_t kHeader = 44, kPassBytes = 882 * 2 * 2;
   ASSERT_EQ(wa.size(), kHeader + 201 * kPassBytes) << "20 ms of stereo 16-bit sound per pass";
@@ -525,8 +492,8 @@ TEST_F(Headless, AudioFileOfARun) {
 TEST_F(Headless, AttractDemoOnAnIdleTitle) {
   const fs::path script = Write("idle.txt", "1700*\nspace\n5*\nspace\n");
   const fs::path scores = dir / "scores.toml";
-  const Outcome r = Exec("--headless --attract --scores '" + scores.string() + "' --input '" + script.string() +
-                         "' --trace -");
+  const Outcome r =
+      Exec({"--headless", "--attract", "--scores", scores.string(), "--input", script.string(), "--trace", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 1707u);
@@ -538,7 +505,7 @@ TEST_F(Headless, AttractDemoOnAnIdleTitle) {
   EXPECT_TRUE(Has(lines[1706], "\"event\":\"start\"")) << "a new press starts a game";
   EXPECT_FALSE(fs::exists(scores)) << "the demo never touches the score table";
 
-  const Outcome plain = Exec("--headless --input '" + script.string() + "' --trace -");
+  const Outcome plain = Exec({"--headless", "--input", script.string(), "--trace", "-"});
   EXPECT_FALSE(Has(plain.out, "demo")) << "without --attract the title stays a title";
 }
 

@@ -2,9 +2,6 @@
 // through the built program, its state checks catch a replay that went
 // another way, and the kept replays hold the last and the best game.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -25,6 +22,7 @@
 #include "UMain/record/trace.h"
 #include "platform/files.h"
 #include "support/autopilot.h"
+#include "support/run_program.h"
 #include "support/text_files.h"
 
 namespace {
@@ -60,25 +58,7 @@ InputSnapshot Flying(const TForm1& form, long long) {
 // by itself, soon.
 InputSnapshot Reckless(const TForm1& form, long long pass) {
   if (!form.engine()) return Held({Key::Space});
-  const stg::TEngine& e = *form.engine();
-  const float x = e.jiki()->point().X + 32, y = e.jiki()->point().Y + 35;
-  const stg::TSprite* nearest = nullptr;
-  float best = std::numeric_limits<float>::max();
-  for (int i = 0; i < e.count(); ++i) {
-    const stg::TSprite& s = e.getChild(i);
-    if (s.kind() != 3 || s.dead() != 0) continue;
-    const float d = std::abs(s.point().X + 8 - x) + std::abs(s.point().Y + 8 - y);
-    if (d < best) best = d, nearest = &s;
-  }
-  InputSnapshot in;
-  if (nearest) {
-    if (nearest->point().X + 8 < x - 2) in.Set(Key::Left, true);
-    if (nearest->point().X + 8 > x + 2) in.Set(Key::Right, true);
-    if (nearest->point().Y + 8 < y - 2) in.Set(Key::Up, true);
-    if (nearest->point().Y + 8 > y + 2) in.Set(Key::Down, true);
-  }
-  in.Set(Key::Space, pass % 2 == 0);
-  return in;
+  return testsupport::IntoFire(*form.engine(), pass);
 }
 
 // What one run in this process left: its trace as --trace writes it and the
@@ -204,13 +184,10 @@ class ReplayFiles : public ::testing::Test {
   }
   // The program's headless trace of a script, and its exit status.
   std::pair<int, std::string> TraceOf(const std::string& script) {
-    const fs::path in = Write("in.txt", script), out = dir / "out.txt", err = dir / "err.txt";
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
-                            "' --headless --input '" + in.string() + "' --trace - > '" + out.string() + "' 2> '" +
-                            err.string() + "'";
-    const int raw = std::system(cmd.c_str());
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return {status, status == 0 ? Slurp(out) : Slurp(err)};
+    const fs::path in = Write("in.txt", script);
+    const testsupport::Outcome r = testsupport::RunProgram({"--headless", "--input", in.string(), "--trace", "-"});
+    const int status = r.exited ? r.status : -1;
+    return {status, status == 0 ? r.out : r.err};
   }
   static std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> out;
@@ -555,27 +532,12 @@ TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
   const std::string kept = Slurp(dir / "data" / "replays" / "best.txt");
   // A child whose file-size limit is smaller than the new replay: the write
   // fails as on a full disk, for root too.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lim{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
-    const std::optional<std::string> e = umain::KeepReplay(data, std::string(64 * 1024, '\n'), 200);
-    const std::string text = e ? *e : "no error";
-    ::_exit(::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  testsupport::RunOptions limited;
+  limited.fileSizeLimit = 4096;
+  const testsupport::Outcome r = testsupport::RunInChild(
+      [&] { return umain::KeepReplay(data, std::string(64 * 1024, '\n'), 200).value_or("no error"); }, limited);
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  const std::string& text = r.out;
   EXPECT_EQ(text, "cannot write " + data + "/replays/last.txt: File too large");
   EXPECT_EQ(Slurp(dir / "data" / "replays" / "best.txt"), kept);
   EXPECT_EQ(Slurp(dir / "data" / "replays" / "last.txt"), kept);

@@ -1,13 +1,14 @@
 #pragma once
-// A simple pilot for whole-game tests and benchmarks: it steers under the
-// lowest live enemy on the field, or onto a power-up item when there is one,
-// and fires in every other frame (each release resets the ship's fire
-// rhythm, so that fires as fast as the ship allows).
+// Simple pilots for whole-game tests and benchmarks. Both fire in every
+// other frame (each release resets the ship's fire rhythm, so that fires as
+// fast as the ship allows).
 #include "platform/input.h"
 #include "stg.engine/engine.h"
 
 namespace testsupport {
 
+// Steers under the lowest live enemy on the field, or onto a power-up item
+// when there is one.
 inline plat::InputSnapshot Autopilot(const stg::TEngine& e, long long frame) {
   using plat::Key;
   const stg::TJiki& ship = *e.jiki();
@@ -30,6 +31,32 @@ inline plat::InputSnapshot Autopilot(const stg::TEngine& e, long long frame) {
     const float wantY = target->kind() == 4 ? target->point().Y : 480.0f;
     if (wantY < shipY - 2) in.Set(Key::Up, true);
     if (wantY > shipY + 2) in.Set(Key::Down, true);
+  }
+  in.Set(Key::Space, frame % 2 == 0);
+  return in;
+}
+
+// Steers the ship's centre onto the nearest live enemy bullet: for a game
+// that ends by itself, soon.
+inline plat::InputSnapshot IntoFire(const stg::TEngine& e, long long frame) {
+  using plat::Key;
+  const stg::TJiki& ship = *e.jiki();
+  const float sx = ship.point().X + static_cast<float>(ship.width()) / 2;
+  const float sy = ship.point().Y + static_cast<float>(ship.height()) / 2;
+  const stg::TSprite* nearest = nullptr;
+  float best = 0;
+  for (int i = 0; i < e.count(); ++i) {
+    const stg::TSprite& b = e.getChild(i);
+    if (b.kind() != 3 || b.dead() != 0) continue;
+    const float dx = b.point().X - sx, dy = b.point().Y - sy, d = dx * dx + dy * dy;
+    if (!nearest || d < best) nearest = &b, best = d;
+  }
+  plat::InputSnapshot in;
+  if (nearest) {
+    if (nearest->point().X < sx - 2) in.Set(Key::Left, true);
+    if (nearest->point().X > sx + 2) in.Set(Key::Right, true);
+    if (nearest->point().Y < sy - 2) in.Set(Key::Up, true);
+    if (nearest->point().Y > sy + 2) in.Set(Key::Down, true);
   }
   in.Set(Key::Space, frame % 2 == 0);
   return in;
