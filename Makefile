@@ -18,8 +18,11 @@ deps:
 $(RELEASE)/build.ninja: | deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
+# The sanitizer build runs every test but one; neither test build holds the
+# benchmarks or the art generator, which no test uses.
 $(TESTBUILD)/build.ninja: | deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON \
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF
 
 # The fuzz build: clang, libFuzzer and both sanitizers, no tests.
 $(FUZZBUILD)/build.ninja: | deps
@@ -33,16 +36,18 @@ run: release
 	$(RELEASE)/src/skylance
 
 # The unit tests also run on an optimised build of their own: the vectorised
-# pixel loops players get are not the sanitizer build's.
+# pixel loops players get are not the sanitizer build's. The sound
+# generator's check runs here only: optimised, as `make sounds` builds it to
+# write the committed files, it builds and runs several times faster.
 $(TESTRELEASE)/build.ninja: | deps
 	cmake -S . -B $(TESTRELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF -DSKYLANCE_WERROR=ON
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_WERROR=ON
 
 test: deps $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance_tests
-	cd $(TESTRELEASE) && ctest --output-on-failure -j $(JOBS) -L unit
+	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance_tests skylance_soundgen
+	cd $(TESTRELEASE) && ctest --output-on-failure -j $(JOBS) -L 'unit|assets'
 
 bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench
