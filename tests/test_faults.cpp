@@ -286,9 +286,7 @@ class FaultProgram : public ::testing::Test {
     // SDL and the window system keep allocations for the life of a window
     // game; a headless run is checked for leaks on its error paths too.
     const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
-    std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP +
-                                        ":print_suppressions=0",
-                                    headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
+    std::vector<std::string> env = {headless ? "ASAN_OPTIONS=" : "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
                                     "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                     "XDG_DATA_HOME=" + (dir / "data").string(), "HOME=" + dir.string()};
     for (char** e = environ; *e; ++e) {
@@ -382,8 +380,7 @@ class FaultProgram : public ::testing::Test {
     if (::geteuid() != 0) return true;
     const pid_t child = ::fork();
     if (child == 0) {
-      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(SKYLANCE_BIN, X_OK) == 0 &&
-                      ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0;
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::access(SKYLANCE_BIN, X_OK) == 0;
       ::_exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -48,9 +48,8 @@ class Headless : public ::testing::Test {
   // Runs the program with `args` (a shell-quoted string) and optional stdin.
   Outcome Exec(const std::string& args, const std::string& stdinText = "") {
     const fs::path in = Write("stdin.txt", stdinText);
-    std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN + "' " +
-                      args + " < '" + in.string() + "' > '" + (dir / "out.txt").string() + "' 2> '" +
-                      (dir / "err.txt").string() + "'";
+    std::string cmd = std::string("'") + SKYLANCE_BIN + "' " + args + " < '" + in.string() + "' > '" +
+                      (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
     Outcome r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -214,9 +213,8 @@ TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {
       {"--headless --input '" + tooLong.string() + "' < /dev/null", 2, tooLong.string() + ":3: line too long"},
   };
   for (const Case& c : cases) {
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " timeout 60 '" +
-                            SKYLANCE_BIN + "' --trace '" + (dir / "t.jsonl").string() + "' " + c.tail + " 2> '" +
-                            (dir / "err.txt").string() + "'";
+    const std::string cmd = std::string("timeout 60 '") + SKYLANCE_BIN + "' --trace '" + (dir / "t.jsonl").string() +
+                            "' " + c.tail + " 2> '" + (dir / "err.txt").string() + "'";
     const int raw = std::system(cmd.c_str());
     const std::string err = Slurp(dir / "err.txt");
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.tail << "\n" << err;
@@ -278,8 +276,8 @@ TEST_F(Headless, ScreenshotsAndOutputThatCannotBeHadFailTheRun) {
   EXPECT_TRUE(fs::exists(dir / "b.png")) << "the screenshot that was reached is kept";
 
   for (const char* args : {"--help", "--version", "--headless --frames 2 --trace -"}) {
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
-                            "' " + args + " > /dev/full 2> '" + (dir / "err.txt").string() + "'";
+    const std::string cmd =
+        std::string("'") + SKYLANCE_BIN + "' " + args + " > /dev/full 2> '" + (dir / "err.txt").string() + "'";
     const int raw = std::system(cmd.c_str());
     const std::string err = Slurp(dir / "err.txt");
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
@@ -303,7 +301,6 @@ TEST_F(Headless, ClosedLoopOverPipes) {
     ::dup2(fromGame[1], 1);
     ::close(toGame[1]);
     ::close(fromGame[0]);
-    ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + SKYLANCE_LSAN_SUPP).c_str(), 1);
     ::execl(SKYLANCE_BIN, SKYLANCE_BIN, "--headless", "--input", "-", "--trace", "-", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -204,9 +204,8 @@ class ReplayFiles : public ::testing::Test {
   // The program's headless trace of a script, and its exit status.
   std::pair<int, std::string> TraceOf(const std::string& script) {
     const fs::path in = Write("in.txt", script), out = dir / "out.txt", err = dir / "err.txt";
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + " '" + SKYLANCE_BIN +
-                            "' --headless --input '" + in.string() + "' --trace - > '" + out.string() + "' 2> '" +
-                            err.string() + "'";
+    const std::string cmd = std::string("'") + SKYLANCE_BIN + "' --headless --input '" + in.string() +
+                            "' --trace - > '" + out.string() + "' 2> '" + err.string() + "'";
     const int raw = std::system(cmd.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return {status, status == 0 ? Slurp(out) : Slurp(err)};
