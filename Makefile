@@ -1,5 +1,6 @@
-# Thin wrapper over CMake. `make run` and `make test` each install what they
-# need first, so a fresh Debian 12 machine needs nothing else.
+# Thin wrapper over CMake. Each target installs the Debian packages its kind
+# of work needs first (scripts/deps.sh: `make run` only what building and
+# running the game needs), so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTBUILD := build/test
@@ -8,43 +9,63 @@ FUZZBUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 SOAK_PASSES ?= 180000
 
-.PHONY: all deps run test bench assets sounds demo release install clean fuzz soak
+.PHONY: all deps deps-run deps-test deps-fuzz deps-bench deps-assets run test bench assets sounds demo release \
+	install clean fuzz soak
 
 all: release
 
+# Everything any target here needs.
 deps:
 	@scripts/deps.sh
+deps-run:
+	@scripts/deps.sh run
+deps-test:
+	@scripts/deps.sh test
+deps-fuzz:
+	@scripts/deps.sh fuzz
+deps-bench:
+	@scripts/deps.sh bench
+deps-assets:
+	@scripts/deps.sh assets
 
-$(RELEASE)/build.ninja: | deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The game as players get it; the targets that need the tests or the
+# benchmarks in this tree turn them on themselves.
+$(RELEASE)/build.ninja: | deps-run
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYLANCE_TESTS=OFF -DSKYLANCE_BENCH=OFF
 
-$(TESTBUILD)/build.ninja: | deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON
+# The sanitizer build runs every test but one; neither test build holds the
+# benchmarks or the art generator, which no test uses.
+$(TESTBUILD)/build.ninja: | deps-test
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_SANITIZE=ON -DSKYLANCE_WERROR=ON \
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF
 
 # The fuzz build: clang, libFuzzer and both sanitizers, no tests.
-$(FUZZBUILD)/build.ninja: | deps
+$(FUZZBUILD)/build.ninja: | deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLANCE_FUZZ=ON \
 	  -DSKYLANCE_TESTS=OFF -DSKYLANCE_BENCH=OFF
 
-release: deps $(RELEASE)/build.ninja
+release: deps-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance
 
 run: release
 	$(RELEASE)/src/skylance
 
 # The unit tests also run on an optimised build of their own: the vectorised
-# pixel loops players get are not the sanitizer build's.
-$(TESTRELEASE)/build.ninja: | deps
+# pixel loops players get are not the sanitizer build's. The sound
+# generator's check runs here only: optimised, as `make sounds` builds it to
+# write the committed files, it builds and runs several times faster.
+$(TESTRELEASE)/build.ninja: | deps-test
 	cmake -S . -B $(TESTRELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_SOUNDGEN=OFF -DSKYLANCE_WERROR=ON
+	  -DSKYLANCE_BENCH=OFF -DSKYLANCE_ARTGEN=OFF -DSKYLANCE_WERROR=ON
 
-test: deps $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
+test: deps-test $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance_tests
-	cd $(TESTRELEASE) && ctest --output-on-failure -j $(JOBS) -L unit
+	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance_tests skylance_soundgen
+	cd $(TESTRELEASE) && ctest --output-on-failure -j $(JOBS) -L 'unit|assets'
 
-bench: deps $(RELEASE)/build.ninja
+bench: deps-bench $(RELEASE)/build.ninja
+	cmake -S . -B $(RELEASE) -DSKYLANCE_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=-FullGame
 	@# On its own, so that its peak memory is that of the game alone.
@@ -53,13 +74,13 @@ bench: deps $(RELEASE)/build.ninja
 
 # Runs every fuzz target for FUZZ_SECONDS seconds, one after another, and
 # fails on any finding (fuzz/run.sh; findings land in build/fuzz/fuzz/artifacts/).
-fuzz: deps $(FUZZBUILD)/build.ninja
+fuzz: deps-fuzz $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZBUILD)/fuzz
 
 # An hour of play (SOAK_PASSES passes of 20 ms) through the shell with the
 # autopilot; fails when memory grows by more than 1 MB.
-soak: deps $(RELEASE)/build.ninja
+soak: deps-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soak
 	$(RELEASE)/tools/soak/skylance_soak $(SOAK_PASSES)
 
@@ -71,20 +92,20 @@ install: release
 
 # Redraws every picture under assets/ and a contact sheet in build/, and
 # makes every sound again.
-assets: deps $(RELEASE)/build.ninja sounds
+assets: deps-assets $(RELEASE)/build.ninja sounds
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_artgen
 	$(RELEASE)/tools/artgen/skylance_artgen assets build/contact_sheet.png
 
 # Synthesises every effect and music loop into assets/sounds/ and checks them.
 # The configure step runs again so that a build tree made before libvorbis-dev
 # was installed picks the generator up.
-sounds: deps $(RELEASE)/build.ninja
+sounds: deps-assets $(RELEASE)/build.ninja
 	cmake -S . -B $(RELEASE) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_soundgen
 	$(RELEASE)/tools/soundgen/skylance_soundgen assets/sounds
 
 # Flies and records the attract demo again into assets/demo/demo.txt.
-demo: deps $(RELEASE)/build.ninja
+demo: deps-run $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target demo
 
 clean:
@@ -92,5 +113,6 @@ clean:
 
 # The window's CPU and time to the title under a private Xvfb (bench/window/).
 .PHONY: bench-window
-bench-window: deps $(RELEASE)/build.ninja
+bench-window: deps-bench $(RELEASE)/build.ninja
+	cmake -S . -B $(RELEASE) -DSKYLANCE_BENCH=ON >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window

@@ -285,7 +285,7 @@ class FaultProgram : public ::testing::Test {
     RunOptions nobody;
     nobody.asNobody = true;
     const Outcome r = testsupport::RunInChild(
-        [] { return ::access(SKYLANCE_BIN, X_OK) == 0 && ::access(SKYLANCE_LSAN_SUPP, R_OK) == 0 ? "yes" : "no"; },
+        [] { return ::access(SKYLANCE_BIN, X_OK) == 0 ? "yes" : "no"; },
         nobody);
     return r.exited && r.status == 0 && r.out == "yes";
   }

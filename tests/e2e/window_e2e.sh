@@ -8,67 +8,13 @@
 #
 # usage: window_e2e.sh SKYLANCE XSHOT OUTDIR
 # The captures (title.png, game.png, resized.png, and failure.png when a check
-# fails) and the game's trace and output are left in OUTDIR for inspection.
-set -uo pipefail
+# fails) and the game's trace and output are left in OUTDIR/e2e for inspection.
 
-SKYLANCE=${1:?usage: window_e2e.sh SKYLANCE XSHOT OUTDIR}
-XSHOT=${2:?usage: window_e2e.sh SKYLANCE XSHOT OUTDIR}
-OUT=${3:?usage: window_e2e.sh SKYLANCE XSHOT OUTDIR}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh" "$@"
 
 # The square of an 800 x 640 window starts at x = 80.
 readonly SQ=80
-readonly TRACE=$OUT/trace.jsonl
-readonly GAMELOG=$OUT/skylance.log
-
-XVFB_PID=""
-GAME_PID=""
-WIN=""
-
-say() { echo "window_e2e: $*"; }
-
-fail() {
-  echo "window_e2e: FAIL: $*" >&2
-  if [ -n "$WIN" ] && [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
-    "$XSHOT" --window "$WIN" --out "$OUT/failure.png" >/dev/null 2>&1 &&
-      echo "window_e2e: the window as it was: $OUT/failure.png" >&2
-  fi
-  if [ -s "$GAMELOG" ]; then
-    echo "window_e2e: skylance said:" >&2
-    tail -n 20 "$GAMELOG" >&2
-  fi
-  exit 1
-}
-
-# Each process gets a few seconds to go, then is killed: a stuck one never
-# hangs the test.
-cleanup() {
-  stop_process "$GAME_PID"
-  stop_process "$XVFB_PID"
-  rm -f "$OUT/xvfb.displayfd"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# shellcheck source=common.sh
-source "$(dirname "$0")/common.sh"
-# shellcheck source=../../tools/xvfb.sh
-source "$(dirname "$0")/../../tools/xvfb.sh"
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
-[ -x "$SKYLANCE" ] || fail "no game binary at $SKYLANCE"
-[ -x "$XSHOT" ] || fail "no xshot at $XSHOT"
-mkdir -p "$OUT"
-rm -f "$OUT"/{title,game,resized,failure,title_headless}.png "$TRACE" "$GAMELOG"
-# The player's folders, private to this test: no settings, no score table.
-rm -rf "$OUT/e2e_home"
-export HOME=$OUT/e2e_home XDG_CONFIG_HOME=$OUT/e2e_home/config XDG_DATA_HOME=$OUT/e2e_home/data
-mkdir -p "$HOME"
-
-# --- A private X server -----------------------------------------------------
-start_xvfb "$OUT" || fail "could not start Xvfb (see $OUT/xvfb.log)"
-say "Xvfb on $DISPLAY"
 
 # --- Pixel helpers ----------------------------------------------------------
 # Sets PIX to "X,Y #RRGGBB" lines for the window's pixels at the given X,Y
@@ -158,18 +104,7 @@ frame_xs() {
 }
 
 # --- The window -------------------------------------------------------------
-# X, SDL and the GL drivers keep allocations for the life of the process; leak
-# checking of the game's own objects is the headless tests' business.
-ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
-  "$SKYLANCE" --trace "$TRACE" >"$GAMELOG" 2>&1 &
-GAME_PID=$!
-
-find_window() {
-  kill -0 "$GAME_PID" 2>/dev/null || fail "skylance exited before its window appeared"
-  WIN=$(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Skylance$' 2>/dev/null | head -n 1)
-  [ -n "$WIN" ]
-}
-wait_for 30 find_window || fail "no visible window named Skylance within 30 s"
+start_game
 
 if ! wait_for 30 title_shown; then
   "$XSHOT" --window "$WIN" --out "$OUT/title.png" >/dev/null 2>&1
@@ -188,21 +123,13 @@ say "title shown in the square at x = 80..719, black beside it"
 # than a pass; a press and release sent back to back could fall between two
 # polls, so the key is held until the game has seen it.
 started() { grep -q '"event":"start"' "$TRACE" && [ -n "$(last_frame)" ]; }
-xdotool keydown --window "$WIN" space
-wait_for 20 started
-started_ok=$?
-xdotool keyup --window "$WIN" space
-[ "$started_ok" -eq 0 ] || fail "Space held on the title did not start a game"
+hold space 20 started || fail "Space held on the title did not start a game"
 line=$(last_frame)
 x0=$(ship_x "$line")
 [ "$x0" = "288" ] || fail "the ship starts at x = '$x0', want 288"
 
 moved() { local x; x=$(ship_x "$(last_frame)"); [ -n "$x" ] && awk -v x="$x" 'BEGIN{exit !(x <= 248)}'; }
-xdotool keydown --window "$WIN" Left
-wait_for 20 moved
-moved_ok=$?
-xdotool keyup --window "$WIN" Left
-[ "$moved_ok" -eq 0 ] || fail "holding Left did not move the ship 10 frames' worth (x = $(ship_x "$(last_frame)"))"
+hold Left 20 moved || fail "holding Left did not move the ship 10 frames' worth (x = $(ship_x "$(last_frame)"))"
 
 # After the release the ship must come to rest. The release reaches the game
 # some frames after it is sent (more on a loaded machine), so rest is the
@@ -276,11 +203,7 @@ say "resized to 500 x 700: the square follows"
 
 # --- Close ------------------------------------------------------------------
 "$XSHOT" --window "$WIN" --close || fail "cannot ask the window to close"
-gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
-wait_for 20 gone || fail "skylance still runs 20 s after its window was closed"
-wait "$GAME_PID"
-status=$?
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "skylance exited with status $status after its window was closed"
+ended_within 20
+[ "$STATUS" -eq 0 ] || fail "skylance exited with status $STATUS after its window was closed"
 say "window closed, exit status 0"
 say "PASS (captures in $OUT)"

@@ -11,96 +11,13 @@
 #     crash and no sanitizer report.
 #
 # usage: window_faults.sh SKYLANCE XSHOT OUTDIR
-set -uo pipefail
-
-SKYLANCE=${1:?usage: window_faults.sh SKYLANCE XSHOT OUTDIR}
-XSHOT=${2:?usage: window_faults.sh SKYLANCE XSHOT OUTDIR}
-OUT=${3:?usage: window_faults.sh SKYLANCE XSHOT OUTDIR}
-
-readonly TRACE=$OUT/faults.jsonl
-readonly GAMELOG=$OUT/faults.log
-XVFB_PID=""
-WM_PID=""
-GAME_PID=""
-WIN=""
-
-say() { echo "window_faults: $*"; }
-fail() {
-  echo "window_faults: FAIL: $*" >&2
-  if [ -n "$WIN" ] && [ -n "$GAME_PID" ] && process_alive "$GAME_PID"; then
-    "$XSHOT" --window "$WIN" --out "$OUT/faults_failure.png" >/dev/null 2>&1 &&
-      echo "window_faults: the window as it was: $OUT/faults_failure.png" >&2
-  fi
-  [ -s "$GAMELOG" ] && { echo "window_faults: skylance said:" >&2; tail -n 20 "$GAMELOG" >&2; }
-  exit 1
-}
-# Each process gets a few seconds to go, then is killed: a stuck one never
-# hangs the test.
-cleanup() {
-  local p
-  for p in "$GAME_PID" "$WM_PID" "$XVFB_PID"; do stop_process "$p"; done
-  rm -f "$OUT/xvfb.displayfd"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 # shellcheck source=common.sh
-source "$(dirname "$0")/common.sh"
-# shellcheck source=../../tools/xvfb.sh
-source "$(dirname "$0")/../../tools/xvfb.sh"
-
-for tool in Xvfb xdotool openbox; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
-mkdir -p "$OUT"
-rm -rf "$OUT/faults_home" "$TRACE" "$GAMELOG" "$OUT"/faults_*.png
-# The player's folders, private to this test.
-export HOME=$OUT/faults_home XDG_CONFIG_HOME=$OUT/faults_home/config XDG_DATA_HOME=$OUT/faults_home/data
-mkdir -p "$HOME"
+source "$(dirname "$0")/common.sh" "$@"
 readonly SETTINGS=$XDG_CONFIG_HOME/skylance/settings.toml
 
-start_display() {
-  start_xvfb "$OUT" || fail "could not start Xvfb (see $OUT/xvfb.log)"
-  openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
-  WM_PID=$!
-  wait_for 20 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-    fail "openbox did not start"
-  sleep 0.5
-}
-find_window() {
-  process_alive "$GAME_PID" || fail "skylance exited before its window appeared"
-  WIN=$(xdotool search --all --onlyvisible --pid "$GAME_PID" --name '^Skylance$' 2>/dev/null | head -n 1)
-  [ -n "$WIN" ]
-}
-# A background job of a script starts with SIGINT ignored, and SDL leaves an
-# ignored signal alone; the game is started as from a terminal instead.
-start_game() {
-  rm -f "$TRACE"
-  ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" env --default-signal=INT,TERM \
-    "$SKYLANCE" --trace "$TRACE" >"$GAMELOG" 2>&1 &
-  GAME_PID=$!
-  wait_for 30 find_window || fail "no visible window named Skylance within 30 s"
-  wait_for 30 grep -q '"pass":2[,}]' "$TRACE" || fail "the game does not run its passes"
-  xdotool windowactivate --sync "$WIN" 2>/dev/null
-}
-press() {
-  xdotool keydown --window "$WIN" "$1"
-  sleep 0.1
-  xdotool keyup --window "$WIN" "$1"
-}
-count() { grep -c "$1" "$TRACE" 2>/dev/null; }
-frames() { grep '"state":"playing"' "$TRACE" | grep -cE '\]\}$'; }
 geometry() { "$XSHOT" --window "$WIN" --geometry 2>/dev/null; }
 has_geometry() { [ "$(geometry)" = "$1" ]; }
-# The program's end within `secs`; sets STATUS (the exit status, or 128 +
-# the signal that ended it).
-STATUS=""
-ended_within() {
-  wait_for "$1" bash -c "! kill -0 $GAME_PID 2>/dev/null" || fail "skylance still runs $1 s later"
-  wait "$GAME_PID"
-  STATUS=$?
-  GAME_PID=""
-}
 no_sanitizer_report() {
   ! grep -qE 'AddressSanitizer|LeakSanitizer|runtime error' "$GAMELOG" || fail "$1: the sanitizers reported"
 }
@@ -120,59 +37,55 @@ picture_at_800x640() {
   [ "$lit" -ge 3 ]
 }
 
-start_display
-say "Xvfb on $DISPLAY with openbox"
+start_wm
 
 # --- Minimised and restored ---------------------------------------------------
-start_game
-xdotool keydown --window "$WIN" space
-wait_for 20 grep -q '"event":"start"' "$TRACE"
-ok=$?
-xdotool keyup --window "$WIN" space
-[ "$ok" -eq 0 ] || fail "Space did not start a game"
-wait_for 20 bash -c "grep -q '\"frame\":10,' '$TRACE'" || fail "no frames after the start"
+start_focused
+hold space 20 grep -q '"event":"start"' "$TRACE" || fail "Space did not start a game"
+wait_for 20 grep -q '"frame":10,' "$TRACE" || fail "no frames after the start"
 
 xdotool windowminimize --sync "$WIN" 2>/dev/null || fail "cannot minimise the window"
 wait_for 10 grep -q '"event":"pause"' "$TRACE" || fail "minimising did not pause the game"
-sleep 0.3
+# Five paused passes on (a second: a pause looks at its inputs five times a
+# second), still no frame.
 n=$(frames)
-sleep 1
+wait_for 10 count_reaches '"state":"paused"' $(($(count '"state":"paused"') + 5)) ||
+  fail "the minimised game stopped running its passes"
 [ "$(frames)" = "$n" ] || fail "frames ran while minimised ($n, then $(frames))"
 process_alive "$GAME_PID" || fail "skylance ended while minimised"
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowmap --sync "$WIN" 2>/dev/null
 wait_for 10 picture_at_800x640 || fail "restored, the window does not show its picture at 800x640 (it is $(geometry))"
 [ "$(count '"event":"resume"')" -eq 0 ] || fail "the game resumed by itself when restored"
-press p
-wait_for 10 bash -c "[ \$(grep '\"state\":\"playing\"' '$TRACE' | grep -cE '\\]\\}\$') -gt $n ]" ||
-  fail "P did not resume the game after it was restored"
+hold p 10 frames_reach $((n + 1)) || fail "P did not resume the game after it was restored"
 say "minimised, the game pauses; restored, it shows its picture and resumes on P"
 
 # --- Squeezed to a pixel and back ----------------------------------------------
 got=()
 for size in "1 1" "1 300" "300 1"; do
+  n=$(passes)
   # shellcheck disable=SC2086  # two numbers
   xdotool windowsize --sync "$WIN" $size 2>/dev/null
-  sleep 0.5
+  # The game takes a new size in, and draws into it, at its next pass.
+  wait_for 10 passes_reach $((n + 3))
   process_alive "$GAME_PID" || fail "skylance ended when its window was made ${size/ /x}"
   got+=("$(geometry)")
 done
 [ "${got[0]}" = 1x1 ] || fail "the window could not be made 1x1 (it is ${got[0]})"
-n=$(count '"pass":')
-sleep 0.5
-[ "$(count '"pass":')" -gt "$n" ] || fail "the passes stopped in the squeezed window"
+wait_for 10 passes_reach $(($(passes) + 5)) || fail "the passes stopped in the squeezed window"
 xdotool windowsize --sync "$WIN" 800 640 2>/dev/null
 wait_for 10 picture_at_800x640 || fail "given its size back, the window does not show its picture (it is $(geometry))"
-"$XSHOT" --window "$WIN" --out "$OUT/faults_restored.png" >/dev/null 2>&1
+"$XSHOT" --window "$WIN" --out "$OUT/restored.png" >/dev/null 2>&1
 no_sanitizer_report "squeezed"
 say "squeezed to ${got[*]} it plays on; at 800x640 again the picture is back"
 
 # --- SIGTERM and SIGINT ------------------------------------------------------------
 for sig in TERM INT; do
   if [ "$sig" = TERM ]; then w=700 h=600; else w=650 h=500; fi
-  [ "$sig" = TERM ] || start_game
+  [ "$sig" = TERM ] || start_focused
   xdotool windowsize --sync "$WIN" "$w" "$h" 2>/dev/null
   wait_for 10 has_geometry "${w}x$h" || fail "could not make the window ${w}x$h"
-  sleep 0.3
+  # The game takes the new size in at its next pass.
+  wait_for 10 passes_reach $(($(passes) + 2)) || fail "the game stopped running its passes"
   kill -s "$sig" "$GAME_PID"
   ended_within 20
   [ "$STATUS" -eq 0 ] || fail "SIG$sig ended skylance with status $STATUS, want 0"
@@ -183,7 +96,7 @@ for sig in TERM INT; do
 done
 
 # --- The X server going away ---------------------------------------------------------
-start_game
+start_focused
 [ "$(geometry)" = "650x500" ] || fail "the window came back at $(geometry), not the 650x500 it was left at"
 before=$(wc -l <"$GAMELOG")
 kill -KILL "$XVFB_PID"

@@ -45,10 +45,7 @@ bool Named(const std::string& var, const std::vector<std::string>& names) {
 }
 
 std::vector<std::string> Environment(const RunOptions& o) {
-  std::vector<std::string> set = o.env;
-  if (std::none_of(set.begin(), set.end(), [](const std::string& e) { return Named(e, {"LSAN_OPTIONS"}); })) {
-    set.insert(set.begin(), std::string("LSAN_OPTIONS=suppressions=") + SKYLANCE_LSAN_SUPP + ":print_suppressions=0");
-  }
+  const std::vector<std::string>& set = o.env;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (!Named(*e, set) && !Named(*e, o.unset)) env.emplace_back(*e);

@@ -28,8 +28,8 @@ struct Outcome {
 
 // How a run is made.
 struct RunOptions {
-  // The test's own environment, with LSAN_OPTIONS naming the suppressions
-  // file, then these NAME=VALUE set over it...
+  // The test's own environment (the leak check's suppressions are built
+  // into the program), then these NAME=VALUE set over it...
   std::vector<std::string> env;
   // ...and these names taken out ("XDG_*": every name so begun).
   std::vector<std::string> unset;
