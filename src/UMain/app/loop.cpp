@@ -81,8 +81,8 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if (io_.trace) io_.trace->WritePass(pass_, r);
   if (io_.recorder) io_.recorder->Record(input, r);
   if (io_.verifier && io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
-  if ((r.gameOver || r.quit) && setup_.keepReplaysIn && io_.recorder) {
-    if (auto err = KeepReplay(*setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) plat::Warn(*err);
+  if ((r.gameOver || r.quit) && !setup_.keepReplaysIn.empty() && io_.recorder) {
+    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) plat::Warn(*err);
   }
   if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
   host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });

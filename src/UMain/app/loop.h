@@ -20,7 +20,7 @@ namespace umain {
 struct LoopSetup {
   bool attract = true;                        // an idle title plays the demo
   std::unique_ptr<TReplayView> replay;        // watched first, then the title
-  std::optional<std::string> keepReplaysIn;   // the data folder of last.txt and best.txt
+  std::string keepReplaysIn;                  // the data folder of last.txt and best.txt; empty: none
   bool drawEveryFrame = false;                // compose every pass's picture, shown or not
   bool traceOnStdout = false;                 // messages then go to standard error
   // Watchers for tools and tests: each pass of the player's shell, and the

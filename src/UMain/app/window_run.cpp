@@ -100,7 +100,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
 
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
-  if (!dataDir.empty()) loopSetup.keepReplaysIn = dataDir;
+  loopSetup.keepReplaysIn = dataDir;
   loopSetup.traceOnStdout = o.trace == "-";
   TSdlHost host(o, window, settings, setup.fullscreen);
   TShellLoop loop(host, io, scores, std::move(loopSetup));
