@@ -36,6 +36,15 @@ inline void Quiet() {
   if (std::FILE* null = std::fopen("/dev/null", "w")) stderr = null;
 }
 
+// The set-up of a target that runs the game: quiet reports, and the
+// pictures decoded once rather than for each input. libFuzzer wants its
+// LLVMFuzzerInitialize in each target; each is this one line.
+inline int StartGame() {
+  Quiet();
+  stg::FormImg();
+  return 0;
+}
+
 // A broken invariant: says which and stops the process, which the fuzzer
 // counts as a finding.
 [[noreturn]] inline void Fail(const std::string& what) {

@@ -141,6 +141,14 @@ TEST(TextLayout, TrailingAlignmentEndsTextAtTheBoxRightEdge) {
 // What a message quotes stays inert on a terminal and cannot be mistaken for
 // the message's own punctuation; the plain form differs only in the quotes.
 TEST(Printable, QuotedTextIsInertAndEndsWhereItSeems) {
+  // Built by append: GCC 12 at -O1 takes "\"" + std::string(40, 'z') for
+  // a copy past the end of a string and warns (-Warray-bounds).
+  const auto joined = [](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) out.append(p);
+    return out;
+  };
+  const std::string z40(40, 'z');
   struct Case {
     std::string text;
     std::string printable;
@@ -153,8 +161,8 @@ TEST(Printable, QuotedTextIsInertAndEndsWhereItSeems) {
       {"\x1b[2J\x7f", "\\x1b[2J\\x7f", "\"\\x1b[2J\\x7f\""},
       {std::string("up\0down", 7), "up\\x00down", "\"up\\x00down\""},
       {"\xc3\xa9t\xc3\xa9", "\\xc3\\xa9t\\xc3\\xa9", "\"\\xc3\\xa9t\\xc3\\xa9\""},
-      {std::string(40, 'z'), std::string(40, 'z'), "\"" + std::string(40, 'z') + "\""},
-      {std::string(41, 'z'), std::string(40, 'z') + "...", "\"" + std::string(40, 'z') + "...\""},
+      {z40, z40, joined({"\"", z40, "\""})},
+      {std::string(41, 'z'), joined({z40, "..."}), joined({"\"", z40, "...\""})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::Printable(c.text), c.printable) << c.quoted;
