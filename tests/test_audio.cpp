@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
 #include "UMain/app/sound_board.h"
 #include "UMain/record/wav_writer.h"
+#include "UMain/screens/screen.h"
+#include "UMain/shell/form1.h"
 #include "platform/audio.h"
 #include "platform/embedded.h"
 #include "support/autopilot.h"

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "UMain/files/scores.h"
+#include "UMain/files/screenshots.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "UMain/files/screenshots.h"
-#include "UMain/files/scores.h"
 #include "platform/files.h"
 #include "platform/sdl_window.h"
 #include "support/run_program.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "UMain/record/trace.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "UMain/record/trace.h"
 #include "support/autopilot.h"
 #include "support/whole_game.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "UMain/screens/screen.h"
-#include "UMain/shell/form1.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "UMain/record/trace.h"
+#include "UMain/screens/screen.h"
+#include "UMain/shell/form1.h"
 #include "platform/files.h"
 #include "support/autopilot.h"
 #include "support/run_program.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "UMain/shell/host.h"
 #include "UMain/app/sound_board.h"
+#include "UMain/shell/host.h"
 #include "platform/audio.h"
 
 namespace testsupport {

@@ -5,15 +5,15 @@
 // game or the pause), writes each pass down (trace, recording, state checks,
 // kept replays, score table), moves the sound on and shows the picture,
 // then rests until the next pass is due.
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "UMain/shell/host.h"
-#include "UMain/screens/replay_view.h"
 #include "UMain/app/run.h"
-#include "UMain/screens/screen.h"
 #include "UMain/app/sound_board.h"
+#include "UMain/screens/replay_view.h"
+#include "UMain/screens/screen.h"
+#include "UMain/shell/host.h"
 
 namespace umain {
 

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "UMain/shell/form1.h"
-#include "UMain/record/input_script.h"
+#include "UMain/app/options.h"
 #include "UMain/files/scores.h"
 #include "UMain/files/screenshots.h"
-#include "platform/warn.h"
-#include "UMain/app/options.h"
-#include "UMain/record/replay.h"
 #include "UMain/files/settings.h"
+#include "UMain/record/input_script.h"
+#include "UMain/record/replay.h"
 #include "UMain/record/trace.h"
+#include "UMain/shell/form1.h"
 #include "platform/files.h"
+#include "platform/warn.h"
 
 namespace umain {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "UMain/shell/form1.h"
-#include "UMain/screens/screen.h"
 #include "UMain/files/settings.h"
+#include "UMain/screens/screen.h"
+#include "UMain/shell/form1.h"
 #include "platform/audio.h"
 #include "stg/sound_event.h"
 

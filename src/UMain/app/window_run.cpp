@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "UMain/app/loop.h"
-#include "platform/warn.h"
 #include "platform/audio.h"
 #include "platform/sdl_window.h"
+#include "platform/warn.h"
 
 namespace umain {
 

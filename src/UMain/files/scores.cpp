@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "platform/files.h"
-#include "platform/warn.h"
 #include "platform/printable.h"
+#include "platform/warn.h"
 
 namespace umain {
 

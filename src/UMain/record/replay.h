@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "UMain/shell/form1.h"
 #include "UMain/record/input_script.h"
+#include "UMain/shell/form1.h"
 
 namespace umain {
 

@@ -1,7 +1,7 @@
 #include "UMain/screens/replay_screen.h"
 
-#include "platform/warn.h"
 #include "UMain/screens/overlay.h"
+#include "platform/warn.h"
 
 namespace umain {
 

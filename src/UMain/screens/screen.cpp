@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "UMain/screens/title_screen.h"
 #include "UMain/files/scores.h"
+#include "UMain/screens/title_screen.h"
 
 namespace umain {
 

@@ -1,7 +1,7 @@
 #include "UMain/screens/title_screen.h"
 
-#include "UMain/screens/overlay.h"
 #include "UMain/screens/demo_screen.h"
+#include "UMain/screens/overlay.h"
 
 namespace umain {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "UMain/files/settings.h"
 #include "platform/bitmap.h"
 #include "platform/input.h"
 #include "platform/keys.h"
-#include "UMain/files/settings.h"
 
 namespace umain {
 
