@@ -40,9 +40,9 @@ struct PassResult {
   bool resumed = false;        // ...and was resumed in this pass; frames follow
   bool quit = false;           // the paused game was ended; the title is drawn
   stg::TSoundEvents sounds;    // what the player should hear of this pass, in order
-  // Not a pass of the shell's own: the screen on top ran passes of its own
-  // (the demo's, a replay's) or rested...
-  bool passOn = false;         // ...or left, and the screen now on top takes this beat
+  // The screen that had this beat left, and the one now on top takes the
+  // same beat (the demo, ended by the player's input, hands it to the title).
+  bool passOn = false;
 };
 
 // How a game ended, for the score table.
