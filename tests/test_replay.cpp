@@ -501,6 +501,8 @@ TEST_F(ReplayFiles, KeepReplayKeepsTheBest) {
       {"a bad check in the body", "# score 99999\n# check 3 xyz\n", 10, 10},
       {"cut short before its line ends", "# score 99999", 10, 10},
       {"an overlong score", "# score 99999999999999999999999\n", 10, 10},
+      {"kept with Windows line ends, it still counts", "# score 800\r\nspace\r\n40* left space\r\n# game 800\r\n", 100,
+       800},
   };
   for (const Step& s : steps) {
     if (!s.bestBefore.empty()) std::ofstream(best, std::ios::binary) << s.bestBefore;

@@ -101,10 +101,10 @@ void ReadTable(const std::string& path, const toml::table& root, ScoresLoad& out
     int index = 0;
     for (const toml::node& n : *list) {
       ++index;
-      if (index > ScoreTable::kSize) {
-        warn(n.source(),
-             "more than " + std::to_string(ScoreTable::kSize) + " entries: this one and any after it are dropped");
-        break;
+      // Every entry competes: the table keeps the best, whatever the order.
+      if (index == ScoreTable::kSize + 1) {
+        warn(n.source(), "more than " + std::to_string(ScoreTable::kSize) + " entries: the best " +
+                             std::to_string(ScoreTable::kSize) + " are kept");
       }
       const toml::table* t = n.as_table();
       if (!t) {

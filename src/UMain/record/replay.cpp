@@ -273,7 +273,10 @@ long long KeptScore(const std::string& text) {
   const std::string prefix = "# score ";
   const auto nl = text.find('\n');
   if (nl == std::string::npos || text.compare(0, prefix.size(), prefix) != 0) return -1;
-  const std::string_view digits(text.data() + prefix.size(), nl - prefix.size());
+  // Lines end as --verify reads them: a carriage return before the break
+  // belongs to the break.
+  std::string_view digits(text.data() + prefix.size(), nl - prefix.size());
+  if (!digits.empty() && digits.back() == '\r') digits.remove_suffix(1);
   long long score = -1;
   auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), score);
   if (digits.empty() || digits[0] == '-' || digits[0] == '+' || ec != std::errc() ||
@@ -288,6 +291,7 @@ long long KeptScore(const std::string& text) {
   try {
     while (std::getline(in, line)) {
       ++lineNo;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       ParseCheckLine(line, "best", lineNo);
       ParseInputLine(line, "best", lineNo);
     }
