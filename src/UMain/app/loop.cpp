@@ -1,9 +1,9 @@
 #include "UMain/app/loop.h"
-#include "platform/warn.h"
 
 #include <cstdio>
 
 #include "UMain/screens/replay_screen.h"
+#include "platform/warn.h"
 
 namespace umain {
 

@@ -7,18 +7,6 @@
 
 namespace umain {
 
-namespace {
-
-// For shells that run nothing of their own beside their game.
-class TNoPasses : public TPasses {
- public:
-  void DemoPassed(const PassResult&, const std::function<const plat::TBitmap&()>&) override {}
-  void ReplayPassed(const PassResult&) override {}
-  void ReplayStepped(const PassResult&, const TShell&) override {}
-};
-
-}  // namespace
-
 std::int64_t TScreen::NextDue(const TShell& shell, std::int64_t now) const {
   // The title and play check the inputs every 20 ms, so a joystick button
   // alone starts a game.
@@ -50,7 +38,7 @@ PassResult TShell::Update(const Beat& beat, TPasses& passes) {
 }
 
 PassResult TShell::Pass(std::int64_t nowMs, const InputSnapshot& input) {
-  static TNoPasses none;
+  static TPasses none;  // hears nothing
   Beat beat;
   beat.now = nowMs;
   beat.input = input;

@@ -35,16 +35,17 @@ struct Beat {
 };
 
 // Where screens that run passes of their own (the demo's, a replay's) hand
-// them, for the trace, the screenshots and the sound.
+// them, for the trace, the screenshots and the sound. This base hears
+// nothing: the shells that run no demo or replay use it as it is.
 class TPasses {
  public:
   virtual ~TPasses() = default;
   // A pass of the attract demo; `shot` is the picture a screenshot of it shows.
-  virtual void DemoPassed(const PassResult& r, const std::function<const plat::TBitmap&()>& shot) = 0;
+  virtual void DemoPassed(const PassResult&, const std::function<const plat::TBitmap&()>&) {}
   // A pass of a watched replay.
-  virtual void ReplayPassed(const PassResult& r) = 0;
+  virtual void ReplayPassed(const PassResult&) {}
   // A replay's 20 ms step (one or more passes) is over: its sound moves on.
-  virtual void ReplayStepped(const PassResult& last, const TShell& replay) = 0;
+  virtual void ReplayStepped(const PassResult&, const TShell&) {}
   // Who watches the frames of shells the screens run (the trace); empty
   // for nobody.
   virtual std::function<void(const TForm1&, const stg::TEngine&)> FrameWatcher() { return {}; }
