@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "UMain/files/scores.h"
+#include "platform/files.h"
 #include "support/text_files.h"
 
 namespace {
@@ -53,6 +55,14 @@ std::string Show(const ScoreTable& t) {
   }
   return out;
 }
+
+// The scores of a table, best first.
+std::string Scores(const ScoreTable& table) {
+  std::string out;
+  for (const ScoreEntry& e : table.Entries()) out += std::to_string(e.score) + " ";
+  return out;
+}
+std::string Entries(const std::string& path) { return Scores(umain::LoadScores(path).table); }
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -156,7 +166,7 @@ TEST_F(ScoresTest, BrokenFileIsMovedAsideWhole) {
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
-    Put(path + ".bad", "an older broken table");
+    fs::remove(path + ".bad");
     Put(path, text);
     const ScoresLoad l = LoadScores(path);
     ASSERT_EQ(l.warnings.size(), 1u);
@@ -170,16 +180,42 @@ TEST_F(ScoresTest, BrokenFileIsMovedAsideWhole) {
   }
 }
 
+// A second and a third broken table each get a name of their own; the
+// first is never replaced, whatever stands at the next name.
+TEST_F(ScoresTest, EveryBrokenTableIsKept) {
+  const std::pair<std::string, std::string> rounds[] = {
+      {"first [[", ".bad"}, {"second [[", ".bad.1"}, {"third [[", ".bad.3"}};
+  Put(path + ".bad.2", "not ours");
+  for (const auto& [text, suffix] : rounds) {
+    Put(path, text);
+    const ScoresLoad l = LoadScores(path);
+    ASSERT_EQ(l.warnings.size(), 1u);
+    EXPECT_TRUE(l.warnings[0].ends_with("; moved it aside to " + path + suffix)) << l.warnings[0];
+    EXPECT_TRUE(l.safeToSave);
+  }
+  EXPECT_EQ(Slurp(path + ".bad"), "first [[");
+  EXPECT_EQ(Slurp(path + ".bad.1"), "second [[");
+  EXPECT_EQ(Slurp(path + ".bad.2"), "not ours");
+  EXPECT_EQ(Slurp(path + ".bad.3"), "third [[");
+}
+
 TEST_F(ScoresTest, BrokenFileThatCannotBeMovedStaysAndIsNotSavedOver) {
-  fs::create_directory(path + ".bad");
-  Put(path + ".bad/keep", "x");
-  Put(path, "[[entry\n");
-  const ScoresLoad l = LoadScores(path);
+  // A name one byte short of the longest a folder takes: the name with
+  // ".bad" added is refused.
+  const std::string longPath = dir + "/" + std::string(252, 's');
+  Put(longPath, "[[entry\n");
+  const ScoresLoad l = LoadScores(longPath);
   ASSERT_EQ(l.warnings.size(), 1u);
-  EXPECT_TRUE(l.warnings[0].ends_with("; cannot move it aside to " + path + ".bad: Is a directory")) << l.warnings[0];
+  EXPECT_TRUE(l.warnings[0].ends_with(".bad: File name too long")) << l.warnings[0];
   EXPECT_FALSE(l.safeToSave);
-  EXPECT_EQ(Slurp(path), "[[entry\n");
-  EXPECT_EQ(Slurp(path + ".bad/keep"), "x");
+  EXPECT_EQ(Slurp(longPath), "[[entry\n");
+  {
+    umain::ScoreKeeper keeper(longPath, 50);
+    keeper.GameEnded(100, 1);
+    EXPECT_EQ(keeper.Waiting(), 1u);
+    EXPECT_EQ(Scores(keeper.Table()), "100 ") << "the game shows it all the same";
+  }
+  EXPECT_EQ(Slurp(longPath), "[[entry\n");
 }
 
 // Each file parses but has bad entries: the warnings (exactly, with line),
@@ -303,6 +339,98 @@ TEST(ScoreDate, TodayIsAPlausibleDay) {
   EXPECT_GE(d.year(), year{2024});
   ScoreTable t;
   EXPECT_EQ(t.Add({1, d, 1}), 0);
+}
+
+// --- The table shared by copies of the game ---
+
+
+// Two copies of the game open the table, then each ends games: every game
+// is in the file, whoever wrote last.
+TEST_F(ScoresTest, KeepersMergeWhatOthersWroteMeanwhile) {
+  umain::ScoreKeeper a(path);
+  umain::ScoreKeeper b(path);
+  a.GameEnded(100, 1);
+  b.GameEnded(300, 2);
+  a.GameEnded(200, 1);
+  EXPECT_EQ(Entries(path), "300 200 100 ");
+  EXPECT_EQ(Scores(a.Table()), "300 200 100 ") << "a has seen b's game at its second write";
+  EXPECT_EQ(Scores(b.Table()), "300 100 ");
+  EXPECT_EQ(a.Waiting() + b.Waiting(), 0u);
+}
+
+// A lock held past the wait: one warning, the game waits, nothing written;
+// the next write takes it.
+TEST_F(ScoresTest, AGameWaitsForALockHeldElsewhere) {
+  umain::ScoreKeeper keeper(path, 50);
+  {
+    const plat::FileLock other(path, 0);
+    ASSERT_TRUE(other.Held());
+    keeper.GameEnded(100, 1);
+    EXPECT_EQ(keeper.Waiting(), 1u);
+    EXPECT_FALSE(fs::exists(path));
+    const std::optional<std::string> err = keeper.Save();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "cannot lock " + path + ": another copy of the game has held it for 50 ms; the score is kept and written later");
+  }
+  keeper.GameEnded(200, 1);
+  EXPECT_EQ(keeper.Waiting(), 0u);
+  EXPECT_EQ(Entries(path), "200 100 ");
+}
+
+// Entries the game cannot keep and the player's comments: the file as it was
+// is kept aside before the first write, and only then.
+TEST_F(ScoresTest, ATableWithWarningsIsKeptBeforeItIsRewritten) {
+  const std::string text =
+      "# my best runs\n"
+      "[[entry]]\nscore = \"lots\"\ndate = 2026-12-01\nstage = 1\n"
+      "[[entry]]\nscore = 4294967296\ndate = 2026-12-02\nstage = 1\n"
+      "[[entry]]\nscore = 700\ndate = 2026-12-03\nstage = 3\nwho = \"me\"\n";
+  Put(path, text);
+  umain::ScoreKeeper keeper(path);
+  EXPECT_EQ(Slurp(path), text) << "reading changes nothing";
+  keeper.GameEnded(500, 2);
+  EXPECT_EQ(Slurp(path + ".bad"), text);
+  EXPECT_EQ(Entries(path), "700 500 ");
+  keeper.GameEnded(600, 2);
+  EXPECT_EQ(Entries(path), "700 600 500 ");
+  EXPECT_FALSE(fs::exists(path + ".bad.1")) << "a clean table is not kept again";
+}
+
+// Copies of the game in processes of their own, ending games at the same
+// moment, round after round: every game is kept.
+TEST_F(ScoresTest, ProcessesEndingGamesAtOnceKeepEveryScore) {
+  constexpr int kRounds = 10;
+  constexpr int kCopies = 3;
+  constexpr int kGames = 3;  // kCopies * kGames fit the table
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove(path);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> copies;
+    for (int c = 0; c < kCopies; ++c) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(go[1]);
+        umain::ScoreKeeper keeper(path);
+        char byte;
+        // Everyone opened the table; the parent lets all go at once.
+        if (::read(go[0], &byte, 1) != 0) ::_exit(2);
+        for (int g = 0; g < kGames; ++g) keeper.GameEnded(1000 * (c + 1) + g + 1, 1);
+        ::_exit(keeper.Waiting() == 0 ? 0 : 1);
+      }
+      copies.push_back(pid);
+    }
+    ::usleep(20000);
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : copies) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    EXPECT_EQ(Entries(path), "3003 3002 3001 2003 2002 2001 1003 1002 1001 ") << "round " << round;
+  }
 }
 
 }  // namespace

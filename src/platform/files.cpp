@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +275,80 @@ std::optional<std::string> SaveFile(const std::string& path, std::string_view by
     if (auto err = MakeFolder(path.substr(0, slash))) return err;
   }
   return WriteFileAtomically(path, bytes);
+}
+
+MovedAside MoveAside(const std::string& path) {
+  MovedAside out;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+    // link() never replaces its target, so two copies of the game moving
+    // files aside at once cannot take the same name; rename() would.
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      if (::unlink(path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        out.error = "cannot move " + path + " aside: " + Reason(err);
+        return out;
+      }
+      out.name = name;
+      return out;
+    }
+    if (errno == EEXIST) continue;
+    // File systems without hard links: a name no one has, then a rename.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+      struct stat st {};
+      if (::lstat(name.c_str(), &st) == 0) continue;
+      if (::rename(path.c_str(), name.c_str()) == 0) {
+        out.name = name;
+        return out;
+      }
+    }
+    out.error = "cannot move " + path + " aside to " + name + ": " + Reason(errno);
+    return out;
+  }
+  out.error = "cannot move " + path + " aside: 1000 copies are there already";
+  return out;
+}
+
+FileLock::FileLock(const std::string& path, int waitMs) {
+  const std::string lockPath = path + ".lock";
+  const std::size_t slash = lockPath.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto err = MakeFolder(lockPath.substr(0, slash))) {
+      error_ = *err;
+      return;
+    }
+  }
+  int fd;
+  do {
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error_ = "cannot lock " + path + ": " + lockPath + ": " + Reason(errno);
+    return;
+  }
+  // Polled rather than a blocking flock() with an alarm: no signal games,
+  // and the wait stays bounded whatever the other holder does.
+  constexpr int kStepMs = 10;
+  for (int waited = 0;; waited += kStepMs) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return;
+    }
+    const int err = errno;
+    if ((err != EWOULDBLOCK && err != EINTR) || waited >= waitMs) {
+      ::close(fd);
+      error_ = "cannot lock " + path + ": " +
+               (err == EWOULDBLOCK ? "another copy of the game has held it for " + std::to_string(waitMs) + " ms"
+                                   : Reason(err));
+      return;
+    }
+    ::usleep(kStepMs * 1000);
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
 }
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit) {

@@ -67,6 +67,36 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
 // or the file and the reason, or nothing.
 [[nodiscard]] std::optional<std::string> SaveFile(const std::string& path, std::string_view bytes);
 
+// Renames `path` to the first of PATH.bad, PATH.bad.1, PATH.bad.2, ... that
+// does not exist, never replacing one: each broken copy a player had is kept.
+// Returns the new name, or the error naming the file and the reason.
+struct MovedAside {
+  std::string name;   // where it went, when moved
+  std::string error;  // one line, when not
+};
+MovedAside MoveAside(const std::string& path);
+
+// An advisory lock on a file beside the one it guards (PATH.lock), held for
+// as long as the object lives, so that copies of the game running at once
+// read, merge and write a shared file one after another.
+class FileLock {
+ public:
+  // Takes the lock on `path`.lock, creating it (and its folder) if needed,
+  // waiting up to `waitMs` for another holder to let go. On failure the
+  // lock is not held and Error() says why in one line.
+  FileLock(const std::string& path, int waitMs);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
 // Settings and scores are a few kilobytes; anything this large is not ours.
 inline constexpr std::size_t kSmallFileLimit = 1 << 20;  // bytes
 

@@ -12,6 +12,8 @@
 #include <exception>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "platform/files.h"
 #include "platform/printable.h"
 #include "platform/warn.h"
@@ -159,12 +161,12 @@ ScoresLoad LoadScores(const std::string& path) {
     } catch (const toml::parse_error& e) {
       // Keep the player's file, whatever broke it, where a person can look
       // at it; the table starts afresh.
-      const std::string bad = path + ".bad";
       std::string line = Where(path, e.source()) + ": " + OneLine(e.description());
-      if (std::rename(path.c_str(), bad.c_str()) == 0) {
-        line += "; moved it aside to " + bad;
+      const plat::MovedAside moved = plat::MoveAside(path);
+      if (moved.error.empty()) {
+        line += "; moved it aside to " + moved.name;
       } else {
-        line += std::string("; cannot move it aside to ") + bad + ": " + std::strerror(errno);
+        line += "; " + moved.error;
         out.safeToSave = false;
       }
       out.warnings.push_back(line);
@@ -217,23 +219,70 @@ std::chrono::year_month_day Today() {
          std::chrono::day{static_cast<unsigned>(local.tm_mday)};
 }
 
-ScoreKeeper::ScoreKeeper(std::optional<std::string> path) : path_(std::move(path)) {
+ScoreKeeper::ScoreKeeper(std::optional<std::string> path, int lockWaitMs)
+    : path_(std::move(path)), lockWaitMs_(lockWaitMs) {
   if (!path_) return;
   ScoresLoad loaded = LoadScores(*path_);
   for (const std::string& w : loaded.warnings) plat::Warn(w);
   table_ = std::move(loaded.table);
-  safeToSave_ = loaded.safeToSave;
+  said_ = std::move(loaded.warnings);
+}
+
+ScoreKeeper::~ScoreKeeper() {
+  if (waiting_.empty()) return;
+  if (auto err = Save()) plat::Warn(*err);
 }
 
 void ScoreKeeper::GameEnded(int score, int stage) {
   // A game that scored nothing is no record of anything.
   if (!path_ || score <= 0) return;
-  if (!table_.Add(ScoreEntry{score, Today(), stage})) return;
-  ++version_;
-  // Something we could neither read nor move aside stands at the path; it
-  // is left alone rather than replaced.
-  if (!safeToSave_) return;
-  if (auto err = SaveScores(*path_, table_)) plat::Warn(*err);
+  const ScoreEntry entry{score, Today(), stage};
+  // The table shown at once; the file, which other copies of the game may
+  // have added to meanwhile, gets it merged in.
+  if (table_.Add(entry)) ++version_;
+  waiting_.push_back(entry);
+  if (auto err = Save()) plat::Warn(*err);
+}
+
+std::optional<std::string> ScoreKeeper::Save() {
+  if (!path_ || waiting_.empty()) return std::nullopt;
+  auto fail = [&](const std::string& why) {
+    error_ = why + (waiting_.size() == 1 ? "; the score is kept and written later"
+                                         : "; " + std::to_string(waiting_.size()) + " scores are kept and written later");
+    return error_;
+  };
+  // Read, merge and write as one step against every other copy of the game.
+  const plat::FileLock lock(*path_, lockWaitMs_);
+  if (!lock.Held()) return fail(lock.Error());
+  ScoresLoad disk = LoadScores(*path_);
+  // What the file holds now may not be what it held at start: say what is
+  // new about it, once.
+  if (disk.warnings != said_) {
+    for (const std::string& w : disk.warnings) plat::Warn(w);
+    said_ = disk.warnings;
+  }
+  if (!disk.safeToSave) return fail("cannot write " + *path_ + ": what stands there cannot be read");
+  ScoreTable merged = disk.table;
+  for (const ScoreEntry& e : waiting_) merged.Add(e);
+  if (merged != disk.table) {
+    struct stat st {};
+    if (!disk.warnings.empty() && ::lstat(path_->c_str(), &st) == 0) {
+      // Entries the game cannot read, a player's comments: the file as it
+      // was is kept, as a broken one is, before the table replaces it.
+      const plat::MovedAside moved = plat::MoveAside(*path_);
+      if (!moved.error.empty()) return fail(moved.error);
+      plat::Warn(*path_ + ": kept as it was in " + moved.name + " before writing the table without what it could not read");
+      said_.clear();
+    }
+    if (auto err = SaveScores(*path_, merged)) return fail(*err);
+  }
+  waiting_.clear();
+  error_.reset();
+  if (merged != table_) {
+    table_ = std::move(merged);
+    ++version_;
+  }
+  return std::nullopt;
 }
 
 }  // namespace umain

@@ -51,8 +51,9 @@ struct ScoresLoad {
 };
 
 // Reads the table at `path`. Never throws. A missing file is an empty table
-// and no warning. A file that does not parse is renamed to PATH.bad
-// (replacing an older one), with one warning, and the table starts empty.
+// and no warning. A file that does not parse is moved aside (plat::MoveAside:
+// PATH.bad, or .bad.1, .bad.2, ... when those are taken), with one warning,
+// and the table starts empty.
 // A bad entry is dropped with one warning; the others still count. A folder,
 // a file too large or unreadable: one warning, an empty table, nothing moved.
 ScoresLoad LoadScores(const std::string& path);
@@ -68,22 +69,44 @@ std::string ScoresText(const ScoreTable& table);
 // reason) or nothing.
 [[nodiscard]] std::optional<std::string> SaveScores(const std::string& path, const ScoreTable& table);
 
-// The score table of this run: read at start, and each finished game added
-// and written at once, so a crash later loses nothing.
+// The score table of this run: read at start, and each finished game
+// merged into the file at once, so a crash later loses nothing. Copies of
+// the game running at once share the file: each write takes the file's lock
+// (PATH.lock), reads what is there now and merges its own games in, so no
+// copy's games replace another's. A file with entries the game cannot read
+// is kept aside (PATH.bad, .bad.1, ...) before the first write replaces it.
 class ScoreKeeper {
  public:
+  // How long a write waits for another copy of the game to let the lock go.
+  static constexpr int kLockWaitMs = 3000;
+
   // Without a path the run keeps no table (headless runs unless asked).
-  explicit ScoreKeeper(std::optional<std::string> path);
-  // A game ended with `score` at stage `stage` (counted from 1).
+  explicit ScoreKeeper(std::optional<std::string> path, int lockWaitMs = kLockWaitMs);
+  // Writes games still waiting (after a warning, when that fails again).
+  ~ScoreKeeper();
+  ScoreKeeper(const ScoreKeeper&) = delete;
+  ScoreKeeper& operator=(const ScoreKeeper&) = delete;
+
+  // A game ended with `score` at stage `stage` (counted from 1). A failed
+  // write is one warning; the game waits for the next write.
   void GameEnded(int score, int stage);
+  // Writes the games that wait; returns why they still wait, or nothing.
+  [[nodiscard]] std::optional<std::string> Save();
+
+  // The table as this run last saw it, its own games included.
   const ScoreTable& Table() const { return table_; }
   // Counts the changes to the table, so a picture of it can tell it is stale.
   const int& Version() const { return version_; }
+  // Games ended but not yet in the file.
+  std::size_t Waiting() const { return waiting_.size(); }
 
  private:
   std::optional<std::string> path_;
+  int lockWaitMs_;
   ScoreTable table_;
-  bool safeToSave_ = false;
+  std::vector<ScoreEntry> waiting_;  // ended, not yet written
+  std::vector<std::string> said_;    // the file's warnings as last shown
+  std::optional<std::string> error_;
   int version_ = 0;
 };
 
