@@ -202,6 +202,54 @@ TEST_F(Headless, CommandLineErrors) {
   EXPECT_EQ(version.out, "skylance " SKYLANCE_VERSION "\n");
 }
 
+// An output that names an input or another output would destroy it or be
+// lost in it; an empty name, a repeated option and a - where no stream can
+// go are mistakes too. Each is one line and status 2 before anything is
+// opened: the files named are as they were.
+TEST_F(Headless, CommandLinesThatWouldLoseAFileAreRefused) {
+  const std::string script = "space\n5*\n";
+  const fs::path h = Write("h.txt", script);
+  const std::string hs = h.string();
+  const fs::path linked = dir / "link.txt";
+  fs::create_symlink(h, linked);
+  const std::string fresh = (dir / "new.txt").string();
+  const std::string freshOther = (dir / "." / "new.txt").string();
+  struct Case {
+    Args args;
+    std::string says;
+  } cases[] = {
+      {{"--headless", "--input", hs, "--trace", hs}, "--trace " + hs + " names the same file as --input " + hs},
+      {{"--headless", "--input", hs, "--record", linked.string()}, "names the same file as --input"},
+      {{"--headless", "--input", hs, "--audio", hs}, "--audio " + hs + " names the same file as --input"},
+      {{"--headless", "--input", hs, "--screenshot", "1:" + hs}, "--screenshot " + hs + " names the same file"},
+      {{"--verify", hs, "--scores", hs}, "--scores " + hs + " names the same file as --verify " + hs},
+      {{"--headless", "--input", hs, "--config", hs}, "--config " + hs + " names the same file as --input"},
+      {{"--headless", "--trace", fresh, "--record", freshOther}, "--record " + freshOther + " names the same file as --trace " + fresh},
+      {{"--headless", "--config", ""}, "option --config needs a value, not an empty one"},
+      {{"--headless", "--scores", ""}, "option --scores needs a value, not an empty one"},
+      {{"--verify", hs, "--input", hs}, "options --verify and --input both name the input"},
+      {{"--headless", "--trace", fresh, "--trace", fresh}, "option --trace is given twice"},
+      {{"--mute", "--headless", "--mute"}, "option --mute is given twice"},
+      {{"--headless", "--audio", "-"}, "--audio needs a file"},
+      {{"--headless", "--scores", "-"}, "--scores needs a file, not -"},
+      {{"--headless", "--trace", "-", "--record", "-"}, "cannot both write to standard output"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Exec(c.args);
+    EXPECT_EQ(r.status, 2) << Shown(c.args) << "\n" << r.err;
+    EXPECT_TRUE(Has(Lines(r.err).at(0), c.says)) << Shown(c.args) << "\n" << r.err;
+    EXPECT_EQ(Slurp(h), script) << Shown(c.args);
+    EXPECT_FALSE(fs::exists(fresh)) << Shown(c.args);
+  }
+  // Devices take any number of outputs; - streams the recording.
+  const Outcome devnull = Exec({"--headless", "--input", hs, "--trace", "/dev/null", "--audio", "/dev/null"});
+  EXPECT_EQ(devnull.status, 0) << devnull.err;
+  const Outcome streamed = Exec({"--headless", "--input", hs, "--record", "-"});
+  EXPECT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_TRUE(streamed.out.starts_with("# skylance ")) << streamed.out;
+  EXPECT_TRUE(Has(streamed.out, "\nspace\n5*\n")) << streamed.out;
+}
+
 // Input that is not a script, or not readable, is an error with the reason,
 // never an empty run that reports success; nothing runs before it is found.
 TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {
@@ -271,6 +319,15 @@ TEST_F(Headless, ScreenshotsAndOutputThatCannotBeHadFailTheRun) {
        "9:" + (dir / "c.png").string(), true},
       {{"--headless", "--frames", "5", "--screenshot", "3:" + (notAFolder / "d.png").string()},
        notAFolder.string() + ": Not a directory", false},
+      // Every other output is checked as early, not after the whole run.
+      {{"--headless", "--frames", "5", "--record", (dir / "missing" / "r.txt").string()},
+       (dir / "missing").string() + ": No such file or directory", false},
+      {{"--headless", "--frames", "5", "--record", "/dev/full"}, "/dev/full: not a regular file", false},
+      {{"--headless", "--frames", "5", "--scores", (notAFolder / "deeper" / "scores.toml").string()},
+       notAFolder.string() + ": Not a directory", false},
+      {{"--headless", "--frames", "5", "--scores", dir.string()}, dir.string() + ": Is a directory", false},
+      {{"--headless", "--frames", "5", "--audio", (dir / "missing" / "a.wav").string()},
+       (dir / "missing").string() + ": No such file or directory", false},
   };
   for (const Case& c : cases) {
     const fs::path trace = dir / "trace.jsonl";

@@ -197,6 +197,60 @@ TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
   EXPECT_EQ(passes, 62);
 }
 
+// The close button (and SIGINT or SIGTERM, which SDL turns into it) ends a
+// game under way as the quit key would: its score goes in the table and its
+// replay is kept, and plays again to the same end. On the title it closes.
+TEST(LoopKeep, ClosingTheRunEndsAGameUnderWayAsQuitDoes) {
+  const struct {
+    const char* name;
+    long long pauseAt;  // 0: closed while playing
+    long long closeAt;
+    int quits;
+  } cases[] = {
+      {"while playing", 0, 405, 1},
+      {"while paused", 402, 405, 1},
+      {"on the title", 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRun run;
+    run.io.recorder = std::make_unique<umain::TRecorder>();
+    umain::LoopSetup setup;
+    setup.keepReplaysIn = run.folder.path.string();
+    TTestHost host(1000, [&c](long long beat) {
+      TTestHost::Beat b;
+      // 200 points by the 400th frame.
+      if (beat == 1) b.input = Holding({Key::Space});
+      else if (beat <= 151) b.input = Holding({Key::Left, Key::Space});
+      else if (beat <= 401) b.input = Holding({Key::Right, Key::Space});
+      else if (beat == c.pauseAt) b.input = Holding({Key::Pause});
+      b.requests.close = b.requests.endGame = beat == c.closeAt;
+      return b;
+    });
+    TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+    loop.Run();
+    EXPECT_EQ(host.Beats(), c.closeAt);
+    EXPECT_EQ(run.Count("\"event\":\"quit\""), c.quits);
+    const fs::path last = run.folder.path / "replays" / "last.txt";
+    if (c.quits == 0) {
+      EXPECT_FALSE(fs::exists(last));
+      EXPECT_FALSE(fs::exists(run.folder.path / "scores.toml"));
+      continue;
+    }
+    ASSERT_EQ(run.scores->Table().Entries().size(), 1u);
+    EXPECT_EQ(run.scores->Table().Entries()[0].score, 200);
+    EXPECT_EQ(umain::LoadScores((run.folder.path / "scores.toml").string()).table, run.scores->Table());
+    ASSERT_TRUE(fs::exists(last));
+    EXPECT_EQ(umain::KeptScore(testsupport::Slurp(last)), 200);
+    umain::TReplayView again(last.string());
+    umain::PassResult end;
+    while (again.Step(false, [&end](const umain::PassResult& r) { end = r; })) {
+    }
+    EXPECT_EQ(again.TakeFailure(), std::nullopt);
+    EXPECT_TRUE(end.quit) << "the replay ends as the game did";
+  }
+}
+
 TEST(LoopHost, TheScreenshotKeySavesThePictureAmongThePlayersPictures) {
   LoopRun run;
   const std::string pictures = (run.folder.path / "pictures").string();

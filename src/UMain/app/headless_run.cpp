@@ -98,7 +98,8 @@ int RunHeadless(const Options& o, Io& io) {
   LoopSetup setup;
   setup.attract = o.attract;
   setup.drawEveryFrame = o.drawEveryFrame;
-  setup.traceOnStdout = o.trace == "-";
+  setup.traceOnStdout = o.trace == "-" || o.record == "-";
+  setup.stopOnLostOutput = true;
   TShellLoop loop(host, io, scores, std::move(setup));
   loop.Run();
   WriteBackSettings(settingsFile, loop.SettingsAfter(settingsFile.loaded.settings, o.mute));
@@ -108,6 +109,7 @@ int RunHeadless(const Options& o, Io& io) {
   if (io.recorder) {
     if (auto err = io.recorder->Flush()) throw RunError{1, *err};
   }
+  if (auto err = scores.Save()) throw RunError{1, *err};
   if (io.verifier) {
     // A check for a frame the run never reached fails too; a run cut short
     // by --frames is only held to what it read.

@@ -1,5 +1,6 @@
 #include "UMain/app/loop.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "UMain/screens/replay_screen.h"
@@ -81,13 +82,21 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if (io_.trace) io_.trace->WritePass(pass_, r);
   if (io_.recorder) io_.recorder->Record(input, r);
   if (io_.verifier && io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
+  if ((r.gameOver || r.quit) && io_.recorder && io_.recorder->Error()) LostOutput(*io_.recorder->Error());
   if ((r.gameOver || r.quit) && !setup_.keepReplaysIn.empty() && io_.recorder) {
-    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) plat::Warn(*err);
+    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) LostOutput(*err);
   }
   if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
   host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });
   Sounded(r, player_);
   if (setup_.onPass) setup_.onPass(r);
+}
+
+void TShellLoop::LostOutput(const std::string& error) {
+  if (setup_.stopOnLostOutput) throw RunError{1, error};
+  // Said when it happens, not only when the player leaves.
+  plat::Warn(error);
+  lostOutput_ = true;
 }
 
 void TShellLoop::SaveScreenshotKey() {
@@ -109,13 +118,40 @@ Settings TShellLoop::SettingsAfter(Settings settings, bool mute) const {
   return settings;
 }
 
+void TShellLoop::ShellPass(const plat::InputSnapshot& input) {
+  Beat beat;
+  beat.input = input;
+  // Due at once: the player is gone, nobody waits for the clock.
+  beat.now = std::max(host_.NowMs(), player_.Form().tick() + kFrameIntervalMs);
+  const PassResult r = player_.Update(beat, *this);
+  if (r.done) PlayerPass(r, beat.input);
+}
+
+void TShellLoop::EndGameUnderWay() {
+  // As the player would: pause (a pass of its own, so that the recording
+  // shows it as a pause press), then the quit key. The game ends as Q ends
+  // it, and its score and replay are kept like any other.
+  if (player_.Top().Playing()) {
+    player_.Pause();
+    ShellPass({});
+  }
+  if (player_.Paused()) {
+    plat::InputSnapshot quit;
+    quit.Set(plat::Key::Quit, true);
+    ShellPass(quit);
+  }
+}
+
 void TShellLoop::Run() {
   Title();
   for (;;) {
     Beat beat;
     beat.requests = host_.Poll();
     const HostRequests& req = beat.requests;
-    if (req.close) break;
+    if (req.close) {
+      if (req.endGame) EndGameUnderWay();
+      break;
+    }
     if (req.back && player_.Top().BackCloses()) break;
     // A game the player cannot see or steer must not play on.
     if (req.focusLost) player_.Pause();

@@ -23,6 +23,9 @@ struct LoopSetup {
   std::string keepReplaysIn;                  // the data folder of last.txt and best.txt; empty: none
   bool drawEveryFrame = false;                // compose every pass's picture, shown or not
   bool traceOnStdout = false;                 // messages then go to standard error
+  // A recording or a kept replay that cannot be written ends the run at
+  // once (status 1); otherwise it is a warning and the run goes on.
+  bool stopOnLostOutput = false;
   // Watchers for tools and tests: each pass of the player's shell, and the
   // game's state after each of its frames.
   std::function<void(const PassResult&)> onPass;
@@ -36,12 +39,15 @@ class TShellLoop : private TPasses {
   ~TShellLoop() override;
 
   // Shows the title, then runs beats until the host asks to close or
-  // Back is pressed on the title. Throws RunError when a state check
+  // Back is pressed on the title. A close the player or the system asked
+  // for ends a game under way as the quit key would. Throws RunError when a state check
   // fails or the host's input cannot be read.
   void Run();
 
   long long Passes() const { return pass_; }
   long long Frames() const { return frames_; }  // game frames of the player's shell
+  // A recording or kept replay could not be written (and was warned about).
+  bool LostOutput() const { return lostOutput_; }
   // The sound, once opened (its M and N state is the player's choice).
   const TSoundBoard* Sound() const { return sound_.get(); }
   const TShell& Shell() const { return player_; }
@@ -62,7 +68,12 @@ class TShellLoop : private TPasses {
 
   void Title();
   void PlayerPass(const PassResult& r, const plat::InputSnapshot& input);
+  // A pass of the player's shell made by the loop itself, due at once.
+  void ShellPass(const plat::InputSnapshot& input);
+  // The run is being closed: a game under way ends as the quit key ends it.
+  void EndGameUnderWay();
   void SaveScreenshotKey();
+  void LostOutput(const std::string& error);
   void Sounded(const PassResult& r, const TShell& shell);
   void Present();
 
@@ -75,6 +86,7 @@ class TShellLoop : private TPasses {
   long long pass_ = 0;
   long long frames_ = 0;
   int lastScore_ = 0;
+  bool lostOutput_ = false;
 };
 
 }  // namespace umain

@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
     "       skylance --replay FILE [window options]\n"
     "       skylance --verify FILE\n"
-    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE]\n"
+    "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE|-]\n"
     "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
     "                [--config FILE] [--scores FILE]\n"
     "\n"
@@ -26,8 +26,9 @@ constexpr const char* kUsage =
     "                        who scales the picture: the CPU with Cairo (the default: quick\n"
     "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
     "  --mute                start with music and effects off (M and N switch them)\n"
-    "  --record FILE         write every pass as an input script that replays the run, with\n"
-    "                        \"# check FRAME HASH\" state checks (headless too)\n"
+    "  --record FILE|-       write every pass as an input script that replays the run, with\n"
+    "                        \"# check FRAME HASH\" state checks (headless too; - for\n"
+    "                        standard output)\n"
     "  --replay FILE         watch a recording (one --record made, or a kept replay) with\n"
     "                        \"Replay\" over it: Tab held plays it 4 times as fast, Escape\n"
     "                        ends it; then the title shows\n"
@@ -68,12 +69,26 @@ std::optional<long long> WholeNumber(const std::string& s) {
 Options ParseOptions(int argc, char** argv) {
   Options o;
   auto bad = [](const std::string& why) { return RunError{2, why + "\n" + kUsage}; };
+  // Which option set each setting, so that a second one is refused rather
+  // than silently taking its place.
+  std::map<std::string, std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw bad("option " + plat::Printable(a) + " needs a value");
-      return argv[++i];
+      std::string v = argv[++i];
+      if (v.empty()) throw bad("option " + a + " needs a value, not an empty one");
+      return v;
     };
+    if (a.starts_with("--") && a != "--screenshot") {
+      // --verify FILE is --headless --input FILE with a summary.
+      const std::string setting = a == "--verify" ? "--input" : a;
+      const auto [it, fresh] = given.emplace(setting, a);
+      if (!fresh) {
+        throw bad(it->second == a ? "option " + a + " is given twice"
+                                  : "options " + it->second + " and " + a + " both name the input");
+      }
+    }
     if (a == "--help") {
       throw RunError{0, kUsage};
     } else if (a == "--version") {
@@ -129,6 +144,17 @@ Options ParseOptions(int argc, char** argv) {
     } else {
       throw bad("unknown option " + Quoted(a));
     }
+  }
+  // Standard output carries at most one stream; the sound's header is
+  // finished last, which a pipe cannot take.
+  if (o.trace == "-" && o.record == "-") throw bad("--trace - and --record - cannot both write to standard output");
+  if (o.audio == "-") throw bad("--audio needs a file (a WAV's sizes are written last), not -");
+  for (const auto& [option, path] : {std::pair{"--config", o.config}, std::pair{"--scores", o.scores},
+                                     std::pair{"--replay", o.replay}}) {
+    if (path == "-") throw bad(std::string(option) + " needs a file, not -");
+  }
+  for (const auto& [pass, path] : o.screenshots) {
+    if (path == "-") throw bad("--screenshot needs a file, not -");
   }
   if (!o.headless && o.input) throw bad("--input needs --headless");
   if (!o.headless && o.frames) throw bad("--frames needs --headless");

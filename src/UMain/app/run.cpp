@@ -1,35 +1,145 @@
 #include "UMain/app/run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <vector>
+
+#include "platform/printable.h"
 
 namespace umain {
 
 namespace {
 
-// A screenshot's folder must be there and writable before the first pass,
-// not found wanting after a long run.
-void CheckShotFolders(const Options& o) {
-  for (const auto& [pass, path] : o.screenshots) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+// A file name in a message: whole, with control bytes shown escaped.
+std::string Shown(const std::string& path) { return plat::Printable(path, 4096); }
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a file can be made in `folder`: tried for real, as a permission
+// check says yes to root where a read-only or virtual file system says no.
+int ProbeFolder(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  const std::string probe = folder + "/.skylance-probe-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? 0 : errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 0;
+}
+
+// One file the run writes, named on the command line.
+struct Output {
+  std::string path;
+  bool replaced;        // written whole at once (rename): only a file can stand there
+  bool foldersMade;     // missing folders are made when it is written
+};
+
+// Every output's place must be there and writable before the first pass,
+// not found wanting after an hour of play.
+void CheckOutputs(const std::vector<Output>& outputs) {
+  for (const Output& out : outputs) {
+    auto fail = [&](int err) {
+      throw RunError{1, "cannot write " + Shown(out.path) + ": " + std::strerror(err)};
+    };
     struct stat st {};
-    int err = 0;
-    if (::stat(folder.c_str(), &st) != 0) err = errno;
-    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0) err = errno;
-    if (err) throw RunError{1, "cannot write screenshot " + path + ": " + folder + ": " + std::strerror(err)};
+    if (::stat(out.path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) fail(EISDIR);
+      if (out.replaced && !S_ISREG(st.st_mode)) {
+        throw RunError{1, "cannot write " + Shown(out.path) + ": not a regular file"};
+      }
+    }
+    std::string folder = FolderOf(out.path);
+    // Folders the game would make: the nearest one that is there decides.
+    while (out.foldersMade && folder != "/" && folder != "." && ::stat(folder.c_str(), &st) != 0 &&
+           (errno == ENOENT || errno == ENOTDIR)) {
+      folder = FolderOf(folder);
+    }
+    if (const int err = ProbeFolder(folder)) {
+      throw RunError{1, "cannot write " + Shown(out.path) + ": " + Shown(folder) + ": " +
+                            std::strerror(err)};
+    }
+  }
+}
+
+// What a path names: the file itself when it is there, else where it would be.
+struct FileIdentity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string resolved;
+  bool operator==(const FileIdentity& o) const {
+    return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : resolved == o.resolved);
+  }
+};
+
+FileIdentity Identify(const std::string& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return id;
+  }
+  std::error_code ec;
+  id.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+  if (ec) id.resolved = path;
+  return id;
+}
+
+// An output that names an input, or another output, would destroy it or
+// be lost in it: refused before anything is opened. Devices (/dev/null)
+// may take several outputs.
+void CheckDistinct(const Options& o) {
+  std::vector<std::pair<std::string, std::string>> named;  // "--option", path
+  auto add = [&](const char* option, const std::optional<std::string>& path) {
+    if (path && *path != "-") named.emplace_back(option, *path);
+  };
+  add(o.verify ? "--verify" : "--input", o.input);
+  add("--replay", o.replay);
+  add("--config", o.config);
+  add("--scores", o.scores);
+  add("--trace", o.trace);
+  add("--record", o.record);
+  add("--audio", o.audio);
+  for (const auto& [pass, path] : o.screenshots) named.emplace_back("--screenshot", path);
+  std::vector<FileIdentity> ids;
+  for (const auto& [option, path] : named) ids.push_back(Identify(path));
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    struct stat st {};
+    const bool device = ::stat(named[i].second.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    for (std::size_t j = 0; j < i && !device; ++j) {
+      if (!(ids[i] == ids[j])) continue;
+      // Two screenshots at one name: the later one wins, as asked.
+      if (named[i].first == std::string_view("--screenshot") && named[j].first == named[i].first) continue;
+      throw RunError{2, std::string(named[i].first) + " " + Shown(named[i].second) + " names the same file as " +
+                            named[j].first + " " + Shown(named[j].second)};
+    }
   }
 }
 
 }  // namespace
 
 void OpenIo(const Options& o, Io& io) {
-  CheckShotFolders(o);
+  CheckDistinct(o);
+  std::vector<Output> outputs;
+  if (o.trace && *o.trace != "-") outputs.push_back({*o.trace, false, false});
+  if (o.record && *o.record != "-") outputs.push_back({*o.record, true, false});
+  if (o.audio) outputs.push_back({*o.audio, false, false});
+  if (o.scores) outputs.push_back({*o.scores, true, true});
+  for (const auto& [pass, path] : o.screenshots) outputs.push_back({path, true, false});
+  CheckOutputs(outputs);
   if (o.input) {
     try {
       io.input = std::make_unique<plat::ReadStream>(*o.input);
@@ -53,7 +163,11 @@ void OpenIo(const Options& o, Io& io) {
   }
   if (o.record) {
     io.recorder = std::make_unique<TRecorder>();
-    io.recorder->WriteToFile(*o.record);
+    if (*o.record == "-") {
+      io.recorder->WriteTo(std::cout, "standard output");
+    } else {
+      io.recorder->WriteToFile(*o.record);
+    }
   }
   if (o.trace) {
     std::ostream* out = &std::cout;

@@ -22,6 +22,8 @@ class TSdlHost : public THost {
     const plat::WindowRequests w = window_.ProcessMessages();
     HostRequests req;
     req.close = w.close;
+    // SDL turns SIGINT and SIGTERM into the same close.
+    req.endGame = w.close;
     req.back = w.back;
     req.screenshot = w.screenshot;
     req.focusLost = w.focusLost;
@@ -101,15 +103,24 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
   loopSetup.keepReplaysIn = dataDir;
-  loopSetup.traceOnStdout = o.trace == "-";
+  loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   TSdlHost host(o, window, settings, setup.fullscreen);
   TShellLoop loop(host, io, scores, std::move(loopSetup));
   loop.Run();
 
-  if (auto err = io.recorder->Flush()) plat::Warn(*err);
-
+  // What could not be written was said as it happened; the run's status
+  // says it too.
+  int status = loop.LostOutput() ? 1 : 0;
+  if (auto err = io.recorder->Flush()) {
+    plat::Warn(*err);
+    status = 1;
+  }
+  if (auto err = scores.Save()) {
+    plat::Warn(*err);
+    status = 1;
+  }
   WriteBackSettings(settingsFile, loop.SettingsAfter(settings, o.mute));
-  return 0;
+  return status;
 }
 
 }  // namespace umain

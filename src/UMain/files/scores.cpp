@@ -229,7 +229,9 @@ ScoreKeeper::ScoreKeeper(std::optional<std::string> path, int lockWaitMs)
 }
 
 ScoreKeeper::~ScoreKeeper() {
-  if (waiting_.empty()) return;
+  // A run that ends early (an error) still writes its games; one whose
+  // last write failed has said so already.
+  if (waiting_.empty() || error_) return;
   if (auto err = Save()) plat::Warn(*err);
 }
 

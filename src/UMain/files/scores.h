@@ -82,7 +82,7 @@ class ScoreKeeper {
 
   // Without a path the run keeps no table (headless runs unless asked).
   explicit ScoreKeeper(std::optional<std::string> path, int lockWaitMs = kLockWaitMs);
-  // Writes games still waiting (after a warning, when that fails again).
+  // Writes games still waiting, unless the last write failed (and said so).
   ~ScoreKeeper();
   ScoreKeeper(const ScoreKeeper&) = delete;
   ScoreKeeper& operator=(const ScoreKeeper&) = delete;

@@ -20,6 +20,9 @@ class TSoundBoard;
 // What the player or the system asked of the shell since the last beat.
 struct HostRequests {
   bool close = false;          // the window was closed, or the run's input is over
+  bool endGame = false;        // with close: the player or the system ended the run (the close
+                               // button, a signal), so a game under way ends as the quit key
+                               // ends it, its score and replay kept
   bool back = false;           // Back went down (Escape): ends a replay; on the title, the run
   bool screenshot = false;     // the screenshot key went down
   bool focusLost = false;      // the game cannot be seen or steered: it pauses
