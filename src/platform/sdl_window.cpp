@@ -9,6 +9,7 @@
 #include "platform/warn.h"
 
 #include <algorithm>
+#include <bitset>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ struct SdlWindow::Impl {
   std::uint16_t latched = 0;  // shell keys that went down since the last Input
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
+  // Keys already down when the window got the focus: pressed for someone
+  // else, they are not the player's presses here until let go.
+  std::bitset<SDL_NUM_SCANCODES> stale;
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -65,7 +69,9 @@ struct SdlWindow::Impl {
   }
   bool AnyHeld(Action a, const Uint8* state) const {
     for (int c : keys[static_cast<int>(a)]) {
-      if (c > SDL_SCANCODE_UNKNOWN && c < SDL_NUM_SCANCODES && state[c]) return true;
+      if (c > SDL_SCANCODE_UNKNOWN && c < SDL_NUM_SCANCODES && state[c] && !stale[static_cast<std::size_t>(c)]) {
+        return true;
+      }
     }
     return false;
   }
@@ -222,8 +228,16 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   // that fails while it starts should not show a window at all.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (fullscreen_) flags |= kFullscreenFlag;
+  // A size remembered from a larger screen (or typed into the settings)
+  // would make a window nobody can see whole, at a cost in memory and time
+  // for pixels nobody sees: it opens no larger than the screen can show.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    windowedW_ = std::min(windowedW_, usable.w);
+    windowedH_ = std::min(windowedH_, usable.h);
+  }
   impl_->window = SDL_CreateWindow(setup.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   setup.width, setup.height, flags);
+                                   windowedW_, windowedH_, flags);
   if (!impl_->window) Fail("cannot open the window");
   if (setup.presenter == Presenter::Accelerated) {
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
@@ -297,6 +311,15 @@ WindowRequests SdlWindow::ProcessMessages() {
             needsRepaint_ = true;
             RememberWindowedSize();
             break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // SDL has taken the keyboard's state as the focus came (and
+            // queued a press for each key down): those presses are stale.
+            const Uint8* state = SDL_GetKeyboardState(nullptr);
+            for (int c = SDL_SCANCODE_UNKNOWN + 1; c < SDL_NUM_SCANCODES; ++c) {
+              impl_->stale[static_cast<std::size_t>(c)] = state[c] != 0;
+            }
+            break;
+          }
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -306,9 +329,13 @@ WindowRequests SdlWindow::ProcessMessages() {
             break;
         }
         break;
+      case SDL_KEYUP:
+        if (ev.key.keysym.scancode < SDL_NUM_SCANCODES) impl_->stale[ev.key.keysym.scancode] = false;
+        break;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) break;
         const SDL_Scancode code = ev.key.keysym.scancode;
+        if (code < SDL_NUM_SCANCODES && impl_->stale[code]) break;
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         if (impl_->Bound(Action::Fullscreen, code) ||
             (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {

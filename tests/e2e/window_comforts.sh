@@ -9,6 +9,7 @@
 #   - F12 saves the picture as a PNG in the pictures folder;
 #   - the window's size is remembered in the settings file on exit;
 #   - Esc on the title closes the game with status 0;
+#   - a window size larger than the screen opens no larger than the screen;
 #   - without a sound card the game says so in one line at most.
 #
 # usage: window_comforts.sh SKYLANCE XSHOT OUTDIR
@@ -109,4 +110,16 @@ start_focused
 hold Escape 20 game_gone
 exits_with 0 20
 say "the window's size is remembered; Esc on the title exits with status 0"
+
+# --- A size larger than the screen -------------------------------------------------
+settings=$XDG_CONFIG_HOME/skylance/settings.toml
+sed -i 's/^window_width = .*/window_width = 16384/; s/^window_height = .*/window_height = 16384/' "$settings"
+start_focused
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+read -r win_w win_h < <(geometry | tr x ' ')
+[ "$win_w" -le "$screen_w" ] && [ "$win_h" -le "$screen_h" ] ||
+  fail "a 16384 x 16384 window from the settings opened at ${win_w}x$win_h on a ${screen_w}x$screen_h screen"
+hold Escape 20 game_gone
+exits_with 0 20
+say "a window larger than the screen opens at ${win_w}x$win_h"
 say "PASS"
