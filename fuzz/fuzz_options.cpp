@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!o.headless && (o.input || o.frames || o.audio)) fuzzsupport::Fail("a headless-only option passed without --headless");
   if (o.verify && !(o.headless && o.input)) fuzzsupport::Fail("--verify without a headless run of its file");
   if (o.frames && *o.frames < 0) fuzzsupport::Fail("a negative frame count passed");
+  for (const std::optional<std::string>* path : {&o.input, &o.trace, &o.config, &o.scores, &o.audio, &o.record, &o.replay}) {
+    if (*path && (*path)->empty()) fuzzsupport::Fail("an empty file name passed");
+  }
+  if (o.trace == "-" && o.record == "-") fuzzsupport::Fail("two streams on standard output passed");
   for (const auto& [pass, file] : o.screenshots) {
     if (pass < 0 || file.empty()) fuzzsupport::Fail("a screenshot without a pass or a file passed");
   }

@@ -250,6 +250,20 @@ TEST_F(Headless, CommandLinesThatWouldLoseAFileAreRefused) {
   EXPECT_TRUE(Has(streamed.out, "\nspace\n5*\n")) << streamed.out;
 }
 
+// A file name is the player's text and may hold anything: it reaches the
+// terminal inert, whichever message names it, and on one line.
+TEST_F(Headless, FileNamesInMessagesAreShownInert) {
+  const std::string odd = (dir / "missing\x1b]0;T\x07\n\xc2\x9b").string();
+  for (const Args& args : {Args{"--headless", "--frames", "1", "--record", odd + "/r.txt"},
+                           Args{"--headless", "--input", odd}, Args{"--replay", odd}}) {
+    const Outcome r = Exec(args);
+    EXPECT_NE(r.status, 0) << Shown(args);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, "missing\\x1b]0;T\\x07\\x0a\\xc2\\x9b")) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  }
+}
+
 // Input that is not a script, or not readable, is an error with the reason,
 // never an empty run that reports success; nothing runs before it is found.
 TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {

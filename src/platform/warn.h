@@ -12,6 +12,8 @@ inline constexpr char kLinePrefix[] = "skylance: ";
 
 // Writes kLinePrefix, `line` and a line break to standard error in one call.
 // The line ends at a NUL byte, as the C string it mostly comes from would.
+// Control bytes in it (a file name's, say) are shown as \xNN, never sent to
+// the terminal, and a line break in it cannot start a second line.
 void Warn(std::string_view line);
 
 }  // namespace plat

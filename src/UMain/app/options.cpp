@@ -68,7 +68,7 @@ std::optional<long long> WholeNumber(const std::string& s) {
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  auto bad = [](const std::string& why) { return RunError{2, why + "\n" + kUsage}; };
+  auto bad = [](const std::string& why) { return RunError{2, why, kUsage}; };
   // Which option set each setting, so that a second one is refused rather
   // than silently taking its place.
   std::map<std::string, std::string> given;
