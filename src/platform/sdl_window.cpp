@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "platform/sdl_input.h"
+#include "platform/stale_keys.h"
 #include "platform/warn.h"
 
 #include <algorithm>
-#include <bitset>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +36,7 @@ struct SdlWindow::Impl {
   std::uint16_t latched = 0;  // shell keys that went down since the last Input
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
-  // Keys already down when the window got the focus: pressed for someone
-  // else, they are not the player's presses here until let go.
-  std::bitset<SDL_NUM_SCANCODES> stale;
+  StaleKeys stale;  // keys down for someone else since before the focus came
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -69,7 +67,7 @@ struct SdlWindow::Impl {
   }
   bool AnyHeld(Action a, const Uint8* state) const {
     for (int c : keys[static_cast<int>(a)]) {
-      if (c > SDL_SCANCODE_UNKNOWN && c < SDL_NUM_SCANCODES && state[c] && !stale[static_cast<std::size_t>(c)]) {
+      if (c > SDL_SCANCODE_UNKNOWN && c < SDL_NUM_SCANCODES && state[c] && !stale.Stale(c)) {
         return true;
       }
     }
@@ -246,6 +244,7 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
                                        setup.pictureSize, setup.pictureSize);
     if (!impl_->texture) Fail("cannot create the frame texture");
   }
+  impl_->stale.Start();
   impl_->joystick = std::make_unique<SdlJoystick>();
   if (!impl_->joystick->Warning().empty()) Warn(impl_->joystick->Warning());
   UpdateCursor();
@@ -294,6 +293,7 @@ WindowRequests SdlWindow::ProcessMessages() {
   WindowRequests req;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
+    if (impl_->stale.Ignore(ev)) continue;
     switch (ev.type) {
       case SDL_QUIT:
         req.close = true;
@@ -311,15 +311,6 @@ WindowRequests SdlWindow::ProcessMessages() {
             needsRepaint_ = true;
             RememberWindowedSize();
             break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: {
-            // SDL has taken the keyboard's state as the focus came (and
-            // queued a press for each key down): those presses are stale.
-            const Uint8* state = SDL_GetKeyboardState(nullptr);
-            for (int c = SDL_SCANCODE_UNKNOWN + 1; c < SDL_NUM_SCANCODES; ++c) {
-              impl_->stale[static_cast<std::size_t>(c)] = state[c] != 0;
-            }
-            break;
-          }
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -329,13 +320,9 @@ WindowRequests SdlWindow::ProcessMessages() {
             break;
         }
         break;
-      case SDL_KEYUP:
-        if (ev.key.keysym.scancode < SDL_NUM_SCANCODES) impl_->stale[ev.key.keysym.scancode] = false;
-        break;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) break;
         const SDL_Scancode code = ev.key.keysym.scancode;
-        if (code < SDL_NUM_SCANCODES && impl_->stale[code]) break;
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         if (impl_->Bound(Action::Fullscreen, code) ||
             (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {

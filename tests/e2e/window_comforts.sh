@@ -8,7 +8,8 @@
 #   - F11 makes the window cover the screen, and F11 again brings it back;
 #   - F12 saves the picture as a PNG in the pictures folder;
 #   - the window's size is remembered in the settings file on exit;
-#   - Esc on the title closes the game with status 0;
+#   - Esc on the title closes the game with status 0, but Esc held down before
+#     the window had the focus does not;
 #   - a window size larger than the screen opens no larger than the screen;
 #   - without a sound card the game says so in one line at most.
 #
@@ -111,15 +112,20 @@ hold Escape 20 game_gone
 exits_with 0 20
 say "the window's size is remembered; Esc on the title exits with status 0"
 
-# --- A size larger than the screen -------------------------------------------------
+# --- A key held before the focus came; a size larger than the screen ---------------
 settings=$XDG_CONFIG_HOME/skylance/settings.toml
 sed -i 's/^window_width = .*/window_width = 16384/; s/^window_height = .*/window_height = 16384/' "$settings"
+# Escape held down before the window exists is someone else's press: the
+# window getting the focus must not take it as Back and close the game.
+xdotool keydown Escape
 start_focused
+wait_for 10 passes_reach $(($(passes) + 10)) || fail "with Escape held from before the focus, the game stopped"
+xdotool keyup Escape
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 read -r win_w win_h < <(geometry | tr x ' ')
 [ "$win_w" -le "$screen_w" ] && [ "$win_h" -le "$screen_h" ] ||
   fail "a 16384 x 16384 window from the settings opened at ${win_w}x$win_h on a ${screen_w}x$screen_h screen"
 hold Escape 20 game_gone
 exits_with 0 20
-say "a window larger than the screen opens at ${win_w}x$win_h"
+say "a key held before the focus is no press; a window larger than the screen opens at ${win_w}x$win_h"
 say "PASS"
