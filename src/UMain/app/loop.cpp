@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "UMain/screens/replay_screen.h"
+#include "platform/printable.h"
 #include "platform/warn.h"
 
 namespace umain {
@@ -104,7 +105,9 @@ void TShellLoop::SaveScreenshotKey() {
   if (folder.empty()) return;
   if (auto path = SaveScreenshot(player_.Clean(), folder)) {
     // Standard output may be carrying the trace.
-    std::fprintf(setup_.traceOnStdout ? stderr : stdout, "screenshot saved: %s\n", path->c_str());
+    // The folder comes from the environment: shown inert, like any name.
+    std::fprintf(setup_.traceOnStdout ? stderr : stdout, "screenshot saved: %s\n",
+                 plat::Printable(*path, 4096).c_str());
     std::fflush(stdout);
   }
 }
