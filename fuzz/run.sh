@@ -14,17 +14,18 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(input_script enemy_script stage_script script_file options settings scores replay)
+[ ${#targets[@]} -eq 0 ] && targets=(input_script enemy_script stage_script script_file options settings settings_writer scores replay)
 
 # Input bounds per target: each run stays quick, and larger inputs only
 # repeat what smaller ones show.
 declare -A max_len=(
   [input_script]=4096 [enemy_script]=1024 [stage_script]=1024 [script_file]=16384 [options]=512
-  [settings]=4096 [scores]=4096 [replay]=8192)
+  [settings]=4096 [settings_writer]=4096 [scores]=4096 [replay]=8192)
 # The dictionary of each target's tokens.
 declare -A dict=(
   [input_script]=input_script [replay]=input_script [enemy_script]=enemy_script
-  [stage_script]=stage_script [script_file]=script_file [options]=options [settings]=settings [scores]=scores)
+  [stage_script]=stage_script [script_file]=script_file [options]=options [settings]=settings
+  [settings_writer]=settings [scores]=scores)
 
 mkdir -p "$dir/artifacts" "$dir/logs"
 total=0

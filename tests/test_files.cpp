@@ -334,4 +334,109 @@ TEST_F(FilesTest, ReadSmallFile) {
   }
 }
 
+// A replaced file keeps its permission bits: a "chmod 600" settings file
+// is not opened to everyone by the game's next write.
+TEST_F(FilesTest, AtomicWriteKeepsTheFilesMode) {
+  const mode_t oldMask = ::umask(022);
+  for (const mode_t mode : {0600u, 0640u, 0604u, 0400u, 0755u}) {
+    SCOPED_TRACE(mode);
+    const std::string p = Put("settings.toml", "old");
+    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    ASSERT_EQ(plat::WriteFileAtomically(p, "new"), std::nullopt);
+    EXPECT_EQ(Slurp(p), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    fs::remove(p);
+  }
+  // A new file gets what the umask leaves.
+  ASSERT_EQ(plat::WriteFileAtomically(dir + "/new.toml", "x"), std::nullopt);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "/new.toml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ::umask(oldMask);
+  EXPECT_EQ(Names(dir), std::set<std::string>{"new.toml"});
+}
+
+// A settings file kept elsewhere through links stays linked, whatever the
+// links are like: the file at the end of the chain is the one written (made
+// there if the chain leads to nothing yet), keeping its mode, and every link
+// is left as it was.
+TEST_F(FilesTest, AtomicWriteThroughLinksKeepsTheLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // the link (under the case's folder), what it holds
+    std::string written;                                     // the file that gets the bytes, likewise
+    bool existed;                                            // whether it was there before
+  } cases[] = {
+      {"an absolute link", {{"config/settings.toml", "@/dotfiles/settings.toml"}}, "dotfiles/settings.toml", true},
+      {"a relative link", {{"config/settings.toml", "../dotfiles/settings.toml"}}, "dotfiles/settings.toml", true},
+      {"a link to nothing yet", {{"config/settings.toml", "@/dotfiles/new.toml"}}, "dotfiles/new.toml", false},
+      {"a relative link to nothing yet, from the link's folder",
+       {{"config/settings.toml", "../dotfiles/new.toml"}}, "dotfiles/new.toml", false},
+      {"a chain across folders",
+       {{"config/settings.toml", "../links/one"}, {"links/one", "two"}, {"links/two", "../dotfiles/settings.toml"}},
+       "dotfiles/settings.toml", true},
+      {"a chain through a linked folder",
+       {{"config/settings.toml", "../linked/settings.toml"}, {"linked", "dotfiles"}},
+       "dotfiles/settings.toml", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = dir + "/case" + std::to_string(n++);
+    for (const char* folder : {"/config", "/dotfiles", "/links"}) {
+      ASSERT_EQ(plat::MakeFolder(root + folder), std::nullopt);
+    }
+    for (const auto& [link, to] : c.links) {
+      fs::create_symlink(to.starts_with("@") ? root + to.substr(1) : to, root + "/" + link);
+    }
+    const std::string real = root + "/" + c.written;
+    if (c.existed) {
+      std::ofstream(real) << "old";
+      ::chmod(real.c_str(), 0600);
+    }
+    ASSERT_EQ(plat::WriteFileAtomically(root + "/" + c.links.front().first, "new"), std::nullopt);
+    EXPECT_EQ(Slurp(real), "new");
+    EXPECT_FALSE(fs::is_symlink(real));
+    for (const auto& [link, to] : c.links) {
+      ASSERT_TRUE(fs::is_symlink(root + "/" + link)) << link;
+      EXPECT_EQ(fs::read_symlink(root + "/" + link).string(), to.starts_with("@") ? root + to.substr(1) : to) << link;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    if (c.existed) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    const std::string file = c.written.substr(c.written.rfind('/') + 1);
+    EXPECT_EQ(Names(root + "/dotfiles"), std::set<std::string>{file}) << "no temporary file is left";
+  }
+}
+
+// A chain of links that never ends at a file is one error line; nothing is
+// written and every link stays.
+TEST_F(FilesTest, AtomicWriteThroughALoopOfLinksFails) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;
+  } cases[] = {
+      {"a link to itself", {{"settings.toml", "settings.toml"}}},
+      {"two links to each other", {{"settings.toml", "other"}, {"other", "./settings.toml"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir + "/" + link);
+    const std::string p = dir + "/settings.toml";
+    EXPECT_EQ(plat::WriteFileAtomically(p, "new"), "cannot write " + p + ": Too many levels of symbolic links");
+    std::set<std::string> names;
+    for (const auto& [link, to] : c.links) {
+      ASSERT_TRUE(fs::is_symlink(dir + "/" + link)) << link;
+      EXPECT_EQ(fs::read_symlink(dir + "/" + link).string(), to);
+      names.insert(link);
+    }
+    EXPECT_EQ(Names(dir), names);
+    for (const auto& [link, to] : c.links) fs::remove(dir + "/" + link);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +18,17 @@ using plat::TBitmap;
 using plat::TCanvas;
 using plat::TTextAlign;
 using plat::TTextLayout;
+
+// Messages show outside text as `charset` says while this lives, whatever
+// the environment's locale is.
+class ShownCharsetFor {
+ public:
+  explicit ShownCharsetFor(plat::Charset charset) : was_(plat::ShownCharset()) { plat::SetShownCharset(charset); }
+  ~ShownCharsetFor() { plat::SetShownCharset(was_); }
+
+ private:
+  plat::Charset was_;
+};
 
 std::uint32_t Red(std::uint32_t argb) { return (argb >> 16) & 0xFF; }
 std::uint32_t Alpha(std::uint32_t argb) { return argb >> 24; }
@@ -141,6 +156,7 @@ TEST(TextLayout, TrailingAlignmentEndsTextAtTheBoxRightEdge) {
 // What a message quotes stays inert on a terminal and cannot be mistaken for
 // the message's own punctuation; the plain form differs only in the quotes.
 TEST(Printable, QuotedTextIsInertAndEndsWhereItSeems) {
+  const ShownCharsetFor ascii(plat::Charset::Ascii);
   // Built by append: GCC 12 at -O1 takes "\"" + std::string(40, 'z') for
   // a copy past the end of a string and warns (-Warray-bounds).
   const auto joined = [](std::initializer_list<std::string> parts) {
@@ -169,6 +185,88 @@ TEST(Printable, QuotedTextIsInertAndEndsWhereItSeems) {
     EXPECT_EQ(plat::Quoted(c.text), c.quoted) << c.quoted;
   }
   EXPECT_EQ(plat::Quoted("abcdef", 3), "\"abc...\"");
+}
+
+// A UTF-8 terminal shows a player's words as they were written, while
+// anything a terminal acts on stays escaped: C0 and C1 controls, DEL, and
+// bytes that are not well-formed UTF-8 (which a terminal might decode into a
+// control). A character is never cut in half.
+TEST(Printable, Utf8TerminalsSeeCharactersButNoControls) {
+  const ShownCharsetFor utf8(plat::Charset::Utf8);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+    std::size_t maxBytes = plat::kShownBytes;
+  } cases[] = {
+      {"two-byte characters", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"three and four bytes", "\xe2\x86\x91 \xf0\x9f\x9a\x80", "\xe2\x86\x91 \xf0\x9f\x9a\x80"},
+      {"the last character, U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+      {"U+00A0, the first past C1", "\xc2\xa0", "\xc2\xa0"},
+      {"C0 controls and DEL", "\x1b[2J\x7f\t", "\\x1b[2J\\x7f\\x09"},
+      {"C1 controls: NEL, CSI", "\xc2\x85\xc2\x9b" "2J\xc2\x80", "\\xc2\\x85\\xc2\\x9b" "2J\\xc2\\x80"},
+      {"a lone continuation byte", "a\x80" "b", "a\\x80b"},
+      {"a lead byte without its continuation", "\xc3z", "\\xc3z"},
+      {"a sequence cut by the end of the text", "\xe2\x86", "\\xe2\\x86"},
+      {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"an overlong three-byte form", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"not a lead byte at all", "\xff\xfe", "\\xff\\xfe"},
+      {"cut before a character that does not fit", "ab\xc3\xa9", "ab...", 3},
+      {"cut after a character that fits", "ab\xc3\xa9z", "ab\xc3\xa9...", 4},
+      {"an escaped byte counts as one", "\x01\x02\x03", "\\x01\\x02...", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::Printable(c.text, c.maxBytes), c.shown) << c.name;
+    EXPECT_EQ(plat::Quoted(c.text, c.maxBytes), "\"" + c.shown + "\"") << c.name;
+  }
+  EXPECT_EQ(plat::Quoted("\xc3\xa9\"\\"), "\"\xc3\xa9\\\"\\\\\"");
+  {
+    const ShownCharsetFor ascii(plat::Charset::Ascii);
+    EXPECT_EQ(plat::Printable("\xc3\xa9"), "\\xc3\\xa9");
+  }
+  EXPECT_EQ(plat::Printable("\xc3\xa9"), "\xc3\xa9") << "the charset chosen before comes back";
+}
+
+// The charset is the one the environment's locale names, asked of that
+// locale alone: the process's own stays "C", so no library's handling of
+// characters changes with the player's.
+TEST(Printable, TheCharsetFollowsTheEnvironmentsLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  struct Case {
+    std::map<std::string, std::string> env;
+    plat::Charset want;
+  } cases[] = {
+      {{{"LANG", "C.UTF-8"}}, plat::Charset::Utf8},
+      {{{"LANG", "C"}}, plat::Charset::Ascii},
+      {{{"LANG", "C.UTF-8"}, {"LC_CTYPE", "POSIX"}}, plat::Charset::Ascii},
+      {{{"LANG", "C"}, {"LC_ALL", "C.UTF-8"}}, plat::Charset::Utf8},
+      {{{"LANG", "xx_NOWHERE.UTF-8"}}, plat::Charset::Ascii},  // a locale the system lacks is "C"
+      {{}, plat::Charset::Ascii},
+  };
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) {
+    const char* v = std::getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  for (const Case& c : cases) {
+    for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) ::unsetenv(name);
+    std::string shown;
+    for (const auto& [name, value] : c.env) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+      shown += name + "=" + value + " ";
+    }
+    EXPECT_EQ(plat::CharsetOfEnvironment(), c.want) << shown;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
 }  // namespace

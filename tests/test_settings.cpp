@@ -8,7 +8,9 @@
 #include <functional>
 #include <sstream>
 
+#include "UMain/app/run.h"
 #include "UMain/files/settings.h"
+#include "platform/printable.h"
 #include "support/text_files.h"
 
 namespace {
@@ -36,6 +38,21 @@ class SettingsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   void Put(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  // The settings `text` holds, read as the game reads its file.
+  SettingsLoad Read(const std::string& text) {
+    Put(text);
+    return LoadSettings(path);
+  }
+};
+
+// Messages show outside text as `charset` says while this lives.
+class ShownCharsetFor {
+ public:
+  explicit ShownCharsetFor(plat::Charset charset) : was_(plat::ShownCharset()) { plat::SetShownCharset(charset); }
+  ~ShownCharsetFor() { plat::SetShownCharset(was_); }
+
+ private:
+  plat::Charset was_;
 };
 
 int Code(const char* name) {
@@ -84,7 +101,6 @@ TEST_F(SettingsTest, PlayersOwnChoicesLoad) {
       "right = [\n"
       "  \"D\",\n"
       "]\n"
-      "screenshot = []\n"
       "[audio]\n"
       "music_volume = 0\n"
       "effects_volume = 100\n"
@@ -96,7 +112,6 @@ TEST_F(SettingsTest, PlayersOwnChoicesLoad) {
   KeysOf(want, Action::Left) = {Code("A")};
   KeysOf(want, Action::Down) = {Code("S"), Code("Keypad 2")};
   KeysOf(want, Action::Right) = {Code("D")};
-  KeysOf(want, Action::Screenshot) = {};
   want.audio = {0, 100, false, true};
 
   const SettingsLoad l = LoadSettings(path);
@@ -193,6 +208,14 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
         "9: keys.pause must be a list of key names like [\"Space\"], not a string",
         "10: unknown key name \"\" for start"},
        [](Settings& s) { KeysOf(s, Action::Up) = {Code("W")}; }},
+      {"an action with no key",
+       "[keys]\nup = [\"W\"]\ndown = []\n",
+       {"3: keys.down needs at least one key name, like [\"Space\"]; it keeps its default keys"},
+       [](Settings& s) { KeysOf(s, Action::Up) = {Code("W")}; }},
+      // SDL reads a name up to its first NUL: "Z\0junk" would be Z.
+      {"key names with a NUL in them",
+       "[keys]\nfire = [\"Z\\u0000junk\"]\nup = [\"\\u0000\"]\n",
+       {"2: unknown key name \"Z\\x00junk\" for fire", "3: unknown key name \"\\x00\" for up"}},
       {"tables of the wrong kind",
        "display = 5\n[[keys]]\nfire = [\"Z\"]\n[audio]\nmusic = false\n",
        {"1: [display] must be a table, not an integer", "2: [keys] must be a table, not a list"},
@@ -253,7 +276,6 @@ TEST_F(SettingsTest, TextReadsBackToEqualSettings) {
   custom.display = {true, ScaleMode::Sharp, 16384, 161};
   custom.audio = {1, 99, false, false};
   KeysOf(custom, Action::Fire) = {Code("Z"), Code("\\"), Code("'"), Code("Keypad Enter")};
-  KeysOf(custom, Action::Pause) = {};
   // Every key SDL can name back, in one list: names with quotes, slashes and
   // spaces all survive.
   for (int c = 1; c < 512; ++c) {
@@ -323,6 +345,312 @@ TEST(SettingsPolicy, WrittenOnlyWhenChangedAndNeverOverAFileWithErrors) {
     l.hadErrors = c.hadErrors;
     EXPECT_EQ(umain::ShouldWriteSettings(l, c.now), c.write) << c.name;
   }
+}
+
+// A player's words in a warning read as written on a UTF-8 terminal; what
+// a terminal would act on stays escaped whatever the terminal.
+TEST_F(SettingsTest, WarningsShowThePlayersWordsAsTheTerminalCan) {
+  Put("[keys]\nfire = [\"\xc3\x84pfel\", \"\\u0085\", \"\\u001b[2J\"]\n");
+  const std::string c1 = path + ":2: unknown key name \"\\xc2\\x85\" for fire";
+  const std::string escape = path + ":2: unknown key name \"\\x1b[2J\" for fire";
+  struct Case {
+    plat::Charset charset;
+    std::string word;
+  } cases[] = {
+      {plat::Charset::Utf8, path + ":2: unknown key name \"\xc3\x84pfel\" for fire"},
+      {plat::Charset::Ascii, path + ":2: unknown key name \"\\xc3\\x84pfel\" for fire"},
+  };
+  for (const Case& c : cases) {
+    const ShownCharsetFor shown(c.charset);
+    EXPECT_EQ(LoadSettings(path).warnings, (std::vector<std::string>{c.word, c1, escape}));
+  }
+}
+
+// A file with a mistake in every entry (generated, say) gives the first few
+// warnings in the file's order, then one line counting the rest, and still
+// loads what it can.
+TEST_F(SettingsTest, AFloodOfWarningsIsCutToTheFirstFewInLineOrder) {
+  constexpr int kNames = 140000;
+  std::string text = "# made by a script\n[keys]\nfire = [\n";
+  for (int i = 0; i < kNames; ++i) text += "\"xx\",\n";
+  // Read before [keys] (tables are walked by name), written after it.
+  text += "]\n[display]\nfullscreen = 1\nwindow_width = 1000\n";
+  ASSERT_GT(text.size(), 700000u);
+  const SettingsLoad l = Read(text);
+  std::vector<std::string> want;
+  for (int line = 4; line < 14; ++line) {
+    want.push_back(path + ":" + std::to_string(line) + ": unknown key name \"xx\" for fire");
+  }
+  want.push_back(path + ": " + std::to_string(kNames + 1 - 10) + " more warnings not shown");
+  EXPECT_EQ(l.warnings, want);
+  EXPECT_TRUE(l.hadErrors);
+  EXPECT_EQ(l.settings.display.windowWidth, 1000);
+
+  // At the cap, nothing is counted.
+  const SettingsLoad ten =
+      Read("[audio]\nmusic = 1\n[keys]\n"
+           "fire = [\"a1\", \"a2\", \"a3\", \"a4\", \"a5\", \"a6\", \"a7\", \"a8\", \"a9\"]\n");
+  EXPECT_EQ(ten.warnings.size(), 10u);
+  EXPECT_EQ(ten.warnings.back(), path + ":4: unknown key name \"a9\" for fire");
+}
+
+// The game's change made in the player's own text: only the changed values
+// differ, byte for byte, whatever way the text is written.
+TEST_F(SettingsTest, EditedTextChangesOnlyTheChangedValues) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(Settings&)> change;
+    std::string want;
+  } cases[] = {
+      {"comments, odd spacing and order stay",
+       "# My settings \xe2\x80\x94 tuned for the laptop.\n"
+       "[audio]  # sound first\n"
+       "music = true\n"
+       "\n"
+       "[display]\n"
+       "   fullscreen=false        # never!\n"
+       "window_width   =  800   # wide\n"
+       "\twindow_height = 640\n",
+       [](Settings& s) {
+         s.display.windowWidth = 1280;
+         s.audio.music = false;
+       },
+       "# My settings \xe2\x80\x94 tuned for the laptop.\n"
+       "[audio]  # sound first\n"
+       "music = false\n"
+       "\n"
+       "[display]\n"
+       "   fullscreen=false        # never!\n"
+       "window_width   =  1280   # wide\n"
+       "\twindow_height = 640\n"},
+      {"a key the table lacks goes under its last entry, indented alike",
+       "[display]\n  fullscreen = true  # yes\n  # the rest as it comes\n\n[keys]\n",
+       [](Settings& s) {
+         s.display.windowHeight = 700;
+         s.display.scale = ScaleMode::Sharp;
+       },
+       "[display]\n  fullscreen = true  # yes\n  scale = \"sharp\"\n  window_height = 700\n  # the rest as it comes\n"
+       "\n[keys]\n"},
+      {"a table with no entry gets it under its header",
+       "[audio] # nothing yet\n\n# more later\n",
+       [](Settings& s) { s.audio.music = false; },
+       "[audio] # nothing yet\nmusic = false\n\n# more later\n"},
+      {"tables the text lacks are appended, after the line break it lacked",
+       "# only a comment",
+       [](Settings& s) {
+         s.audio.effects = false;
+         s.display.windowWidth = 1000;
+       },
+       "# only a comment\n\n[display]\nwindow_width = 1000\n\n[audio]\neffects = false\n"},
+      {"an empty text", "", [](Settings& s) { s.audio.music = false; }, "[audio]\nmusic = false\n"},
+      {"the last entry has no line break",
+       "[display]\nfullscreen = false",
+       [](Settings& s) { s.display.windowWidth = 1000; },
+       "[display]\nfullscreen = false\nwindow_width = 1000\n"},
+      {"Windows line ends",
+       "[display]\r\nfullscreen = false\r\n",
+       [](Settings& s) {
+         s.display.fullscreen = true;
+         s.display.windowWidth = 1000;
+       },
+       "[display]\r\nfullscreen = true\r\nwindow_width = 1000\r\n"},
+      {"dotted keys at the top",
+       "display.window_width = 800 # mine\n display . fullscreen = false\n[audio]\nmusic = true\n",
+       [](Settings& s) {
+         s.display.windowWidth = 1024;
+         s.display.scale = ScaleMode::Sharp;
+       },
+       "display.window_width = 1024 # mine\n display . fullscreen = false\n display . scale = \"sharp\"\n[audio]\n"
+       "music = true\n"},
+      {"inline tables",
+       "display = { fullscreen = false }\naudio = {}\n",
+       [](Settings& s) {
+         s.display.windowWidth = 1000;
+         s.audio.music = false;
+         s.audio.effects = false;
+       },
+       "display = { fullscreen = false, window_width = 1000 }\naudio = { music = false, effects = false }\n"},
+      {"a value inside an inline table",
+       "display = { window_width = 800, fullscreen = false } # one line\n",
+       [](Settings& s) { s.display.windowWidth = 1000; },
+       "display = { window_width = 1000, fullscreen = false } # one line\n"},
+      {"a list over several lines becomes one line",
+       "[keys]\nfire = [\n  \"Space\",\n  \"Z\",\n]\nup = [\"W\"]  # climb\n",
+       [](Settings& s) { KeysOf(s, Action::Fire) = {Code("Z")}; },
+       "[keys]\nfire = [\"Z\"]\nup = [\"W\"]  # climb\n"},
+      {"a '#' in a key name is no comment",
+       "[keys]\nfire = [\"Keypad #\", \"Z\"]\n",
+       [](Settings& s) { KeysOf(s, Action::Fire) = {Code("Space")}; },
+       "[keys]\nfire = [\"Space\"]\n"},
+      {"comments in a list the game leaves alone",
+       "[keys]\nfire = [\n  \"Space\", # main\n]\n[audio]\nmusic = true\n",
+       [](Settings& s) { s.audio.music = false; },
+       "[keys]\nfire = [\n  \"Space\", # main\n]\n[audio]\nmusic = false\n"},
+      {"strings written other ways",
+       "[display]\nscale = '''\nsmooth'''  # literal\n",
+       [](Settings& s) { s.display.scale = ScaleMode::Sharp; },
+       "[display]\nscale = \"sharp\"  # literal\n"},
+      {"a byte order mark",
+       "\xEF\xBB\xBF"
+       "display.window_width = 800\n",
+       [](Settings& s) { s.display.windowWidth = 1000; },
+       "\xEF\xBB\xBF"
+       "display.window_width = 1000\n"},
+      {"characters wider than a byte on the lines",
+       "[keys] # \xc3\xa9\xc3\xa9\nfire = [\"Z\"] # \xe2\x86\x91\xe2\x86\x91\nup = [\"W\"]\n",
+       [](Settings& s) { KeysOf(s, Action::Up) = {Code("Up")}; },
+       "[keys] # \xc3\xa9\xc3\xa9\nfire = [\"Z\"] # \xe2\x86\x91\xe2\x86\x91\nup = [\"Up\"]\n"},
+      {"nothing changed: nothing to do", "[audio]\nmusic = 1\n", [](Settings&) {}, "[audio]\nmusic = 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsLoad before = Read(c.text);
+    Settings now = before.settings;
+    c.change(now);
+    const umain::SettingsEdit e = umain::EditedSettingsText(c.text, before.settings, now);
+    EXPECT_EQ(e.status, umain::SettingsEdit::Status::Edited) << e.why;
+    EXPECT_EQ(e.text, c.want);
+    if (!before.hadErrors) {
+      const SettingsLoad after = Read(e.text);
+      EXPECT_EQ(Joined(after.warnings), "");
+      EXPECT_EQ(after.settings, now);
+    }
+  }
+}
+
+// Only what the game changed is made in a text the player edited while the
+// game ran: the player's other edits stand, and a value already where the
+// game wants it is left as written.
+TEST(SettingsEditing, AppliesTheGamesChangesToANewerText) {
+  Settings before;
+  Settings now = before;
+  now.display.windowWidth = 1000;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"the player changed something else", "[display]\nwindow_width = 900\n[audio]\nmusic_volume = 5\n",
+       "[display]\nwindow_width = 1000\n[audio]\nmusic_volume = 5\n"},
+      {"the player chose the same size", "[display]\nwindow_width = 1_000\n", "[display]\nwindow_width = 1_000\n"},
+      {"the player took the size out", "[audio]\nmusic = false\n",
+       "[audio]\nmusic = false\n\n[display]\nwindow_width = 1000\n"},
+  };
+  for (const Case& c : cases) {
+    const umain::SettingsEdit e = umain::EditedSettingsText(c.text, before, now);
+    EXPECT_EQ(e.status, umain::SettingsEdit::Status::Edited) << c.name << ": " << e.why;
+    EXPECT_EQ(e.text, c.want) << c.name;
+  }
+}
+
+// Where the change cannot be made without losing the player's text, or the
+// text is not understood, there is no text to write, and one line says why.
+TEST(SettingsEditing, RefusesWhereTextWouldBeLost) {
+  using Status = umain::SettingsEdit::Status;
+  Settings fireZ;
+  KeysOf(fireZ, Action::Fire) = {Code("Z")};
+  struct Case {
+    const char* name;
+    std::string text;
+    Status status;
+    std::string why;  // a trailing '*' checks only the start
+  } cases[] = {
+      {"a comment in the list to change", "[keys]\nfire = [\n  \"Space\", # the big one\n  \"Z\",\n]\n",
+       Status::WouldLoseText, "keys.fire has comments inside its list, which a new list would lose; change it by hand"},
+      {"a comment after the list's last name", "[keys]\nfire = [\"Space\"  # the big one\n]\n", Status::WouldLoseText,
+       "keys.fire has comments inside its list*"},
+      {"a mistake", "[display]\nfullscreen = 1\n", Status::NotUnderstood,
+       "settings:2: display.fullscreen must be true or false, not an integer"},
+      {"no TOML", "[display\n", Status::NotUnderstood, "settings:1: *"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const umain::SettingsEdit e = umain::EditedSettingsText(c.text, Settings{}, fireZ);
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_EQ(e.text, "");
+    if (c.why.back() == '*') {
+      EXPECT_EQ(e.why.substr(0, c.why.size() - 1), c.why.substr(0, c.why.size() - 1));
+    } else {
+      EXPECT_EQ(e.why, c.why);
+    }
+    EXPECT_EQ(e.why.find('\n'), std::string::npos);
+  }
+}
+
+// The whole way from the file read at start to the write on quit, with the
+// player at the file in between.
+TEST_F(SettingsTest, WriteBackKeepsThePlayersTextAndTheirEditsMeanwhile) {
+  const std::string mine =
+      "# Mine. Leave it be.\n"
+      "[display]\n"
+      "window_width = 800   # my laptop\n"
+      "[audio]\n"
+      "music_volume = 40\n";
+  Settings now;
+  now.display.windowWidth = 1000;
+  now.audio.musicVolume = 40;
+  const std::string edited =
+      "# Mine. Leave it be.\n"
+      "[display]\n"
+      "window_width = 800   # my laptop\n"
+      "[audio]\n"
+      "music_volume = 60  # louder\n"
+      "music = false\n";
+  const std::string broken = "[display]\nwindow_width = \"big\"\n";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::string want;     // the file afterwards
+    std::string warning;  // on standard error, after "skylance: "
+  } cases[] = {
+      {"untouched: only the changed value", [] {},
+       "# Mine. Leave it be.\n"
+       "[display]\n"
+       "window_width = 1000   # my laptop\n"
+       "[audio]\n"
+       "music_volume = 40\n",
+       ""},
+      {"edited: the edit stays and the change is made in it", [&] { Put(edited); },
+       "# Mine. Leave it be.\n"
+       "[display]\n"
+       "window_width = 1000   # my laptop\n"
+       "[audio]\n"
+       "music_volume = 60  # louder\n"
+       "music = false\n",
+       ""},
+      {"edited into a mistake: left as it is", [&] { Put(broken); }, broken,
+       path + ":2: display.window_width must be a whole number from 160 to 16384, not a string (the file changed "
+              "while the game ran; the changed settings are not saved)"},
+      {"removed: the game's own text", [&] { fs::remove(path); }, umain::SettingsText(now), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(mine);
+    umain::Options o;
+    o.config = path;
+    const umain::SettingsFile file = umain::ReadSettings(o, "");
+    ASSERT_EQ(Joined(file.loaded.warnings), "");
+    c.meanwhile();
+    testing::internal::CaptureStderr();
+    umain::WriteBackSettings(file, now);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Slurp(path), c.want);
+    EXPECT_EQ(err, c.warning.empty() ? "" : plat::kLinePrefix + c.warning + "\n");
+  }
+}
+
+// A write the game cannot make in place is not made, and the player is told
+// which entry stands in the way.
+TEST_F(SettingsTest, WriteBackThatWouldLoseTextWritesNothing) {
+  const std::string text = "[keys]\nfire = [\n  \"Space\", # the big one\n]\n";
+  const SettingsLoad loaded = Read(text);
+  Settings now = loaded.settings;
+  KeysOf(now, Action::Fire) = {Code("Z")};
+  EXPECT_EQ(umain::WriteSettingsChanges(path, loaded, now),
+            "not saving the changed settings in " + path +
+                ": keys.fire has comments inside its list, which a new list would lose; change it by hand");
+  EXPECT_EQ(Slurp(path), text);
 }
 
 }  // namespace

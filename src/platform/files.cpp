@@ -108,6 +108,39 @@ std::string Abandon(int fd, const std::string& temp, const std::string& path, in
   return "cannot write " + path + ": " + Reason(err);
 }
 
+// Links followed at most before a chain counts as a loop, as the kernel
+// counts them.
+constexpr int kMostLinks = 40;
+
+// The file `path` names once the links at its end are followed, into
+// `target`: `path` itself when it is no link. A link's relative target is
+// taken from the link's folder, and the last link may point to nothing yet.
+// Returns the reason when the chain is a loop or a link cannot be read.
+std::optional<std::string> LinkTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (links == kMostLinks) return Reason(ELOOP);
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 64, '\0');
+    ssize_t n;
+    // A link changed since lstat may have grown: read until it fits.
+    while ((n = ::readlink(target.c_str(), to.data(), to.size())) >= 0 && static_cast<std::size_t>(n) == to.size()) {
+      to.resize(to.size() * 2);
+    }
+    if (n < 0) return Reason(errno);
+    if (n == 0) return Reason(ENOENT);
+    to.resize(static_cast<std::size_t>(n));
+    if (to.front() != '/') {
+      const std::size_t slash = target.rfind('/');
+      // Joined, not tidied: "a/../b" must be walked as the system walks it,
+      // as "a" may itself be a link.
+      if (slash != std::string::npos) to.insert(0, target, 0, slash + 1);
+    }
+    target = std::move(to);
+  }
+}
+
 }  // namespace
 
 Environment ProcessEnvironment() {
@@ -207,19 +240,15 @@ std::optional<std::string> MakeFolder(const std::string& path, mode_t mode) {
 
 std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // A file that is a link to another (a player's dotfiles folder, say) stays
-  // a link: the file it points to is the one replaced.
-  std::string target = path;
-  struct stat lst {};
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
+  // a link: the file it points to is the one replaced, or made when the
+  // link points to nothing yet.
+  std::string target;
+  if (auto err = LinkTarget(path, target)) return "cannot write " + path + ": " + *err;
   // Only a file is replaced: a rename over /dev/full or a pipe would put a
   // plain file where the device or pipe was.
   struct stat tst {};
-  if (::stat(target.c_str(), &tst) == 0 && !S_ISREG(tst.st_mode) && !S_ISDIR(tst.st_mode)) {
+  const bool exists = ::lstat(target.c_str(), &tst) == 0;
+  if (exists && !S_ISREG(tst.st_mode) && !S_ISDIR(tst.st_mode)) {
     return "cannot write " + path + ": not a regular file";
   }
   const std::size_t slash = target.rfind('/');
@@ -251,6 +280,9 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  // The new file is made with the umask's mode; the one it replaces keeps
+  // its own (a player's "chmod 600" stays).
+  if (exists && S_ISREG(tst.st_mode) && ::fchmod(fd, tst.st_mode & 07777) != 0) return Abandon(fd, temp, path, errno);
   if (::fsync(fd) != 0) return Abandon(fd, temp, path, errno);
   // close() is where some file systems (NFS) report a failed write.
   if (::close(fd) != 0) return Abandon(-1, temp, path, errno);

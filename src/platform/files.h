@@ -57,8 +57,11 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
 
 // Replaces `path` with `bytes` all at once: writes a new file beside it,
 // flushes it to the disk, renames it over the old one and flushes the folder.
-// On any failure the old file is untouched and no temporary file is left.
-// Returns the error or nothing.
+// The new file keeps the old one's permission bits. When `path` is a
+// symbolic link (or a chain of them) the file it leads to is replaced, or
+// made if the link points to nothing, and the link stays; a chain that loops
+// is an error. On any failure the old file is untouched and no temporary
+// file is left. Returns the error or nothing.
 [[nodiscard]] std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The player's own files (settings, scores): WriteFileAtomically, after

@@ -212,8 +212,8 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
 }
 
 void WriteBackSettings(const SettingsFile& file, const Settings& now) {
-  if (!file.path || !ShouldWriteSettings(file.loaded, now)) return;
-  if (auto err = SaveSettings(*file.path, now)) plat::Warn(*err);
+  if (!file.path) return;
+  if (auto err = WriteSettingsChanges(*file.path, file.loaded, now)) plat::Warn(*err);
 }
 
 std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {

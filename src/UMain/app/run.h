@@ -48,9 +48,10 @@ struct SettingsFile {
 };
 SettingsFile ReadSettings(const Options& o, const std::string& configDir);
 
-// Writes `now` back to the settings file when it differs from what was read
-// and the file was fully understood (see ShouldWriteSettings); a failure is
-// a warning.
+// Writes what changed from what was read to `now` into the settings file,
+// in place, when the file was fully understood (see WriteSettingsChanges):
+// the player's own text, and any edit made while the game ran, stay. A
+// failure is a warning.
 void WriteBackSettings(const SettingsFile& file, const Settings& now);
 
 // A folder of the player's, or nothing (after a warning) when there is none.

@@ -4,9 +4,11 @@
 
 #include "UMain/files/toml_words.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/printable.h"
@@ -152,14 +154,24 @@ class Reader {
              "keys." + std::string(name) + " must be a list of key names like [\"Space\"], not " + TypeName(v));
         continue;
       }
+      // No key at all would leave the action out of reach: the game could
+      // not be started, or a menu not left.
+      if (list->empty()) {
+        Warn(k.source(), "keys." + std::string(name) +
+                             " needs at least one key name, like [\"Space\"]; it keeps its default keys");
+        continue;
+      }
       std::vector<int> codes;
       bool ok = true;
       for (const toml::node& e : *list) {
         const std::optional<std::string> keyName = e.value<std::string>();
+        // A NUL ends the name for SDL, which would take "Z\0junk" for Z:
+        // no key's name holds one.
+        const bool whole = keyName && keyName->find('\0') == std::string::npos;
         if (!keyName) {
           Warn(e.source(), "keys." + std::string(name) + " must hold key names in quotes, not " + TypeName(e));
           ok = false;
-        } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
+        } else if (const std::optional<int> code = whole ? plat::ScancodeNamed(*keyName) : std::nullopt) {
           codes.push_back(*code);
         } else {
           Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
@@ -204,12 +216,135 @@ std::string KeyList(const std::vector<int>& codes) {
   return out + "]";
 }
 
+// A settings text as the parser gave it, and the settings it holds.
+struct Parsed {
+  std::optional<toml::table> root;  // when it parses
+  SettingsLoad load;                // existed and bytes are left to the caller
+};
+
+// Reads a settings text; `path` names it in the warnings.
+Parsed ParseText(std::string_view text, const std::string& path) {
+  Parsed p;
+  Reader reader(path, p.load);
+  try {
+    p.root = toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    reader.Warn(e.source(), std::string(e.description()));
+    reader.Finish();
+    return p;
+  }
+  reader.Read(*p.root);
+  reader.Finish();
+  return p;
+}
+
+// One setting as the file holds it: its table, its key and its value
+// written as TOML.
+struct Field {
+  std::string_view table;
+  std::string_view key;
+  std::string value;
+};
+
+// Every setting, in the order SettingsText writes them. Two settings are
+// equal when their values are written alike.
+std::vector<Field> Fields(const Settings& s) {
+  auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+  std::vector<Field> f;
+  f.reserve(8 + plat::kActionCount);
+  f.push_back({"display", "fullscreen", b(s.display.fullscreen)});
+  f.push_back({"display", "scale", s.display.scale == ScaleMode::Sharp ? "\"sharp\"" : "\"smooth\""});
+  f.push_back({"display", "window_width", std::to_string(s.display.windowWidth)});
+  f.push_back({"display", "window_height", std::to_string(s.display.windowHeight)});
+  for (int i = 0; i < plat::kActionCount; ++i) {
+    f.push_back({"keys", plat::ActionName(static_cast<plat::Action>(i)), KeyList(s.keys[static_cast<std::size_t>(i)])});
+  }
+  f.push_back({"audio", "music_volume", std::to_string(s.audio.musicVolume)});
+  f.push_back({"audio", "effects_volume", std::to_string(s.audio.effectsVolume)});
+  f.push_back({"audio", "music", b(s.audio.music)});
+  f.push_back({"audio", "effects", b(s.audio.effects)});
+  return f;
+}
+
+constexpr std::string_view kTables[] = {"display", "keys", "audio"};
+
+// Where the parser's lines and columns fall in the text's bytes. Columns
+// count characters, not bytes, and a byte order mark is skipped before the
+// first line is counted.
+class Positions {
+ public:
+  explicit Positions(std::string_view text) : text_(text) {
+    starts_.push_back(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    for (std::size_t i = starts_.front(); i < text.size(); ++i) {
+      if (text[i] == '\n') starts_.push_back(i + 1);
+    }
+  }
+
+  std::size_t Offset(const toml::source_position& p) const {
+    if (p.line == 0 || p.line > starts_.size()) return text_.size();
+    std::size_t i = starts_[p.line - 1];
+    for (toml::source_index c = 1; c < p.column && i < text_.size(); ++c) {
+      ++i;
+      while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80) ++i;
+    }
+    return i;
+  }
+
+  // Where the line holding `offset` starts.
+  std::size_t LineStart(std::size_t offset) const {
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return next == starts_.begin() ? 0 : *(next - 1);
+  }
+
+  // Where the line after the one holding `offset` starts: the text's size
+  // when that line is the last.
+  std::size_t AfterLine(std::size_t offset) const {
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return next == starts_.end() ? text_.size() : *next;
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_;  // the offset of each line's first byte
+};
+
+// Whether a list holds a comment between (or around) its entries, which
+// must be key names: a list written anew would lose it.
+bool HoldsComment(std::string_view text, const Positions& at, const toml::array& list) {
+  std::size_t from = at.Offset(list.source().begin) + 1;  // past the '['
+  auto gapHasComment = [&](std::size_t to) {
+    return to > from && text.substr(from, to - from).find('#') != std::string_view::npos;
+  };
+  for (const toml::node& e : list) {
+    if (gapHasComment(at.Offset(e.source().begin))) return true;
+    from = at.Offset(e.source().end);
+  }
+  return gapHasComment(at.Offset(list.source().end) - 1);  // up to the ']'
+}
+
+// The entry of a table that ends last in the text, or nothing.
+std::optional<std::pair<const toml::key*, const toml::node*>> LastEntry(const toml::table& t) {
+  std::optional<std::pair<const toml::key*, const toml::node*>> last;
+  for (auto&& [k, v] : t) {
+    if (!last || last->second->source().end < v.source().end) last = std::make_pair(&k, &v);
+  }
+  return last;
+}
+
+// One change to a text: `erase` bytes at `at` replaced by `text`.
+struct Edit {
+  std::size_t at;
+  std::size_t erase;
+  std::string text;
+  int order;  // among edits at one place, the lower comes first
+};
+
 }  // namespace
 
 SettingsLoad LoadSettings(const std::string& path) {
   SettingsLoad out;
   try {
-    const plat::SmallFile f = plat::ReadSmallFile(path);
+    plat::SmallFile f = plat::ReadSmallFile(path);
     if (f.status == plat::SmallFile::Status::Missing) return out;
     out.existed = true;
     if (f.status == plat::SmallFile::Status::Failed) {
@@ -217,17 +352,9 @@ SettingsLoad LoadSettings(const std::string& path) {
       out.hadErrors = true;
       return out;
     }
-    Reader reader(path, out);
-    toml::table root;
-    try {
-      root = toml::parse(f.bytes, path);
-    } catch (const toml::parse_error& e) {
-      reader.Warn(e.source(), std::string(e.description()));
-      reader.Finish();
-      return out;
-    }
-    reader.Read(root);
-    reader.Finish();
+    out = ParseText(f.bytes, path).load;
+    out.existed = true;
+    out.bytes = std::move(f.bytes);
   } catch (const std::exception& e) {
     // Out of memory, say: the defaults, and the file is left alone.
     out = SettingsLoad{};
@@ -245,10 +372,11 @@ std::string SettingsText(const Settings& s) {
   std::string t;
   t += "# Skylance settings.\n"
        "#\n"
-       "# The game reads this file when it starts and writes it back when it quits,\n"
-       "# but only if a setting was changed in the game. While this file holds a\n"
-       "# mistake the game reports it at start, uses the default for that entry and\n"
-       "# never writes the file, so your text is not lost.\n"
+       "# The game reads this file when it starts. When a setting is changed in the\n"
+       "# game, it changes that value here when it quits and keeps the rest of your\n"
+       "# text as it is, comments included. While this file holds a mistake the\n"
+       "# game reports it at start, uses the default for that entry and never\n"
+       "# writes the file, so your text is not lost.\n"
        "\n"
        "[display]\n"
        "# Start in fullscreen: true or false. The fullscreen key (see [keys])\n"
@@ -304,6 +432,168 @@ std::optional<std::string> SaveSettings(const std::string& path, const Settings&
 
 bool ShouldWriteSettings(const SettingsLoad& loaded, const Settings& now) {
   return !loaded.hadErrors && now != loaded.settings;
+}
+
+SettingsEdit EditedSettingsText(std::string_view original, const Settings& before, const Settings& now) {
+  using Status = SettingsEdit::Status;
+  SettingsEdit out;
+  auto fail = [&out](Status status, std::string why) {
+    out.status = status;
+    out.text.clear();
+    out.why = OneLine(why);
+    return out;
+  };
+  const std::vector<Field> was = Fields(before);
+  const std::vector<Field> will = Fields(now);
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < was.size(); ++i) {
+    if (was[i].value != will[i].value) changed.push_back(i);
+  }
+  if (changed.empty()) {
+    out.text = original;
+    return out;
+  }
+
+  const std::string name = "settings";  // only in warnings that stay inside
+  const Parsed parsed = ParseText(original, name);
+  if (!parsed.root || parsed.load.hadErrors) {
+    return fail(Status::NotUnderstood,
+                parsed.load.warnings.empty() ? "it has a mistake" : parsed.load.warnings.front());
+  }
+  const toml::table& root = *parsed.root;
+  const std::vector<Field> has = Fields(parsed.load.settings);
+  const Positions at(original);
+  const std::size_t firstBreak = original.find('\n');
+  const std::string nl = firstBreak != std::string_view::npos && firstBreak > 0 && original[firstBreak - 1] == '\r'
+                             ? "\r\n"
+                             : "\n";
+
+  std::vector<Edit> edits;
+  int order = 0;
+  bool breakAtEnd = false;  // something follows the text's last line, which has no line break
+  std::string appended;     // the tables the text lacks
+  for (std::string_view table : kTables) {
+    const toml::table* t = root.get_as<toml::table>(table);
+    std::vector<std::size_t> missing;
+    for (std::size_t i : changed) {
+      if (will[i].table != table || has[i].value == will[i].value) continue;
+      const toml::node* v = t ? t->get(will[i].key) : nullptr;
+      if (!v) {
+        missing.push_back(i);
+        continue;
+      }
+      const std::string dotted = std::string(table).append(".").append(will[i].key);
+      if (const toml::array* list = v->as_array(); list && HoldsComment(original, at, *list)) {
+        return fail(Status::WouldLoseText,
+                    dotted + " has comments inside its list, which a new list would lose; change it by hand");
+      }
+      const std::size_t from = at.Offset(v->source().begin);
+      const std::size_t to = at.Offset(v->source().end);
+      if (to <= from) return fail(Status::Unsafe, "cannot tell where the value of " + dotted + " ends");
+      edits.push_back({from, to - from, will[i].value, order++});
+    }
+    if (missing.empty()) continue;
+
+    if (!t) {
+      appended.append(nl).append("[").append(table).append("]").append(nl);
+      for (std::size_t i : missing) appended.append(will[i].key).append(" = ").append(will[i].value).append(nl);
+      continue;
+    }
+    const auto last = LastEntry(*t);
+    if (t->is_inline()) {
+      // Written on its one line, before the closing brace.
+      std::string entries;
+      for (std::size_t i : missing) {
+        if (last || !entries.empty()) entries += ", ";
+        entries.append(will[i].key).append(" = ").append(will[i].value);
+      }
+      if (last) {
+        edits.push_back({at.Offset(last->second->source().end), 0, entries, order++});
+      } else {
+        const std::size_t from = at.Offset(t->source().begin);
+        const std::size_t to = at.Offset(t->source().end);
+        if (to <= from) return fail(Status::Unsafe, std::string("cannot tell where ").append(table).append(" ends"));
+        edits.push_back({from, to - from, "{ " + entries + " }", order++});
+      }
+      continue;
+    }
+    // Under the table's last entry, begun as that entry's line begins (its
+    // indent, and "keys." where the table is written with dotted keys), or
+    // under the [table] header of a table with no entry.
+    std::size_t where = at.Offset(t->source().begin);
+    std::string lead;
+    if (last) {
+      const std::size_t keyAt = at.Offset(last->first->source().begin);
+      const std::size_t lineAt = at.LineStart(keyAt);
+      lead = original.substr(lineAt, keyAt - lineAt);
+      where = at.Offset(last->second->source().end);
+    }
+    where = at.AfterLine(where);
+    if (where == original.size() && !original.empty() && original.back() != '\n') breakAtEnd = true;
+    std::string lines;
+    for (std::size_t i : missing) lines.append(lead).append(will[i].key).append(" = ").append(will[i].value).append(nl);
+    edits.push_back({where, 0, lines, order++});
+  }
+  if (!appended.empty()) {
+    if (!original.empty() && original.back() != '\n') breakAtEnd = true;
+    // The blank line before a new table's header, unless it would be first.
+    if (original.empty()) appended.erase(0, nl.size());
+    edits.push_back({original.size(), 0, appended, order++});
+  }
+  if (breakAtEnd) edits.push_back({original.size(), 0, nl, -1});
+
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
+  std::string text;
+  std::size_t from = 0;
+  for (const Edit& e : edits) {
+    if (e.at < from || e.at > original.size()) return fail(Status::Unsafe, "two changes would overlap");
+    text.append(original.substr(from, e.at - from)).append(e.text);
+    from = e.at + e.erase;
+  }
+  text.append(original.substr(std::min(from, original.size())));
+
+  // What is handed over must read back to what was meant.
+  const Parsed back = ParseText(text, name);
+  std::vector<Field> want = has;
+  for (std::size_t i : changed) want[i].value = will[i].value;
+  const std::vector<Field> got = Fields(back.load.settings);
+  bool same = back.root && !back.load.hadErrors;
+  for (std::size_t i = 0; same && i < want.size(); ++i) same = got[i].value == want[i].value;
+  if (!same) {
+    return fail(Status::Unsafe, back.load.warnings.empty()
+                                    ? "the changed text would not read back as it should"
+                                    : "the changed text would not read back: " + back.load.warnings.front());
+  }
+  out.text = std::move(text);
+  return out;
+}
+
+std::optional<std::string> WriteSettingsChanges(const std::string& path, const SettingsLoad& loaded,
+                                                const Settings& now) {
+  if (!ShouldWriteSettings(loaded, now)) return std::nullopt;
+  try {
+    const plat::SmallFile f = plat::ReadSmallFile(path);
+    if (f.status == plat::SmallFile::Status::Missing) return SaveSettings(path, now);
+    if (f.status == plat::SmallFile::Status::Failed) return f.error + " (the changed settings are not saved)";
+    // The player's edit made while the game ran is read as the game reads
+    // any: a mistake in it keeps the file as it is.
+    if (!loaded.existed || f.bytes != loaded.bytes) {
+      const Parsed fresh = ParseText(f.bytes, path);
+      if (fresh.load.hadErrors) {
+        return (fresh.load.warnings.empty() ? path : fresh.load.warnings.front()) +
+               " (the file changed while the game ran; the changed settings are not saved)";
+      }
+    }
+    const SettingsEdit edit = EditedSettingsText(f.bytes, loaded.settings, now);
+    if (edit.status != SettingsEdit::Status::Edited) {
+      return "not saving the changed settings in " + path + ": " + edit.why;
+    }
+    if (edit.text == f.bytes) return std::nullopt;
+    return plat::SaveFile(path, edit.text);
+  } catch (const std::exception& e) {
+    return "cannot write " + path + ": " + OneLine(e.what());
+  }
 }
 
 }  // namespace umain

@@ -2,9 +2,12 @@
 // The player's settings: window, keys and sound, kept in a TOML file the
 // player may edit by hand. A mistake in that file costs only the entry it is
 // in (that entry keeps its default) and is reported with the file and line;
-// the game never overwrites a file it could not fully understand.
+// the game never overwrites a file it could not fully understand. When the
+// game changes a setting it rewrites only that value in the player's text:
+// comments, order and spacing stay as the player left them.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
@@ -47,6 +50,7 @@ struct SettingsLoad {
   std::vector<std::string> warnings;  // one line per problem: "PATH:LINE: what is wrong"
   bool hadErrors = false;             // the file exists but was not fully understood (or not readable)
   bool existed = false;               // there was something at the path, readable or not
+  std::string bytes;                  // the file as it was read, to tell whether it changed since
 };
 
 // Reads the settings at `path`. Never throws: a missing file gives the
@@ -69,5 +73,41 @@ std::string SettingsText(const Settings& settings);
 // loaded, and never while the file had errors, so that a player's text, typo
 // included, is not replaced by the game's.
 bool ShouldWriteSettings(const SettingsLoad& loaded, const Settings& now);
+
+// A settings text with the game's changes made in it, or why they were not.
+struct SettingsEdit {
+  enum class Status {
+    Edited,         // `text` holds the result
+    NotUnderstood,  // the text does not parse or has a mistake: nothing may be written over it
+    WouldLoseText,  // a value cannot be changed without losing some of the player's text
+    Unsafe,         // the result did not read back as it should; a fault of the editor
+  };
+  Status status = Status::Edited;
+  std::string text;  // when Edited
+  std::string why;   // otherwise: one line, naming the entry
+};
+
+// `original`, a settings text, with each setting that differs between
+// `before` and `now` set to its value in `now`, and every other byte kept.
+// A value the text holds is replaced where it stands (a key list by a
+// one-line list, which must hold no comments); a key the text lacks is added
+// to its table below the table's last entry, written as its neighbours are
+// (under a [table] header, with a dotted key, or inside an inline table),
+// and a table the text lacks is appended at its end. Settings that are the
+// same in `before` and `now` are left as the text has them, as are those the
+// text already holds at their new value. The result is read back before it
+// is handed over: it must give the text's own settings with the changes
+// made, and no warning.
+SettingsEdit EditedSettingsText(std::string_view original, const Settings& before, const Settings& now);
+
+// Writes the settings the game changed since `loaded` was read from `path`
+// into the file as it is now: only the changed values, with
+// EditedSettingsText. The file is read again first: when the player edited
+// it while the game ran, the game's changes are made in the new text, and
+// nothing is written if that text has a mistake; a file that is gone gets
+// SettingsText(now). Nothing is written when ShouldWriteSettings says no.
+// Returns one line saying why the file was not written, or nothing.
+[[nodiscard]] std::optional<std::string> WriteSettingsChanges(const std::string& path, const SettingsLoad& loaded,
+                                                              const Settings& now);
 
 }  // namespace umain

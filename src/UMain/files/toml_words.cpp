@@ -45,13 +45,28 @@ std::string Where(const std::string& path, const toml::source_region& at) {
 }
 
 void FileWarnings::Add(const toml::source_region& at, const std::string& what) {
-  found_.push_back({at.begin.line, Where(path_, at) + ": " + what});
+  found_.push_back({at.begin.line, added_++, Where(path_, at) + ": " + what});
+  // Trimmed now and then rather than at the end, so that a file with a
+  // hundred thousand mistakes costs no more memory than one with forty.
+  if (found_.size() >= 4 * kShownWarnings) Trim();
+}
+
+void FileWarnings::Trim() {
+  std::sort(found_.begin(), found_.end(),
+            [](const Found& a, const Found& b) { return a.line != b.line ? a.line < b.line : a.order < b.order; });
+  if (found_.size() > kShownWarnings) {
+    dropped_ += found_.size() - kShownWarnings;
+    found_.resize(kShownWarnings);
+  }
 }
 
 void FileWarnings::MoveTo(std::vector<std::string>& out) {
-  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [line, text] : found_) out.push_back(std::move(text));
+  Trim();
+  for (Found& f : found_) out.push_back(std::move(f.text));
+  if (dropped_ > 0) out.push_back(path_ + ": " + std::to_string(dropped_) + " more warnings not shown");
   found_.clear();
+  added_ = 0;
+  dropped_ = 0;
 }
 
 }  // namespace umain
