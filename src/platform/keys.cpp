@@ -55,7 +55,9 @@ std::optional<Action> ActionNamed(std::string_view name) {
 }
 
 std::optional<int> ScancodeNamed(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+  // A NUL ends the name for SDL, which would take "Z\0junk" for Z: no
+  // key's name holds one.
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
   const SDL_Scancode c = SDL_GetScancodeFromName(name.c_str());
   if (c == SDL_SCANCODE_UNKNOWN) return std::nullopt;
   return static_cast<int>(c);

@@ -51,7 +51,7 @@ const char* ActionName(Action a);
 std::optional<Action> ActionNamed(std::string_view name);
 
 // A key's scancode from its SDL name (case-insensitive); nothing for a name
-// SDL does not know.
+// SDL does not know, or one holding a NUL.
 std::optional<int> ScancodeNamed(const std::string& name);
 // The SDL name of a scancode.
 std::string ScancodeName(int scancode);

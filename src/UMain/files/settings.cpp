@@ -165,13 +165,10 @@ class Reader {
       bool ok = true;
       for (const toml::node& e : *list) {
         const std::optional<std::string> keyName = e.value<std::string>();
-        // A NUL ends the name for SDL, which would take "Z\0junk" for Z:
-        // no key's name holds one.
-        const bool whole = keyName && keyName->find('\0') == std::string::npos;
         if (!keyName) {
           Warn(e.source(), "keys." + std::string(name) + " must hold key names in quotes, not " + TypeName(e));
           ok = false;
-        } else if (const std::optional<int> code = whole ? plat::ScancodeNamed(*keyName) : std::nullopt) {
+        } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
           codes.push_back(*code);
         } else {
           Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
