@@ -80,7 +80,6 @@ void BM_VerifyDemo(benchmark::State& state) {
     umain::ScoreKeeper scores(std::nullopt);
     umain::TShellLoop loop(host, io, scores, std::move(setup));
     loop.Run();
-    verifier.Finish();
     if (verifier.Failure()) throw std::runtime_error(*verifier.Failure());
     frames = loop.Frames();
     verified = verifier.Verified();
