@@ -674,6 +674,10 @@ TEST_F(ReplayFiles, AQuitGameEndsWithACheckOfItsLastFrame) {
     in.Set(Key::Quit, !in.Held(Key::Quit));
     return in;
   };
+  auto held = [](InputSnapshot in, long long) {
+    in.Set(Key::Quit, true);
+    return in;
+  };
   struct Case {
     const char* what;
     int frames;  // flown before the pause
@@ -683,6 +687,7 @@ TEST_F(ReplayFiles, AQuitGameEndsWithACheckOfItsLastFrame) {
       {"right after a check: no second check of that frame", 300, {}},
       {"the shell, the quit key up", 320, {without, false}},
       {"the shell, the quit key held through play and pause", 320, {turned, false}},
+      {"the shell, the quit key held all along", 320, {held, false}},
   };
   for (const Case& c : cases) {
     const Played p = QuitAfter(c.frames, c.how);

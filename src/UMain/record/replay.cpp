@@ -159,7 +159,10 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     in.Set(Key::Pause, true);
     if (last_ && !last_->pauseMatters) last_->input.Set(Key::Pause, false);
   }
-  if (r.quit && !input.Held(Key::Quit)) {
+  const bool quitHeld = input.Held(Key::Quit);
+  const bool quitPressed = quitHeld && !quitHeld_;
+  quitHeld_ = quitHeld;
+  if (r.quit && !quitPressed) {
     // The shell ended the game by itself (the window closed): the same. The
     // quit key does nothing but in a pause that it ends, so letting it go in
     // the pass before never changes that pass.

@@ -39,8 +39,8 @@ inline constexpr int kCheckEvery = 300;
 // A pause the shell made itself (Pause(), on focus loss) becomes a pause
 // press in its pass, and a pause key held in the pass before it is let go
 // there when that changes nothing, so the replay pauses where the game did.
-// A quit the shell made itself (a quit pass without the quit key, as when
-// the window closes during a game) likewise becomes a quit press.
+// A quit the shell made itself (a quit pass without a quit key press, as
+// when the window closes during a game) likewise becomes a quit press.
 // What cannot be written down: a shell pause in the pass right after a pause
 // key press that resumed, a resume press in the pass right after a shell
 // pause, and a quit press (the player's or the shell's) in a shell-pause
@@ -109,6 +109,7 @@ class TRecorder {
   long long runLength_ = 0;          // ...and its passes (0: none)
   std::optional<Pending> last_;      // the last pass, still open to a change
   bool pauseHeld_ = false;           // the pause key in the last pass as the shell had it
+  bool quitHeld_ = false;            // the same for the quit key
   std::optional<std::pair<int, std::uint64_t>> frame_;  // this pass's frame and hash
   std::optional<std::pair<int, std::uint64_t>> gameLast_;  // the game's last frame so far and its hash
   int checkedFrame_ = 0;       // the frame of the game's last check line; 0: none yet
