@@ -119,17 +119,17 @@ std::string KeptDemoGame() {
 
 void BM_VerifyKeptBest(benchmark::State& state) {
   static const std::string kept = KeptDemoGame();
-  long long frames = 0;
+  long long passes = 0;
   for (auto _ : state) {
     const umain::KeptGame g = umain::ReplayKeptGame(kept, "best.txt");
     if (!g.score) throw std::runtime_error(g.problem);
   }
   std::istringstream in(kept);
   umain::InputScript script(in, "best.txt");
-  while (script.Next()) ++frames;
-  state.counters["passes"] = static_cast<double>(frames);
-  state.counters["passes/s"] =
-      benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  while (script.Next()) ++passes;
+  state.counters["passes"] = static_cast<double>(passes);
+  state.counters["passes/s"] = benchmark::Counter(
+      static_cast<double>(passes) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VerifyKeptBest)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 

@@ -39,11 +39,11 @@ Replayed Replay(const std::string& text) {
   Replayed out;
   std::istringstream in(text);
   umain::InputScript script(in, "fuzz");
+  std::ostringstream recording;  // outlives the recorder, which writes to it at its end
   umain::Io io;
   io.verifier = std::make_unique<umain::TVerifier>("fuzz");
   io.recorder = std::make_unique<umain::TRecorder>("2026-01-01T00:00:00");
   // A sink, so the recorder keeps every game of the run.
-  std::ostringstream recording;
   io.recorder->WriteTo(recording, "recording");
   umain::TVerifier& verifier = *io.verifier;
   script.SetCheckHandler([&verifier](const umain::StateCheck& c) { verifier.Expect(c); });

@@ -1,7 +1,7 @@
 #include "UMain/record/input_script.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <ios>
 #include <limits>
 #include <utility>

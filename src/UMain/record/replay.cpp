@@ -1,7 +1,6 @@
 #include "UMain/record/replay.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 
 #include <bit>
 #include <cerrno>
@@ -391,7 +390,7 @@ std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const
   const std::optional<long long> claimed = ClaimedScore(firstLine);
   if (!claimed) return std::nullopt;
   const std::string head = verifier.Source() + ": kept with score " + std::to_string(*claimed);
-  if (!gameEnded || verifier.VerifiedFrames() == 0) return head + ", but no game ends in it";
+  if (!gameEnded) return head + ", but no game ends in it";
   if (verifier.LastScore() != *claimed) {
     return head + ", but its game ends with " + std::to_string(verifier.LastScore());
   }

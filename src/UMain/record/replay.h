@@ -205,9 +205,9 @@ struct KeptGame {
 KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long long maxPasses = kMaxKeptPasses);
 
 // For --verify of a kept replay (`firstLine` is "# score N"): the error when
-// the replay's game did not end (`gameEnded` false, or no frame verified)
-// or ended with another score than N; nothing otherwise, or for any other
-// first line.
+// the replay's game did not end (`gameEnded` false: a game is still under
+// way) or ended with another score than N (the verifier's LastScore);
+// nothing otherwise, or for any other first line.
 std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const TVerifier& verifier, bool gameEnded);
 
 }  // namespace umain
