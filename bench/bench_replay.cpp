@@ -2,10 +2,13 @@
 // recorder's per-pass append with the demo pilot's rhythm of inputs (no two
 // passes alike, so nothing folds). And what verifying costs: the embedded
 // demo replayed with every state check compared, as --verify does it, with
-// and without the pixel work.
+// and without the pixel work; and what checking a kept best costs when a
+// game ends below it: the demo's 9000 frames played as one game that is then
+// quit, replayed to its score.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,7 +83,6 @@ void BM_VerifyDemo(benchmark::State& state) {
     umain::ScoreKeeper scores(std::nullopt);
     umain::TShellLoop loop(host, io, scores, std::move(setup));
     loop.Run();
-    verifier.Finish();
     if (verifier.Failure()) throw std::runtime_error(*verifier.Failure());
     frames = loop.Frames();
     verified = verifier.Verified();
@@ -90,6 +92,47 @@ void BM_VerifyDemo(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+// The demo's inputs played as a player's game that ends by quitting, kept
+// as KeepReplay keeps it.
+std::string KeptDemoGame() {
+  const auto bytes = plat::EmbeddedAsset("demo");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  umain::InputScript script(in, "demo");
+  std::int64_t now = 0;
+  umain::TShell shell(now, {});
+  umain::TForm1& form = shell.Form();
+  umain::TRecorder recorder("2026-01-01T00:00:00");
+  form.AfterFrame = [&](const stg::TEngine& e) { recorder.CaptureFrame(form, e); };
+  int score = -1;
+  form.OnGameEnd = [&](const umain::GameResult& g) { score = g.score; };
+  plat::InputSnapshot pause, quit;
+  pause.Set(plat::Key::Pause, true);
+  quit.Set(plat::Key::Quit, true);
+  std::optional<plat::InputSnapshot> next;
+  while ((next = script.Next())) recorder.Record(*next, shell.Pass(now += 20, *next));
+  recorder.Record({}, shell.Pass(now += 20, {}));
+  recorder.Record(pause, shell.Pass(now += 20, pause));
+  recorder.Record(quit, shell.Pass(now += 20, quit));
+  if (score < 0) throw std::runtime_error("the demo game did not end");
+  return "# score " + std::to_string(score) + "\n" + recorder.GameText();
+}
+
+void BM_VerifyKeptBest(benchmark::State& state) {
+  static const std::string kept = KeptDemoGame();
+  long long passes = 0;
+  for (auto _ : state) {
+    const umain::KeptGame g = umain::ReplayKeptGame(kept, "best.txt");
+    if (!g.score) throw std::runtime_error(g.problem);
+  }
+  std::istringstream in(kept);
+  umain::InputScript script(in, "best.txt");
+  while (script.Next()) ++passes;
+  state.counters["passes"] = static_cast<double>(passes);
+  state.counters["passes/s"] = benchmark::Counter(
+      static_cast<double>(passes) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VerifyKeptBest)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
 BENCHMARK(BM_VerifyDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Input scripts: the whole text through InputScript with a check handler, read
 // both ways the shell reads one (checked whole first, and line by line as the
-// passes need it), and every line through the line parsers and back through
-// the formatter.
+// passes need it), every check it hands out held to the frame order on its
+// own count of the passes between, and every line through the line parsers
+// and back through the formatter.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,20 @@ ScriptRead ReadScript(const std::string& text, bool wholeFirst) {
   ScriptRead out;
   std::istringstream in(text);
   umain::InputScript script(in, "fuzz");
-  script.SetCheckHandler([&out](const umain::StateCheck& c) { out.events.emplace_back(c); });
+  // A check is possible after P passes only for a later frame of the same
+  // game (within P frames) or for a frame of a game begun since (at most P).
+  long long since = 0;
+  int lastFrame = 0;
+  script.SetCheckHandler([&](const umain::StateCheck& c) {
+    const bool sameGame = lastFrame > 0 && c.frame > lastFrame && c.frame - lastFrame <= since;
+    if (!sameGame && c.frame > since) {
+      fuzzsupport::Fail("check for frame " + std::to_string(c.frame) + " handed out after frame " +
+                        std::to_string(lastFrame) + " and " + std::to_string(since) + " passes");
+    }
+    lastFrame = c.frame;
+    since = 0;
+    out.events.emplace_back(c);
+  });
   try {
     if (wholeFirst) script.CheckAll();
     for (int pass = 0; pass < kMaxPasses; ++pass) {
@@ -43,6 +57,7 @@ ScriptRead ReadScript(const std::string& text, bool wholeFirst) {
       if (!next) break;
       out.events.emplace_back(*next);
       ++out.passes;
+      ++since;
     }
   } catch (const umain::InputScriptError& e) {
     if (std::string(e.what()).find('\n') != std::string::npos) fuzzsupport::Fail("a script error spans lines");

@@ -2,7 +2,11 @@
 // through the built program, its state checks catch a replay that went
 // another way, and the kept replays hold the last and the best game.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstdlib>
@@ -65,44 +69,71 @@ InputSnapshot Reckless(const TForm1& form, long long pass) {
 // recorder's script of it.
 struct Played {
   std::string trace;
-  std::string recording;
-  std::string game;  // GameText() at the end
+  std::string recording;  // Text() at the end, or what the sink had, with one
+  std::string game;       // GameText() at the end
   std::vector<int> gameOverFrames;
+  std::vector<int> scores;  // of each game that ended
+  int lastFrame = 0;        // the last frame run
   long long passes = 0;
+};
+
+// How Play records: what the recorder is told was held (when the shell
+// did something by itself, the input it saw differs), and a stream sink.
+struct Recording {
+  std::function<InputSnapshot(const InputSnapshot& held, long long pass)> told;
+  bool sink = false;
 };
 
 // Runs `passes` passes of `pilot` on a new shell, as the headless runner
 // does, with the recorder hooked in. Before each pass in `shellPauses` the
 // shell pauses the game itself, as when the window loses focus. Stops after
 // `games` games have ended.
-Played Play(long long passes, const Pilot& pilot, const std::set<long long>& shellPauses = {}, int games = 1) {
+Played Play(long long passes, const Pilot& pilot, const std::set<long long>& shellPauses = {}, int games = 1,
+            const Recording& how = {}) {
   Played out;
   std::int64_t now = 0;
   umain::TShell formShell(now, {});
   formShell.Start();
   umain::TForm1& form = formShell.Form();
-  std::ostringstream trace;
+  std::ostringstream trace, sink;
   umain::TraceWriter writer(trace, "trace");
   umain::TRecorder recorder(kWhen);
+  if (how.sink) recorder.WriteTo(sink, "sink");
   form.AfterFrame = [&](const stg::TEngine& e) {
     writer.CaptureFrame(form, e);
     recorder.CaptureFrame(form, e);
+    out.lastFrame = form.GameFrame();
   };
+  form.OnGameEnd = [&](const umain::GameResult& g) { out.scores.push_back(g.score); };
   int ended = 0;
   for (long long pass = 1; pass <= passes && ended < games; ++pass) {
     if (shellPauses.count(pass)) formShell.Pause();
     const InputSnapshot in = pilot(form, pass);
     const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, in);
     writer.WritePass(pass, r);
-    recorder.Record(in, r);
+    recorder.Record(how.told ? how.told(in, pass) : in, r);
     out.passes = pass;
     if (r.gameOver) out.gameOverFrames.push_back(form.GameFrame());
     if (r.gameOver || r.quit) ++ended;
   }
   out.trace = trace.str();
-  out.recording = recorder.Text();
   out.game = recorder.GameText();
+  if (how.sink) {
+    EXPECT_EQ(recorder.Flush(), std::nullopt);
+    out.recording = sink.str();
+  } else {
+    out.recording = recorder.Text();
+  }
   return out;
+}
+
+// Flies a game for `frames` frames, then pauses it and quits.
+Played QuitAfter(int frames, const Recording& how = {}) {
+  const Pilot pilot = [frames, after = 0](const TForm1& form, long long pass) mutable {
+    if (!form.engine() || form.GameFrame() < frames) return after > 0 ? InputSnapshot{} : Flying(form, pass);
+    return Held({++after == 1 ? Key::Pause : Key::Quit});
+  };
+  return Play(frames + 10, pilot, {}, 1, how);
 }
 
 // What a replay in this process came to.
@@ -116,13 +147,19 @@ struct Replayed {
 // Replays a script on a new shell with its checks verified, reading it whole
 // first (as a file is) or line by line as the passes need it (as standard
 // input is).
+// A bad line (a check out of order, say) is the failure too.
 Replayed Replay(const std::string& script, bool readWhole, const std::string& name = "rec.txt") {
   Replayed out;
   std::istringstream in(script);
   umain::InputScript lines(in, name);
   umain::TVerifier verifier(name);
   lines.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
-  if (readWhole) lines.CheckAll();
+  try {
+    if (readWhole) lines.CheckAll();
+  } catch (const umain::InputScriptError& e) {
+    out.failure = e.what();
+    return out;
+  }
   std::int64_t now = 0;
   umain::TShell formShell(now, {});
   formShell.Start();
@@ -133,17 +170,20 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
     writer.CaptureFrame(form, e);
     verifier.CaptureFrame(form, e);
   };
-  for (;;) {
-    // Reading the next pass hands out the checks after the last one: a
-    // failure there stops the replay before that pass runs.
-    const std::optional<InputSnapshot> next = lines.Next();
-    if (!next || verifier.Failure()) break;
-    const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, *next);
-    writer.WritePass(++out.passes, r);
+  try {
+    for (;;) {
+      // Reading the next pass hands out the checks after the last one: a
+      // failure there stops the replay before that pass runs.
+      const std::optional<InputSnapshot> next = lines.Next();
+      if (!next || verifier.Failure()) break;
+      const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, *next);
+      writer.WritePass(++out.passes, r);
+    }
+    out.failure = verifier.Failure();
+  } catch (const umain::InputScriptError& e) {
+    out.failure = e.what();
   }
-  verifier.Finish();
   out.verified = verifier.Verified();
-  out.failure = verifier.Failure();
   out.trace = trace.str();
   return out;
 }
@@ -260,14 +300,18 @@ TEST(Replay, ChecksEveryThreeHundredFramesAndAtGameOver) {
 }
 
 // A check that does not hold fails at exactly its line, with both hashes; a
-// check whose frame never comes fails when the script ends.
+// check for another frame than the last one run names both frames; a check
+// that cannot be where it stands is a bad line, found before anything runs
+// when the script is read whole.
 TEST(Replay, ChecksThatFailNameTheirLine) {
   const Played played = Play(700, Flying);
   std::vector<std::string> lines = Lines(played.recording);
-  std::size_t at600 = 0;
+  std::size_t at300 = 0, at600 = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("# check 300 ", 0) == 0) at300 = i;
     if (lines[i].rfind("# check 600 ", 0) == 0) at600 = i;
   }
+  ASSERT_NE(at300, 0u);
   ASSERT_NE(at600, 0u);
   const std::string recorded = lines[at600].substr(12);
   auto join = [](const std::vector<std::string>& ls) {
@@ -275,38 +319,45 @@ TEST(Replay, ChecksThatFailNameTheirLine) {
     for (const std::string& l : ls) s += l + "\n";
     return s;
   };
+  auto line = [](std::size_t index) { return "rec.txt:" + std::to_string(index + 1) + ": "; };
 
   std::vector<std::string> tampered = lines;
   tampered[at600].back() = tampered[at600].back() == '0' ? '1' : '0';
-  std::vector<std::string> cut(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(at600) - 1);
-  cut.push_back(lines[at600]);  // its pass's line is gone
+  std::vector<std::string> otherFrame = lines;
+  otherFrame[at600] = "# check 599 " + recorded;
+  std::vector<std::string> cut = lines;
+  cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(at600) - 1);  // the line of frame 600's pass
+  std::vector<std::string> swapped = lines;
+  swapped.erase(swapped.begin() + static_cast<std::ptrdiff_t>(at300));
+  swapped.insert(swapped.begin() + static_cast<std::ptrdiff_t>(at600), lines[at300]);
   std::vector<std::string> beyond = lines;
   beyond.push_back("# check 5000 0123456789abcdef");
 
   struct Case {
     const char* what;
     std::string script;
-    std::string failure;
-    long long verified;
+    std::string failure;  // its start
+    long long verifiedWhole, verifiedByLine;
   } cases[] = {
       {"tampered hash", join(tampered),
-       "rec.txt:" + std::to_string(at600 + 1) + ": state check failed at frame 600: recorded " +
-           tampered[at600].substr(12) + ", replayed " + recorded,
-       1},
-      {"its pass cut away", join(cut),
-       "rec.txt:" + std::to_string(cut.size()) + ": state check failed at frame 600: recorded " + recorded +
-           ", but the replay ended before that frame",
-       1},
+       line(at600) + "state check failed at frame 600: recorded " + tampered[at600].substr(12) + ", replayed " +
+           recorded,
+       1, 1},
+      {"a check for another frame", join(otherFrame),
+       line(at600) + "state check failed at frame 599: the replay was at frame 600", 1, 1},
+      {"its pass cut away", join(cut), line(at600 - 1) + "check for frame 600 comes too soon after frame 300 (", 0, 1},
+      {"frame 300's check after frame 600's", join(swapped), line(at600) + "check for frame 300 comes after frame 600",
+       0, 1},
       {"a frame after the end", join(beyond),
-       "rec.txt:" + std::to_string(beyond.size()) +
-           ": state check failed at frame 5000: recorded 0123456789abcdef, but the replay ended before that frame",
-       2},
+       line(beyond.size() - 1) + "check for frame 5000 comes too soon after frame 600 (99 passes between)", 0, 2},
   };
   for (const Case& c : cases) {
     for (bool whole : {true, false}) {
       const Replayed r = Replay(c.script, whole);
-      EXPECT_EQ(r.failure, c.failure) << c.what << (whole ? ", read whole" : ", read by line");
-      EXPECT_EQ(r.verified, c.verified) << c.what;
+      ASSERT_TRUE(r.failure) << c.what;
+      EXPECT_EQ(r.failure->rfind(c.failure, 0), 0u) << c.what << (whole ? ", read whole: " : ", read by line: ")
+                                                    << *r.failure;
+      EXPECT_EQ(r.verified, whole ? c.verifiedWhole : c.verifiedByLine) << c.what;
     }
   }
   // The tampered replay stops at the failing frame, read either way.
@@ -348,7 +399,7 @@ TEST(Replay, CheckLineSyntax) {
     // Without a handler it is a comment, as it always was.
     EXPECT_EQ(Passes(script).size(), 1u) << line;
   }
-  const char* fine[] = {"#", "# checking", "# check-in at 300", "#   check   300   0123456789ABCDEF  "};
+  const char* fine[] = {"#", "# checking", "# check-in at 300", "#   check   1   0123456789ABCDEF  "};
   for (const char* line : fine) {
     std::istringstream in(std::string("space\n") + line + "\n2*\n");
     umain::InputScript lines(in, "s.txt");
@@ -422,25 +473,41 @@ TEST(Replay, RunsFoldAndReadBack) {
 // alone and replays on its own.
 TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
   // A first game quit from the pause, a second flown to its end.
-  int games = 0;
-  bool wasPlaying = false;
-  const Pilot pilot = [&](const TForm1& form, long long pass) {
-    if (wasPlaying && !form.engine()) ++games;
-    wasPlaying = form.engine() != nullptr;
-    if (games == 0 && form.GameFrame() >= 40) return Held({pass % 2 ? Key::Pause : Key::Quit});
-    return Reckless(form, pass);
+  auto twoGames = [] {
+    return [games = 0, wasPlaying = false](const TForm1& form, long long pass) mutable {
+      if (wasPlaying && !form.engine()) ++games;
+      wasPlaying = form.engine() != nullptr;
+      if (games == 0 && form.GameFrame() >= 40) return Held({pass % 2 ? Key::Pause : Key::Quit});
+      return Reckless(form, pass);
+    };
   };
-  const Played both = Play(20000, pilot, {}, 2);
+  const Played both = Play(20000, twoGames(), {}, 2);
   ASSERT_EQ(both.gameOverFrames.size(), 1u);
   const std::vector<std::string> game = Lines(both.game);
   ASSERT_GT(game.size(), 3u);
   EXPECT_EQ(game[0] + "\n", kHeader);
   EXPECT_EQ(Passes(both.game).front(), Held({Key::Space})) << "the game starts with the pass that started it";
   EXPECT_EQ(game.back().rfind("# check " + std::to_string(both.gameOverFrames[0]) + " ", 0), 0u) << game.back();
-  EXPECT_LT(both.game.size(), both.recording.size());
+  // Without a sink the recorder holds no more than the game it may hand out.
+  EXPECT_EQ(both.recording, both.game) << "the first game is still held";
   const Replayed alone = Replay(both.game, true);
   EXPECT_EQ(alone.failure, std::nullopt);
   EXPECT_EQ(alone.verified, static_cast<long long>(CheckFrames(both.game).size()));
+
+  // With a sink the whole run is written, the quit game's end checked too,
+  // and it replays through the program as it was played.
+  Recording toSink;
+  toSink.sink = true;
+  const Played whole = Play(20000, twoGames(), {}, 2, toSink);
+  EXPECT_EQ(whole.trace, both.trace);
+  const std::vector<int> checks = CheckFrames(whole.recording);
+  ASSERT_GE(checks.size(), 2u);
+  EXPECT_TRUE(checks[0] == 40 || checks[0] == 41) << checks[0] << ": the quit game's last frame";
+  EXPECT_EQ(checks.back(), both.gameOverFrames[0]);
+  EXPECT_NE(whole.recording.find(both.game.substr(std::string(kHeader).size())), std::string::npos);
+  const auto [status, trace] = TraceOf(whole.recording);
+  ASSERT_EQ(status, 0) << trace;
+  EXPECT_TRUE(trace == whole.trace) << "the replay went another way";
 
   std::ostringstream stream;
   const fs::path file = dir / "rec.txt";
@@ -479,42 +546,90 @@ TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
 }
 
 // last.txt always, best.txt only for a better game; a best file that does
-// not read back counts for nothing and is replaced.
+// not read back counts for nothing and is replaced, and one that does not
+// replay to the score it claims is moved aside, never over an earlier one.
 TEST_F(ReplayFiles, KeepReplayKeepsTheBest) {
   const std::string data = (dir / "data").string();
-  const fs::path last = dir / "data" / "replays" / "last.txt", best = dir / "data" / "replays" / "best.txt";
-  const std::string game = std::string(kHeader) + "space\n40* left space\n";
+  const fs::path replays = dir / "data" / "replays";
+  const fs::path last = replays / "last.txt", best = replays / "best.txt";
+  // Real games, each with the score it ended with.
+  struct Game {
+    std::string text;
+    int score;
+  };
+  auto quitAfter = [](int frames) {
+    const Played p = QuitAfter(frames);
+    return Game{p.game, p.scores.at(0)};
+  };
+  const Game low = quitAfter(150), mid = quitAfter(450), high = quitAfter(700);
+  ASSERT_LT(low.score, mid.score);
+  ASSERT_LT(mid.score, high.score);
+  auto kept = [](const Game& g, long long score = -1) {
+    return "# score " + std::to_string(score < 0 ? g.score : score) + "\n" + g.text;
+  };
+  std::string crlf;
+  for (const std::string& l : Lines(kept(high))) crlf += l + "\r\n";
+  std::string badCheck = kept(high);
+  badCheck[badCheck.size() - 2] = badCheck[badCheck.size() - 2] == '0' ? '1' : '0';
+  const std::vector<std::string> highLines = Lines(kept(high));
+  std::string unended;  // without the quit and the check after it
+  for (std::size_t i = 0; i + 2 < highLines.size(); ++i) unended += highLines[i] + "\n";
+
   struct Step {
     const char* what;
     std::string bestBefore;  // written first unless empty
-    int score;
-    int bestScoreAfter;
+    const Game* game;        // the game that ends
+    std::string bestAfter;   // best.txt then
+    std::string movedTo;     // where the best before went, or empty
   } steps[] = {
-      {"the first game is the best", "", 500, 500},
-      {"a lower score keeps it", "", 300, 500},
-      {"an equal score keeps it", "", 500, 500},
-      {"a higher one replaces it", "", 900, 900},
-      {"a damaged score line", "# score 9x9\nspace\n", 10, 10},
-      {"no score line", "space\n", 10, 10},
-      {"a negative score", "# score -5\nspace\n", 0, 0},
-      {"a body that does not play", "# score 99999\nspace\njump\n", 10, 10},
-      {"a bad check in the body", "# score 99999\n# check 3 xyz\n", 10, 10},
-      {"cut short before its line ends", "# score 99999", 10, 10},
-      {"an overlong score", "# score 99999999999999999999999\n", 10, 10},
-      {"kept with Windows line ends, it still counts", "# score 800\r\nspace\r\n40* left space\r\n# game 800\r\n", 100,
-       800},
+      {"the first game is the best", "", &mid, kept(mid), ""},
+      {"a lower score keeps it", "", &low, kept(mid), ""},
+      {"an equal score keeps it", "", &mid, kept(mid), ""},
+      {"a higher one replaces it", "", &high, kept(high), ""},
+      {"a damaged score line", "# score 9x9\nspace\n", &low, kept(low), ""},
+      {"no score line", "space\n", &low, kept(low), ""},
+      {"a negative score", "# score -5\nspace\n", &low, kept(low), ""},
+      {"a body that does not play", "# score 99999\nspace\njump\n", &low, kept(low), ""},
+      {"a bad check in the body", "# score 99999\n# check 3 xyz\n", &low, kept(low), ""},
+      {"cut short before its line ends", "# score 99999", &low, kept(low), ""},
+      {"an overlong score", "# score 99999999999999999999999\n", &low, kept(low), ""},
+      {"kept with Windows line ends, it still counts", crlf, &mid, crlf, ""},
+      {"a score raised by hand", kept(high, 99999999), &low, kept(low), "best.txt.bad"},
+      {"raised by one, beside the first", kept(high, high.score + 1), &mid, kept(mid), "best.txt.bad.1"},
+      {"a check that fails", badCheck, &low, kept(low), "best.txt.bad.2"},
+      {"a game that does not end", unended, &low, kept(low), "best.txt.bad.3"},
   };
+  std::set<std::string> names{"best.txt", "last.txt"};
   for (const Step& s : steps) {
     if (!s.bestBefore.empty()) std::ofstream(best, std::ios::binary) << s.bestBefore;
-    ASSERT_EQ(umain::KeepReplay(data, game + "# game " + std::to_string(s.score) + "\n", s.score), std::nullopt)
-        << s.what;
-    EXPECT_EQ(Slurp(last), "# score " + std::to_string(s.score) + "\n" + game + "# game " + std::to_string(s.score) +
-                               "\n")
-        << s.what;
-    EXPECT_EQ(umain::KeptScore(Slurp(best)), s.bestScoreAfter) << s.what;
-    EXPECT_NE(Slurp(best).find("# game " + std::to_string(s.bestScoreAfter)), std::string::npos) << s.what;
+    const std::optional<std::string> said = umain::KeepReplay(data, s.game->text, s.game->score);
+    EXPECT_EQ(Slurp(last), kept(*s.game)) << s.what;
+    EXPECT_TRUE(Slurp(best) == s.bestAfter) << s.what;
+    if (s.movedTo.empty()) {
+      EXPECT_EQ(said, std::nullopt) << s.what;
+      continue;
+    }
+    names.insert(s.movedTo);
+    EXPECT_TRUE(Slurp(replays / s.movedTo) == s.bestBefore) << s.what;
+    ASSERT_TRUE(said) << s.what;
+    EXPECT_NE(said->find("moved to " + (replays / s.movedTo).string()), std::string::npos) << *said;
+    EXPECT_EQ(said->find('\n'), std::string::npos) << *said;
   }
-  EXPECT_EQ(Names(dir / "data" / "replays"), (std::set<std::string>{"best.txt", "last.txt"}));
+  EXPECT_EQ(Names(replays), names);
+}
+
+// What checking a kept best costs: a whole game played again, no pixels.
+TEST(Replay, AKeptBestIsPlayedAgainToItsScore) {
+  const Played p = QuitAfter(320);
+  const std::string text = "# score " + std::to_string(p.scores.at(0)) + "\n" + p.game;
+  const umain::KeptGame g = umain::ReplayKeptGame(text, "best.txt");
+  EXPECT_EQ(g.score, p.scores.at(0)) << g.problem;
+  // A replay that does not end within its bound is no proof of a score.
+  const umain::KeptGame cut = umain::ReplayKeptGame(text, "best.txt", 100);
+  EXPECT_EQ(cut.score, std::nullopt);
+  EXPECT_EQ(cut.problem, "best.txt: more than 100 passes, not replayed");
+  const umain::KeptGame idle = umain::ReplayKeptGame("# score 0\n5000*\n", "best.txt");
+  EXPECT_EQ(idle.problem, "best.txt: no game ends in it");
 }
 
 // A replays folder that cannot be made, or a disk that fills mid-write,
@@ -544,6 +659,153 @@ TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
   EXPECT_EQ(Slurp(dir / "data" / "replays" / "best.txt"), kept);
   EXPECT_EQ(Slurp(dir / "data" / "replays" / "last.txt"), kept);
   EXPECT_EQ(Names(dir / "data" / "replays"), (std::set<std::string>{"best.txt", "last.txt"}));
+}
+
+// A game ended from the pause ends with a check of its last frame, whether
+// the player's quit key ended it or the shell quit by itself (the window
+// closing: a quit pass with no quit key in the input the recorder sees), and
+// the replay quits at the same pass.
+TEST_F(ReplayFiles, AQuitGameEndsWithACheckOfItsLastFrame) {
+  auto without = [](InputSnapshot in, long long) {
+    in.Set(Key::Quit, false);
+    return in;
+  };
+  auto turned = [](InputSnapshot in, long long) {  // held in every pass but the quit
+    in.Set(Key::Quit, !in.Held(Key::Quit));
+    return in;
+  };
+  auto held = [](InputSnapshot in, long long) {
+    in.Set(Key::Quit, true);
+    return in;
+  };
+  struct Case {
+    const char* what;
+    int frames;  // flown before the pause
+    Recording how;
+  } cases[] = {
+      {"the quit key", 320, {}},
+      {"right after a check: no second check of that frame", 300, {}},
+      {"the shell, the quit key up", 320, {without, false}},
+      {"the shell, the quit key held through play and pause", 320, {turned, false}},
+      {"the shell, the quit key held all along", 320, {held, false}},
+  };
+  for (const Case& c : cases) {
+    const Played p = QuitAfter(c.frames, c.how);
+    ASSERT_EQ(p.scores.size(), 1u) << c.what << ": the game was not quit";
+    ASSERT_EQ(p.lastFrame, c.frames) << c.what;
+    const std::vector<int> want = c.frames == 300 ? std::vector<int>{300} : std::vector<int>{300, c.frames};
+    EXPECT_EQ(CheckFrames(p.recording), want)
+        << c.what << "\n" << p.recording;
+    for (const std::string& text : {p.recording, p.game}) {
+      const Replayed r = Replay(text, true);
+      EXPECT_EQ(r.failure, std::nullopt) << c.what;
+      EXPECT_EQ(r.verified, static_cast<long long>(CheckFrames(text).size())) << c.what;
+    }
+    const auto [status, trace] = TraceOf(p.recording);
+    ASSERT_EQ(status, 0) << trace;
+    EXPECT_TRUE(trace == p.trace) << c.what << ": the replay went another way\n" << p.recording;
+  }
+}
+
+// --verify says how many frames its checks covered and by how many checks,
+// names frames run after the last one, and holds a kept replay to the score
+// on its first line. Checks out of order stop it before the first pass.
+TEST_F(ReplayFiles, VerifySaysWhatItChecked) {
+  const Played played = Play(700, Flying);  // frames 1 to 699, checks at 300 and 600
+  const std::vector<std::string> lines = Lines(played.recording);
+  std::string noChecks, altered, swapped;
+  std::string check300;
+  long long lineOf600 = 0, n = 0;
+  for (const std::string& l : lines) {
+    ++n;
+    if (l.rfind("# check 300 ", 0) == 0) {
+      check300 = l;
+      continue;
+    }
+    swapped += l + "\n";
+    if (l.rfind("# check 600 ", 0) == 0) {
+      swapped += check300 + "\n";
+      lineOf600 = n;
+    }
+    if (l.rfind("# check", 0) == 0) continue;
+    noChecks += l + "\n";
+    altered += l + (l.empty() || l[0] == '#' ? "" : " up") + "\n";
+  }
+  const Played quit = QuitAfter(350);
+  const std::string score = std::to_string(quit.scores.at(0));
+
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> more;  // further arguments
+    int status;
+    std::string said;  // standard output, or the start of standard error
+  } cases[] = {
+      {"as recorded", played.recording, {}, 0, "600 frames verified by 2 checks; 99 later frames unchecked"},
+      {"every check gone", noChecks, {}, 3, "no state checks: nothing verified"},
+      {"every check gone, the inputs changed", altered, {}, 3, "no state checks: nothing verified"},
+      {"cut short by --frames", played.recording, {"--frames", "650"}, 0,
+       "600 frames verified by 2 checks; 49 later frames unchecked"},
+      {"frame 300's check after frame 600's", swapped, {}, 2,
+       ":" + std::to_string(lineOf600) + ": check for frame 300 comes after frame 600"},
+      {"a game quit", quit.recording, {}, 0, "350 frames verified by 2 checks"},
+      {"500 frames after the last check", quit.recording + "space\n500*\n", {}, 0,
+       "350 frames verified by 2 checks; 500 later frames unchecked"},
+      {"a kept replay", "# score " + score + "\n" + quit.game, {}, 0, "350 frames verified by 2 checks"},
+      {"a kept replay with its score raised", "# score 99999999\n" + quit.game, {}, 3,
+       "kept with score 99999999, but its game ends with " + score},
+      {"a kept replay whose game does not end", "# score " + score + "\n" + played.recording, {}, 3,
+       "kept with score " + score + ", but no game ends in it"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = Write("rec.txt", c.text);
+    std::vector<std::string> args{"--verify", file.string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const testsupport::Outcome r = testsupport::RunProgram(args);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, file.string() + ": " + c.said + "\n") << c.what;
+    } else {
+      EXPECT_EQ(r.out, "") << c.what;
+      EXPECT_EQ(r.err.rfind("skylance: " + file.string() + (c.said[0] == ':' ? "" : ": ") + c.said, 0), 0u)
+          << c.what << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    }
+  }
+  // From a pipe the same check stops the run at the same line, after the
+  // passes before it.
+  testsupport::RunOptions piped;
+  piped.input = swapped;
+  const testsupport::Outcome r = testsupport::RunProgram({"--verify", "-", "--trace", "-"}, piped);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("-:" + std::to_string(lineOf600) + ": check for frame 300 comes after frame 600"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 601u);
+}
+
+// --replay plays only a regular file, checked whole before any window
+// opens: standard input or a pipe is refused at once (a pipe would freeze
+// the window waiting on its writer), and a bad line stops it with its line.
+TEST_F(ReplayFiles, ReplayWatchesOnlyAFileCheckedWhole) {
+  testsupport::RunOptions quick;
+  quick.bound = std::chrono::seconds(30);
+  quick.input = "space\njump\n";
+  const testsupport::Outcome fromStdin = testsupport::RunProgram({"--replay", "-"}, quick);
+  EXPECT_EQ(fromStdin.status, 1);
+  EXPECT_EQ(fromStdin.err.rfind("skylance: cannot watch -: not a regular file", 0), 0u) << fromStdin.err;
+
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  quick.input.reset();
+  const testsupport::Outcome fromFifo = testsupport::RunProgram({"--replay", fifo.string()}, quick);
+  EXPECT_EQ(fromFifo.status, 1);
+  EXPECT_NE(fromFifo.err.find("not a regular file"), std::string::npos) << fromFifo.err;
+
+  const fs::path outOfOrder = Write("order.txt", "700*\n# check 600 0123456789abcdef\n# check 300 0123456789abcdef\n");
+  const testsupport::Outcome bad = testsupport::RunProgram({"--replay", outOfOrder.string()}, quick);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "skylance: " + outOfOrder.string() + ":3: check for frame 300 comes after frame 600\n");
 }
 
 // The state hash sees every field the trace shows: a change to any one of

@@ -111,11 +111,17 @@ int RunHeadless(const Options& o, Io& io) {
   }
   if (auto err = scores.Save()) throw RunError{1, *err};
   if (io.verifier) {
-    // A check for a frame the run never reached fails too; a run cut short
-    // by --frames is only held to what it read.
-    if (!o.frames) io.verifier->Finish();
+    // Every check was compared as it was read; checks the run never read
+    // (cut short by --frames) verified nothing, and frames after the last
+    // that held are named as unchecked.
     if (io.verifier->Failure()) throw RunError{3, *io.verifier->Failure()};
-    if (o.verify) std::printf("%s: %lld frames verified\n", o.input->c_str(), loop.Frames());
+    if (o.verify) {
+      if (io.verifier->NothingVerified()) throw RunError{3, io.verifier->Summary()};
+      if (auto err = VerifyScoreHeader(io.script->FirstLine(), *io.verifier, loop.Form().engine() == nullptr)) {
+        throw RunError{3, *err};
+      }
+      std::printf("%s\n", io.verifier->Summary().c_str());
+    }
   }
   // A screenshot asked for and never taken is a failed run, not a quiet one.
   const long long passes = host.Passes();

@@ -1,7 +1,9 @@
 #include "UMain/record/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ios>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -63,13 +65,39 @@ class Words {
   std::string_view rest_;
 };
 
+// What follows the # of a comment line (blanks may come before the #), or
+// nothing for any other line.
+std::optional<std::string_view> CommentText(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && Space(line[i])) ++i;
+  if (i == line.size() || line[i] != '#') return std::nullopt;
+  return line.substr(i + 1);
+}
+
+// "check" in any case: a check line spelt a little differently is one.
+bool IsCheckWord(std::string_view w) {
+  constexpr std::string_view kCheck = "check";
+  if (w.size() != kCheck.size()) return false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char c = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
+    if (c != kCheck[i]) return false;
+  }
+  return true;
+}
+
+// More passes than any frame number counts.
+constexpr long long kManyPasses = std::numeric_limits<long long>::max() / 2;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo) {
-  if (line.empty() || line[0] != '#') return std::nullopt;
-  Words tokens(std::string_view(line).substr(1));
+  const std::optional<std::string_view> comment = CommentText(line);
+  if (!comment) return std::nullopt;
+  Words tokens(*comment);
   std::string_view word;
-  if (!tokens.Next(word) || word != "check") return std::nullopt;
+  if (!tokens.Next(word) || !IsCheckWord(word)) return std::nullopt;
   std::string_view frame, hash, extra;
   tokens.Next(frame);
   tokens.Next(hash);
@@ -104,7 +132,7 @@ std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) 
 }
 
 std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::string& source, long long lineNo) {
-  if (!line.empty() && line[0] == '#') return std::nullopt;
+  if (CommentText(line)) return std::nullopt;
   auto fail = [&](const std::string& why) -> InputScriptError {
     return InputScriptError(source + ":" + std::to_string(lineNo) + ": " + why);
   };
@@ -170,31 +198,63 @@ bool InputScript::ReadLine() {
     throw InputReadError(source_ + ": cannot read: " + e.code().message());
   }
   ++lineNo_;
+  // An editor's byte-order mark is no part of the first line.
+  if (lineNo_ == 1 && line_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    line_.erase(0, kByteOrderMark.size());
+  }
+  if (lineNo_ == 1) firstLine_ = line_;
   return true;
 }
 
-void InputScript::CheckAll() {
-  while (ReadLine()) {
-    if (onCheck_ && ParseCheckLine(line_, source_, lineNo_)) continue;
-    ParseInputLine(line_, source_, lineNo_);
+std::optional<StateCheck> InputScript::Take(std::optional<ScriptLine>& pass) {
+  pass.reset();
+  if (onCheck_) {
+    if (std::optional<StateCheck> c = ParseCheckLine(line_, source_, lineNo_)) {
+      const long long f = c->frame, g = checkedFrame_, p = sinceCheck_;
+      const bool sameGame = g > 0 && f > g && f - g <= p;
+      if (!sameGame && f > p) {
+        const std::string passes = std::to_string(p).append(p == 1 ? " pass" : " passes");
+        std::string why = std::string("check for frame ").append(std::to_string(f));
+        if (g == 0) {
+          why.append(" comes before that frame can run (").append(passes).append(" before it)");
+        } else if (f <= g) {
+          why.append(" comes after frame ").append(std::to_string(g));
+        } else {
+          why.append(" comes too soon after frame ").append(std::to_string(g)).append(" (").append(passes).append(
+              " between)");
+        }
+        throw InputScriptError(source_ + ":" + std::to_string(lineNo_) + ": " + why);
+      }
+      checkedFrame_ = c->frame;
+      sinceCheck_ = 0;
+      return c;
+    }
   }
+  pass = ParseInputLine(line_, source_, lineNo_);
+  // Counted up to a bound that no check's frame comes near.
+  if (pass) sinceCheck_ = std::min(sinceCheck_, kManyPasses - pass->repeat) + pass->repeat;
+  return std::nullopt;
+}
+
+void InputScript::CheckAll() {
+  std::optional<ScriptLine> pass;
+  while (ReadLine()) Take(pass);
   in_.clear();
   if (!in_.seekg(0)) throw InputReadError(source_ + ": cannot read: cannot go back to its start");
   lineNo_ = 0;
+  sinceCheck_ = 0;
+  checkedFrame_ = 0;
 }
 
 std::optional<plat::InputSnapshot> InputScript::Next() {
+  std::optional<ScriptLine> pass;
   while (left_ == 0) {
     if (!ReadLine()) return std::nullopt;
-    if (onCheck_) {
-      if (auto c = ParseCheckLine(line_, source_, lineNo_)) {
-        onCheck_(*c);
-        continue;
-      }
-    }
-    if (auto l = ParseInputLine(line_, source_, lineNo_)) {
-      current_ = l->input;
-      left_ = l->repeat;
+    if (std::optional<StateCheck> c = Take(pass)) {
+      onCheck_(*c);
+    } else if (pass) {
+      current_ = pass->input;
+      left_ = pass->repeat;
     }
   }
   --left_;

@@ -8,12 +8,23 @@
 //   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B
 //             (decimal or 0x hex); without it the read fails
 //   N*        as the first token: the line holds for N passes (N >= 1)
-//   an empty line is one pass with nothing held; a line starting with # is a
-//   comment and no pass.
+//   an empty line is one pass with nothing held; a line whose first word
+//   starts with # (blanks may come before it) is a comment and no pass. A
+//   byte-order mark before the first line is skipped.
 //   # check FRAME HASH
 //             a state check: the game's state hash after frame FRAME (16 hex
 //             digits); read only by a script that was given a check handler,
-//             an ordinary comment otherwise.
+//             an ordinary comment otherwise. "check" in any case, with or
+//             without blanks after the #, is a check line, so a misspelt one
+//             is refused rather than skipped.
+//
+// Checks come in frame order, as the recorder writes them: each one right
+// after the pass whose frame it checks (or the quit that ended its game).
+// Since a pass runs at most one frame, a check for frame F after one for
+// frame G with P passes between is possible only in the same game, later
+// (G < F <= G + P), or in a game begun since (F <= P); the first check needs
+// F <= P. Anything else is a bad line, so a script can never hold checks
+// back for frames to come.
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -85,11 +96,14 @@ class InputScript {
   // found before anything runs. The stream must be able to seek back (a
   // file, not a pipe). Call it before the first Next().
   void CheckAll();
-  // From now on check lines are read and handed to `onCheck` where they
-  // stand: those after a pass's line once that pass has run, that is, in the
-  // call of Next() for the pass after it (or the call that finds the end).
-  // Without it check lines are plain comments.
+  // From now on check lines are read, held to the order above and handed
+  // to `onCheck` where they stand: those after a pass's line once that pass
+  // has run, that is, in the call of Next() for the pass after it (or the
+  // call that finds the end). Without it check lines are plain comments.
   void SetCheckHandler(std::function<void(const StateCheck&)> onCheck) { onCheck_ = std::move(onCheck); }
+  // The script's first line as read (without a byte-order mark), once read:
+  // a kept replay's "# score N".
+  const std::string& FirstLine() const { return firstLine_; }
 
  private:
   std::istream& in_;
@@ -99,9 +113,15 @@ class InputScript {
   plat::InputSnapshot current_;
   long long left_ = 0;  // passes still to give out from current_
   std::function<void(const StateCheck&)> onCheck_;
+  std::string firstLine_;
+  long long sinceCheck_ = 0;  // passes since the last check line (or the start)
+  int checkedFrame_ = 0;      // the last check line's frame; 0 before the first
 
   // Reads the next line into line_ and counts it; false at the end.
   bool ReadLine();
+  // Reads line_ as a line of the script: a check line is held to the order
+  // and returned, a pass line's passes are counted and left in `pass`.
+  std::optional<StateCheck> Take(std::optional<ScriptLine>& pass);
 };
 
 }  // namespace umain

@@ -1,5 +1,7 @@
 #include "UMain/record/replay.h"
 
+#include <fcntl.h>
+
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <sstream>
 
 #include "UMain/record/frame_state.h"
+#include "UMain/screens/screen.h"
 #include "platform/files.h"
 #include "platform/warn.h"
 
@@ -155,19 +158,44 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     in.Set(Key::Pause, true);
     if (last_ && !last_->pauseMatters) last_->input.Set(Key::Pause, false);
   }
+  const bool quitHeld = input.Held(Key::Quit);
+  const bool quitPressed = quitHeld && !quitHeld_;
+  quitHeld_ = quitHeld;
+  if (r.quit && !quitPressed) {
+    // The shell ended the game by itself (the window closed): the same. The
+    // quit key does nothing but in a pause that it ends, so letting it go in
+    // the pass before never changes that pass.
+    in.Set(Key::Quit, true);
+    if (last_) last_->input.Set(Key::Quit, false);
+  }
 
   if (r.started) {
     // A game's lines start with its first pass, so that they stand alone.
     SettleLast();
     CloseRun();
+    if (!out_ && !path_ && lastGame_) {
+      // Kept only for GameText, and the last game has been had: what came
+      // before this one goes.
+      body_.clear();
+      lastGame_.reset();
+    }
     gameStart_ = body_.size();
+    gameLast_.reset();
+    checkedFrame_ = 0;
   }
   SettleLast();
   last_ = Pending{};  // not emplace(): clang 14 sees no default constructor for the nested struct
   last_->input = in;
   last_->pauseMatters = r.pausedNow || r.resumed;
-  if (r.frame && frame && (frame->first % kCheckEvery == 0 || r.gameOver)) {
-    last_->check = CheckLine(frame->first, frame->second);
+  if (r.frame && frame) gameLast_ = frame;
+  // Every 300th frame and the game's last, whichever way it ended: a quit
+  // runs no frame, so its check is the last frame's.
+  std::optional<std::pair<int, std::uint64_t>> check;
+  if (r.frame && frame && (frame->first % kCheckEvery == 0 || r.gameOver)) check = frame;
+  if (r.quit) check = gameLast_;
+  if (check && check->first != checkedFrame_) {
+    last_->check = CheckLine(check->first, check->second);
+    checkedFrame_ = check->first;
   }
 
   if (r.gameOver || r.quit) {
@@ -226,79 +254,147 @@ std::string TRecorder::GameText() const {
 
 // --- TVerifier ---
 
-void TVerifier::Compare(const StateCheck& c, std::uint64_t replayed) {
-  if (replayed == c.hash) {
-    ++verified_;
-    return;
-  }
-  failure_ = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " + std::to_string(c.frame) +
-             ": recorded " + HashText(c.hash) + ", replayed " + HashText(replayed);
-}
-
 void TVerifier::Expect(const StateCheck& c) {
   if (failure_) return;
-  // A check read just after its frame ran compares at once; any other waits
-  // for its frame, behind the checks read before it.
-  if (waiting_.empty() && last_ && last_->first == c.frame) {
-    Compare(c, last_->second);
+  const std::string at = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " +
+                         std::to_string(c.frame) + ": ";
+  if (!last_) {
+    failure_ = at + "the replay has run no frame";
+  } else if (last_->first != c.frame) {
+    failure_ = at + "the replay was at frame " + std::to_string(last_->first);
+  } else if (last_->second != c.hash) {
+    failure_ = at + "recorded " + HashText(c.hash) + ", replayed " + HashText(last_->second);
   } else {
-    waiting_.push_back(c);
+    ++verified_;
+    verifiedFrames_ = frames_;
   }
 }
 
 void TVerifier::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
-  Frame(form.GameFrame(), StateHash(form, engine));
+  Frame(form.GameFrame(), StateHash(form, engine), engine.Score());
 }
 
-void TVerifier::Frame(int frame, std::uint64_t hash) {
+void TVerifier::Frame(int frame, std::uint64_t hash, int score) {
   last_.emplace(frame, hash);
-  while (!failure_ && !waiting_.empty() && waiting_.front().frame == frame) {
-    Compare(waiting_.front(), hash);
-    waiting_.pop_front();
-  }
+  ++frames_;
+  score_ = score;
 }
 
-void TVerifier::Finish() {
-  if (failure_ || waiting_.empty()) return;
-  const StateCheck& c = waiting_.front();
-  failure_ = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " + std::to_string(c.frame) +
-             ": recorded " + HashText(c.hash) + ", but the replay ended before that frame";
+std::string TVerifier::Summary() const {
+  if (NothingVerified()) return source_ + ": no state checks: nothing verified";
+  auto count = [](long long n, const char* one) {
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+  };
+  std::string s = source_ + ": " + count(verifiedFrames_, "frame") + " verified by " + count(verified_, "check");
+  if (UncheckedFrames() > 0) s += "; " + count(UncheckedFrames(), "later frame") + " unchecked";
+  return s;
 }
-
-std::string TVerifier::Summary() const { return source_ + ": " + std::to_string(verified_) + " frames verified"; }
 
 // --- Kept replays ---
 
-long long KeptScore(const std::string& text) {
-  const std::string prefix = "# score ";
-  const auto nl = text.find('\n');
-  if (nl == std::string::npos || text.compare(0, prefix.size(), prefix) != 0) return -1;
+namespace {
+
+constexpr std::string_view kScorePrefix = "# score ";
+
+// Moves `path` to `path`.bad, or .bad.1, .bad.2, ... where that is taken:
+// never over an earlier one. Returns the error, one line, or nothing.
+std::optional<std::string> MoveAside(const std::string& path, std::string* movedTo) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string to = path + ".bad";
+    if (n > 0) to.append(".").append(std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      if (movedTo) *movedTo = to;
+      return std::nullopt;
+    }
+    if (errno != EEXIST) return "cannot move " + path + " aside: " + std::strerror(errno);
+  }
+  return "cannot move " + path + " aside: every name for it is taken";
+}
+
+}  // namespace
+
+std::optional<long long> ClaimedScore(std::string_view firstLine) {
+  if (firstLine.substr(0, kScorePrefix.size()) != kScorePrefix) return std::nullopt;
+  std::string_view digits = firstLine.substr(kScorePrefix.size());
   // Lines end as --verify reads them: a carriage return before the break
   // belongs to the break.
-  std::string_view digits(text.data() + prefix.size(), nl - prefix.size());
   if (!digits.empty() && digits.back() == '\r') digits.remove_suffix(1);
   long long score = -1;
   auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), score);
   if (digits.empty() || digits[0] == '-' || digits[0] == '+' || ec != std::errc() ||
       p != digits.data() + digits.size()) {
-    return -1;
+    return std::nullopt;
   }
+  return score;
+}
+
+long long KeptScore(const std::string& text) {
   // A file cut short or edited into something that does not play is no
-  // record of anything.
+  // record of anything. It is read as any script is: a byte-order mark
+  // skipped, checks in order.
+  if (text.find('\n') == std::string::npos) return -1;
   std::istringstream in(text);
-  std::string line;
-  long long lineNo = 0;
+  InputScript script(in, "best");
+  script.SetCheckHandler([](const StateCheck&) {});
   try {
-    while (std::getline(in, line)) {
-      ++lineNo;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ParseCheckLine(line, "best", lineNo);
-      ParseInputLine(line, "best", lineNo);
-    }
+    script.CheckAll();
   } catch (const InputScriptError&) {
     return -1;
   }
-  return score;
+  return ClaimedScore(script.FirstLine()).value_or(-1);
+}
+
+KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long long maxPasses) {
+  KeptGame out;
+  std::istringstream in(text);
+  InputScript script(in, source);
+  TVerifier verifier(source);
+  script.SetCheckHandler([&verifier](const StateCheck& c) { verifier.Expect(c); });
+  std::int64_t now = 0;
+  TShell shell(now, {});
+  TForm1& form = shell.Form();
+  form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
+  form.OnGameEnd = [&out](const GameResult& g) {
+    if (!out.score) out.score = g.score;
+  };
+  try {
+    script.CheckAll();
+    for (long long pass = 1;; ++pass) {
+      // Reading the next pass hands out the checks after the last.
+      const std::optional<plat::InputSnapshot> next = script.Next();
+      if (verifier.Failure()) {
+        out.score.reset();
+        out.problem = *verifier.Failure();
+        return out;
+      }
+      // Its game has ended and the checks after it are read: what follows
+      // is no part of it.
+      if (!next || out.score) break;
+      if (pass > maxPasses) {
+        out.problem = source + ": more than " + std::to_string(maxPasses) + " passes, not replayed";
+        return out;
+      }
+      shell.Pass(now += kFrameIntervalMs, *next);
+    }
+  } catch (const InputScriptError& e) {
+    out.score.reset();
+    out.problem = e.what();
+    return out;
+  }
+  if (!out.score) out.problem = source + ": no game ends in it";
+  return out;
+}
+
+std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const TVerifier& verifier,
+                                             bool gameEnded) {
+  const std::optional<long long> claimed = ClaimedScore(firstLine);
+  if (!claimed) return std::nullopt;
+  const std::string head = verifier.Source() + ": kept with score " + std::to_string(*claimed);
+  if (!gameEnded) return head + ", but no game ends in it";
+  if (verifier.LastScore() != *claimed) {
+    return head + ", but its game ends with " + std::to_string(verifier.LastScore());
+  }
+  return std::nullopt;
 }
 
 // Long games make long recordings; past this a file is not one of ours.
@@ -313,11 +409,22 @@ std::optional<std::string> KeepReplay(const std::string& dataDir, const std::str
   const std::string bestPath = folder + "/best.txt";
   const plat::SmallFile best = plat::ReadSmallFile(bestPath, kKeptReplayLimit);
   const long long bestScore = best.status == plat::SmallFile::Status::Ok ? KeptScore(best.bytes) : -1;
-  if (score > bestScore) {
-    std::optional<std::string> err = plat::WriteFileAtomically(bestPath, kept);
-    if (!firstError) firstError = std::move(err);
+  if (score <= bestScore) {
+    // The best stays only when it plays to the score it claims: a header
+    // edited upwards would otherwise keep every later game out.
+    const KeptGame replayed = ReplayKeptGame(best.bytes, bestPath);
+    if (replayed.score && *replayed.score == bestScore) return firstError;
+    std::string movedTo;
+    if (auto err = MoveAside(bestPath, &movedTo)) return firstError ? firstError : err;
+    const std::string why = replayed.score ? "its game ends with " + std::to_string(*replayed.score)
+                                           : replayed.problem;
+    if (!firstError) {
+      firstError = bestPath + " claimed a score of " + std::to_string(bestScore) + " it does not replay to (" + why +
+                   "); moved to " + movedTo;
+    }
   }
-  return firstError;
+  std::optional<std::string> err = plat::WriteFileAtomically(bestPath, kept);
+  return firstError ? firstError : err;
 }
 
 }  // namespace umain

@@ -9,10 +9,10 @@
 // of a game and of the frame that ended it. Replaying it headless from a new
 // shell runs the same game, frame for frame.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "UMain/record/input_script.h"
@@ -34,15 +34,17 @@ inline constexpr int kCheckEvery = 300;
 
 // Writes the passes of a run down as an input script. Each pass costs an
 // append to memory; the text goes out only at Flush(), at the end of a game
-// and on destruction.
+// and on destruction. Every game ends with a check, however it ended.
 //
 // A pause the shell made itself (Pause(), on focus loss) becomes a pause
 // press in its pass, and a pause key held in the pass before it is let go
 // there when that changes nothing, so the replay pauses where the game did.
+// A quit the shell made itself (a quit pass without a quit key press, as
+// when the window closes during a game) likewise becomes a quit press.
 // What cannot be written down: a shell pause in the pass right after a pause
 // key press that resumed, a resume press in the pass right after a shell
-// pause, and a quit press in a shell-pause pass; those replay differently,
-// and the next state check says so.
+// pause, and a quit press (the player's or the shell's) in a shell-pause
+// pass; those replay differently, and the next state check says so.
 class TRecorder {
  public:
   // `when` is the date the header names ("2026-12-16T06:30:00"); empty for
@@ -54,7 +56,10 @@ class TRecorder {
 
   // Where Flush writes: appended to a stream (`name` names it in errors), or
   // the whole recording so far replacing a file atomically. Without either
-  // the recording stays in memory (Text(), GameText()).
+  // only what GameText needs stays in memory: a game that starts after one
+  // ended drops the passes before it, so a long session costs no more than
+  // its longest game.
+  // Set a sink before the first pass.
   void WriteTo(std::ostream& out, std::string name);
   void WriteToFile(std::string path);
 
@@ -74,10 +79,13 @@ class TRecorder {
   // The last failure of a flush made by Record at a game's end.
   const std::optional<std::string>& Error() const { return error_; }
 
-  // The whole recording so far, header first, as Flush would write it.
+  // The whole recording so far, header first, as Flush would write it
+  // (without a sink: from the start of the last game begun after another
+  // ended).
   std::string Text() const;
   // The last game that ended alone: the header and its passes from the one
-  // that started it to the one that ended it. Empty before any game ended.
+  // that started it to the one that ended it. Empty before any game ended
+  // (and, without a sink, once the next game starts).
   // Replayed from a new shell it plays that game again.
   std::string GameText() const;
   // Passes recorded.
@@ -101,7 +109,10 @@ class TRecorder {
   long long runLength_ = 0;          // ...and its passes (0: none)
   std::optional<Pending> last_;      // the last pass, still open to a change
   bool pauseHeld_ = false;           // the pause key in the last pass as the shell had it
+  bool quitHeld_ = false;            // the same for the quit key
   std::optional<std::pair<int, std::uint64_t>> frame_;  // this pass's frame and hash
+  std::optional<std::pair<int, std::uint64_t>> gameLast_;  // the game's last frame so far and its hash
+  int checkedFrame_ = 0;       // the frame of the game's last check line; 0: none yet
   std::size_t gameStart_ = 0;  // where the game under way began in body_
   std::optional<std::pair<std::size_t, std::size_t>> lastGame_;  // the last ended game in body_
   long long passes_ = 0;
@@ -116,11 +127,12 @@ class TRecorder {
 };
 
 // Checks a replay against the state checks of its script: hand it each check
-// as the script reads it, and the state after each frame. A check compares
-// with the first frame of its number at or after its place in the script;
-// one whose frame never comes before the script ends fails too. The first
-// failure stops the checking; the runner asks Failure() after each pass and
-// at the end.
+// as the script reads it, and the state after each frame. A check is read
+// right after the pass that ran its frame (the recorder puts it there, and
+// InputScript holds scripts to that order), so it compares with the last
+// frame run then, and nothing waits: a check for any other frame fails.
+// The first failure stops the checking; the runner asks Failure() after
+// each pass and at the end.
 class TVerifier {
  public:
   // `source` names the script in messages.
@@ -130,36 +142,72 @@ class TVerifier {
   void Expect(const StateCheck& check);
   // Hook onto TForm1::AfterFrame.
   void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
-  // The same with the frame's number and hash given directly.
-  void Frame(int frame, std::uint64_t hash);
-  // The script has ended: a check still waiting fails.
-  void Finish();
+  // The same with the frame's number, hash and score given directly.
+  void Frame(int frame, std::uint64_t hash, int score = 0);
 
-  // "FILE:LINE: state check failed at frame F: recorded H, replayed H", or
-  // nothing while every check so far has held.
+  // "FILE:LINE: state check failed at frame F: recorded H, replayed H" (or
+  // "...: the replay was at frame G"), or nothing while every check so far
+  // has held.
   const std::optional<std::string>& Failure() const { return failure_; }
+  // Checks that held.
   long long Verified() const { return verified_; }
-  // "FILE: N frames verified".
+  // Frames run (over every game) up to the last check that held, and after it.
+  long long VerifiedFrames() const { return verifiedFrames_; }
+  long long UncheckedFrames() const { return frames_ - verifiedFrames_; }
+  // The score after the last frame run: a game's final score once it ended.
+  int LastScore() const { return score_; }
+  // "FILE: N frames verified by K checks", and "; M later frames
+  // unchecked" when frames ran after the last check. Nothing verified (no
+  // check held) is no summary but an error: "FILE: no state checks:
+  // nothing verified".
   std::string Summary() const;
+  bool NothingVerified() const { return verified_ == 0; }
+  const std::string& Source() const { return source_; }
 
  private:
-  void Compare(const StateCheck& check, std::uint64_t replayed);
-
   std::string source_;
-  std::deque<StateCheck> waiting_;  // in script order
   std::optional<std::pair<int, std::uint64_t>> last_;  // the last frame run and its hash
+  long long frames_ = 0;                                // frames run
   long long verified_ = 0;
+  long long verifiedFrames_ = 0;
+  int score_ = 0;
   std::optional<std::string> failure_;
 };
 
 // Keeps a finished game's recording in `dataDir`/replays/: last.txt always,
 // best.txt when `score` beats the score best.txt was kept with (a best file
 // that cannot be read back counts as -1 and is replaced). The score goes in
-// as a first line "# score N". Folders are made as needed and files replaced
-// atomically. Returns the first error, one line, or nothing.
+// as a first line "# score N". A best file whose claim is not beaten is
+// replayed (ReplayKeptGame): when its game does not end with the score it
+// claims, it is moved aside to best.txt.bad (or .bad.1, .bad.2, ...: never
+// over an earlier one) and the new game becomes the best. Folders are made
+// as needed and files replaced atomically. Returns the first error or what
+// was moved aside, one line, or nothing.
 [[nodiscard]] std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score);
 // The score a kept replay was kept with; -1 when its first line is not
 // "# score N" or the rest is not a valid input script.
 long long KeptScore(const std::string& text);
+// The N of a first line "# score N" (a carriage return at its end allowed),
+// or nothing for any other line.
+std::optional<long long> ClaimedScore(std::string_view firstLine);
+
+// Replays are cut here: about 23 hours of passes.
+inline constexpr long long kMaxKeptPasses = 1LL << 22;
+
+// What a kept replay's game came to when played again.
+struct KeptGame {
+  std::optional<int> score;  // the score its first game ended with, all its checks holding
+  std::string problem;       // otherwise why not, one line
+};
+// Plays `text` on a shell of its own (no pixels, no sound) with its checks
+// verified, up to the end of its first game and the checks after it, at most
+// `maxPasses` passes. `source` names it in problems.
+KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long long maxPasses = kMaxKeptPasses);
+
+// For --verify of a kept replay (`firstLine` is "# score N"): the error when
+// the replay's game did not end (`gameEnded` false: a game is still under
+// way) or ended with another score than N (the verifier's LastScore);
+// nothing otherwise, or for any other first line.
+std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const TVerifier& verifier, bool gameEnded);
 
 }  // namespace umain

@@ -1,10 +1,29 @@
 #include "UMain/screens/replay_view.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "UMain/shell/host.h"
+#include "platform/printable.h"
 
 namespace umain {
 
 TReplayView::TReplayView(const std::string& path) : verifier_(path) {
+  // A pipe would be read as it plays, a bad line found only when it came
+  // and a silent writer freezing the window: only a file is watched, and it
+  // is checked whole first. Asked before opening, since opening a pipe
+  // waits for its writer.
+  struct stat st {};
+  if (path != "-" && ::stat(path.c_str(), &st) != 0) {
+    throw RunError{1, std::string("cannot read ").append(path).append(": ").append(std::strerror(errno))};
+  }
+  if (path == "-" || !S_ISREG(st.st_mode)) {
+    throw RunError{1, std::string("cannot watch ")
+                          .append(plat::Printable(path))
+                          .append(": not a regular file (a pipe plays headless: --headless --input FILE)")};
+  }
   try {
     file_ = std::make_unique<plat::ReadStream>(path);
   } catch (const plat::FileError& e) {
@@ -13,7 +32,7 @@ TReplayView::TReplayView(const std::string& path) : verifier_(path) {
   script_ = std::make_unique<InputScript>(file_->Stream(), path);
   script_->SetCheckHandler([this](const StateCheck& c) { verifier_.Expect(c); });
   try {
-    if (file_->Rereadable()) script_->CheckAll();
+    script_->CheckAll();
   } catch (const InputScriptError& e) {
     throw RunError{2, e.what()};
   } catch (const InputReadError& e) {
@@ -35,9 +54,10 @@ bool TReplayView::Step(bool fast, const std::function<void(const PassResult&)>& 
     std::optional<plat::InputSnapshot> next;
     try {
       next = script_->Next();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // Checked whole when it opened; a file changed under a running
-      // replay just ends it.
+      // replay ends it, saying so.
+      if (!verifier_.Failure()) error_ = e.what();
       next.reset();
     }
     if (!next) {
@@ -52,9 +72,10 @@ bool TReplayView::Step(bool fast, const std::function<void(const PassResult&)>& 
 }
 
 std::optional<std::string> TReplayView::TakeFailure() {
-  if (failureShown_ || !verifier_.Failure()) return std::nullopt;
+  const std::optional<std::string>& failure = verifier_.Failure() ? verifier_.Failure() : error_;
+  if (failureShown_ || !failure) return std::nullopt;
   failureShown_ = true;
-  return verifier_.Failure();
+  return failure;
 }
 
 }  // namespace umain

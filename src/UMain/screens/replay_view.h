@@ -22,7 +22,8 @@ class TReplayView {
   static constexpr int kFastPasses = 4;
 
   // Opens and checks `path` whole before anything plays; throws RunError
-  // (status 1 unreadable, 2 a bad line) naming the file and the line.
+  // (status 1 unreadable or not a regular file, 2 a bad line) naming the
+  // file and the line.
   explicit TReplayView(const std::string& path);
   ~TReplayView();
 
@@ -36,7 +37,8 @@ class TReplayView {
   // The shell that plays it (its picture), and its last pass (for the sound).
   const TShell& Shell() const { return *shell_; }
   const PassResult& LastPass() const { return last_; }
-  // A state check that failed, once: the caller shows it and clears it.
+  // A state check that failed (or a line that stopped the replay), once:
+  // the caller shows it and clears it.
   std::optional<std::string> TakeFailure();
 
  private:
@@ -47,6 +49,7 @@ class TReplayView {
   std::function<void(const TForm1&, const stg::TEngine&)> watch_;
   std::int64_t now_ = 0;          // the replay's own clock, 20 ms a pass
   PassResult last_;
+  std::optional<std::string> error_;  // a line that could not be read as it played
   bool failureShown_ = false;
   bool ended_ = false;
 };
