@@ -602,18 +602,20 @@ TEST_F(ReplayFiles, KeepReplayKeepsTheBest) {
   std::set<std::string> names{"best.txt", "last.txt"};
   for (const Step& s : steps) {
     if (!s.bestBefore.empty()) std::ofstream(best, std::ios::binary) << s.bestBefore;
-    const std::optional<std::string> said = umain::KeepReplay(data, s.game->text, s.game->score);
+    ::testing::internal::CaptureStderr();
+    const std::optional<std::string> err = umain::KeepReplay(data, s.game->text, s.game->score);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::nullopt) << s.what << ": a best moved aside is no failure";
     EXPECT_EQ(Slurp(last), kept(*s.game)) << s.what;
     EXPECT_TRUE(Slurp(best) == s.bestAfter) << s.what;
     if (s.movedTo.empty()) {
-      EXPECT_EQ(said, std::nullopt) << s.what;
+      EXPECT_EQ(said, "") << s.what;
       continue;
     }
     names.insert(s.movedTo);
     EXPECT_TRUE(Slurp(replays / s.movedTo) == s.bestBefore) << s.what;
-    ASSERT_TRUE(said) << s.what;
-    EXPECT_NE(said->find("moved to " + (replays / s.movedTo).string()), std::string::npos) << *said;
-    EXPECT_EQ(said->find('\n'), std::string::npos) << *said;
+    EXPECT_NE(said.find("moved to " + (replays / s.movedTo).string() + "\n"), std::string::npos) << said;
+    EXPECT_EQ(Lines(said).size(), 1u) << said;
   }
   EXPECT_EQ(Names(replays), names);
 }
@@ -792,8 +794,8 @@ TEST_F(ReplayFiles, ReplayWatchesOnlyAFileCheckedWhole) {
   quick.bound = std::chrono::seconds(30);
   quick.input = "space\njump\n";
   const testsupport::Outcome fromStdin = testsupport::RunProgram({"--replay", "-"}, quick);
-  EXPECT_EQ(fromStdin.status, 1);
-  EXPECT_EQ(fromStdin.err.rfind("skylance: cannot watch -: not a regular file", 0), 0u) << fromStdin.err;
+  EXPECT_EQ(fromStdin.status, 2) << "a command line mistake";
+  EXPECT_EQ(fromStdin.err.rfind("skylance: --replay needs a file, not -\n", 0), 0u) << fromStdin.err;
 
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -31,6 +31,14 @@ bool StaleKeys::Ignore(const SDL_Event& ev) {
         char keys[32] = {};
         queryKeymap_(xe.xfocus.display, keys);
         for (std::size_t code = 0; code < 256; ++code) xHeld_[code] = (keys[code / 8] >> (code % 8)) & 1;
+      } else if (xe.type == KeyRelease) {
+        // Let go, unless this is autorepeat's release of a key still down.
+        const unsigned code = xe.xkey.keycode & 0xff;
+        if (xHeld_[code]) {
+          char keys[32] = {};
+          queryKeymap_(xe.xkey.display, keys);
+          xHeld_[code] = (keys[code / 8] >> (code % 8)) & 1;
+        }
       } else if (xe.type == KeyPress) {
         xCode_ = static_cast<unsigned char>(xe.xkey.keycode & 0xff);
         xPressHeld_ = xHeld_[xCode_];

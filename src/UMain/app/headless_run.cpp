@@ -5,6 +5,7 @@
 #include "UMain/app/loop.h"
 #include "UMain/record/wav_writer.h"
 #include "platform/audio.h"
+#include "platform/printable.h"
 
 namespace umain {
 
@@ -120,7 +121,8 @@ int RunHeadless(const Options& o, Io& io) {
       if (auto err = VerifyScoreHeader(io.script->FirstLine(), *io.verifier, loop.Form().engine() == nullptr)) {
         throw RunError{3, *err};
       }
-      std::printf("%s\n", io.verifier->Summary().c_str());
+      // Standard output may be carrying the recording.
+      std::fprintf(o.record == "-" ? stderr : stdout, "%s\n", plat::Printable(io.verifier->Summary(), 4096).c_str());
     }
   }
   // A screenshot asked for and never taken is a failed run, not a quiet one.

@@ -1,7 +1,5 @@
 #include "UMain/record/replay.h"
 
-#include <fcntl.h>
-
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -296,21 +294,6 @@ namespace {
 
 constexpr std::string_view kScorePrefix = "# score ";
 
-// Moves `path` to `path`.bad, or .bad.1, .bad.2, ... where that is taken:
-// never over an earlier one. Returns the error, one line, or nothing.
-std::optional<std::string> MoveAside(const std::string& path, std::string* movedTo) {
-  for (int n = 0; n < 1000; ++n) {
-    std::string to = path + ".bad";
-    if (n > 0) to.append(".").append(std::to_string(n));
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      if (movedTo) *movedTo = to;
-      return std::nullopt;
-    }
-    if (errno != EEXIST) return "cannot move " + path + " aside: " + std::strerror(errno);
-  }
-  return "cannot move " + path + " aside: every name for it is taken";
-}
-
 }  // namespace
 
 std::optional<long long> ClaimedScore(std::string_view firstLine) {
@@ -414,14 +397,13 @@ std::optional<std::string> KeepReplay(const std::string& dataDir, const std::str
     // edited upwards would otherwise keep every later game out.
     const KeptGame replayed = ReplayKeptGame(best.bytes, bestPath);
     if (replayed.score && *replayed.score == bestScore) return firstError;
-    std::string movedTo;
-    if (auto err = MoveAside(bestPath, &movedTo)) return firstError ? firstError : err;
+    const plat::MovedAside moved = plat::MoveAside(bestPath);
+    if (!moved.error.empty()) return firstError ? firstError : moved.error;
     const std::string why = replayed.score ? "its game ends with " + std::to_string(*replayed.score)
                                            : replayed.problem;
-    if (!firstError) {
-      firstError = bestPath + " claimed a score of " + std::to_string(bestScore) + " it does not replay to (" + why +
-                   "); moved to " + movedTo;
-    }
+    // Nothing is lost: said, and the run goes on as any other.
+    plat::Warn(bestPath + " claimed a score of " + std::to_string(bestScore) + " it does not replay to (" + why +
+               "); moved to " + moved.name);
   }
   std::optional<std::string> err = plat::WriteFileAtomically(bestPath, kept);
   return firstError ? firstError : err;

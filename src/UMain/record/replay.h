@@ -180,9 +180,9 @@ class TVerifier {
 // as a first line "# score N". A best file whose claim is not beaten is
 // replayed (ReplayKeptGame): when its game does not end with the score it
 // claims, it is moved aside to best.txt.bad (or .bad.1, .bad.2, ...: never
-// over an earlier one) and the new game becomes the best. Folders are made
-// as needed and files replaced atomically. Returns the first error or what
-// was moved aside, one line, or nothing.
+// over an earlier one, with a warning that says so) and the new game becomes
+// the best. Folders are made as needed and files replaced atomically.
+// Returns the first error, one line, or nothing.
 [[nodiscard]] std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score);
 // The score a kept replay was kept with; -1 when its first line is not
 // "# score N" or the rest is not a valid input script.
