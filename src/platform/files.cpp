@@ -312,7 +312,8 @@ std::optional<std::string> SaveFile(const std::string& path, std::string_view by
 MovedAside MoveAside(const std::string& path) {
   MovedAside out;
   for (int n = 0; n < 1000; ++n) {
-    const std::string name = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+    std::string name = path + ".bad";
+    if (n > 0) name.append(".").append(std::to_string(n));
     // link() never replaces its target, so two copies of the game moving
     // files aside at once cannot take the same name; rename() would.
     if (::link(path.c_str(), name.c_str()) == 0) {
@@ -370,9 +371,12 @@ FileLock::FileLock(const std::string& path, int waitMs) {
     const int err = errno;
     if ((err != EWOULDBLOCK && err != EINTR) || waited >= waitMs) {
       ::close(fd);
-      error_ = "cannot lock " + path + ": " +
-               (err == EWOULDBLOCK ? "another copy of the game has held it for " + std::to_string(waitMs) + " ms"
-                                   : Reason(err));
+      error_ = "cannot lock " + path + ": ";
+      if (err == EWOULDBLOCK) {
+        error_.append("another copy of the game has held it for ").append(std::to_string(waitMs)).append(" ms");
+      } else {
+        error_.append(Reason(err));
+      }
       return;
     }
     ::usleep(kStepMs * 1000);
