@@ -193,7 +193,13 @@ TEST_F(Controller, LeftStickAndDpadSteer) {
     const InputSnapshot in = Pass();
     ASSERT_TRUE(in.joyOk) << c.what;
     EXPECT_EQ(in.joy, (TJoyInfo{c.wantX, c.wantY, 0, 0})) << c.what;
-    EXPECT_EQ(in.keys, 0) << c.what;
+    // The D-pad moves a menu too; the stick and the game's keys do not.
+    InputSnapshot menu;
+    menu.Set(plat::Key::MenuLeft, (c.hat & SDL_HAT_LEFT) != 0);
+    menu.Set(plat::Key::MenuRight, (c.hat & SDL_HAT_RIGHT) != 0);
+    menu.Set(plat::Key::MenuUp, (c.hat & SDL_HAT_UP) != 0);
+    menu.Set(plat::Key::MenuDown, (c.hat & SDL_HAT_DOWN) != 0);
+    EXPECT_EQ(in.keys, menu.keys) << c.what;
   }
 }
 
@@ -230,6 +236,12 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
     EXPECT_EQ(reader().Held(plat::Action::Confirm), holds(kA)) << c.what;
     EXPECT_EQ(reader().Held(plat::Action::FastForward), holds(kRightShoulder)) << c.what;
     EXPECT_FALSE(reader().Held(plat::Action::Back)) << c.what << ": no pad button closes the game from the title";
+    // The menus' keys: A takes, B leaves, Y and the left shoulder open the
+    // options and the practice.
+    EXPECT_EQ(in.Held(Key::Confirm), holds(kA)) << c.what;
+    EXPECT_EQ(in.Held(Key::Back), holds(kB)) << c.what;
+    EXPECT_EQ(in.Held(Key::Options), holds(kY)) << c.what;
+    EXPECT_EQ(in.Held(Key::Practice), holds(kLeftShoulder)) << c.what;
   }
 
   // Bound elsewhere, the pause follows its button; Start still starts a game.

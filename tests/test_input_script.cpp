@@ -197,3 +197,27 @@ TEST(InputScriptText, CheckLinesWithoutPassesAreRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key has its token, and a formatted line reads back as the input it
+// was made from: the recorder writes the menus' keys as it does the game's.
+TEST(InputScriptText, EveryKeyFormatsAndReadsBack) {
+  InputSnapshot all;
+  for (int k = 0; k < plat::kKeyCount; ++k) {
+    const InputSnapshot one = Holding(static_cast<Key>(k));
+    const std::string line = umain::FormatInputLine(one);
+    ASSERT_FALSE(line.empty()) << "key " << k << " has no token";
+    const std::optional<umain::ScriptLine> back = umain::ParseInputLine(line, "s.txt", 1);
+    ASSERT_TRUE(back) << line;
+    EXPECT_EQ(back->input, one) << line;
+    all.Set(static_cast<Key>(k), true);
+  }
+  const std::string line = umain::FormatInputLine(all, 3);
+  EXPECT_EQ(line,
+            "3* up down left right kp8 kp2 kp4 kp6 space return pause quit menu_up menu_down menu_left menu_right "
+            "confirm back options practice");
+  EXPECT_EQ(umain::ParseInputLine(line, "s.txt", 1)->input, all);
+}
+
+}  // namespace

@@ -189,7 +189,7 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
         "5: unknown key \"fullscren\" in [display] (the keys are fullscreen, scale, window_width and "
         "window_height)",
         "8: unknown action \"jump\" in [keys] (the actions are up, down, left, right, fire, start, pause, "
-        "quit_to_title, fullscreen, screenshot, fast_forward, back, music, effects, confirm)",
+        "quit_to_title, fullscreen, screenshot, fast_forward, back, music, effects, confirm, options, practice)",
         "10: unknown key \"reverb\" in [audio] (the keys are music_volume, effects_volume, music and effects)"},
        [](Settings& s) { s.display.fullscreen = true; }},
       {"unknown key names",

@@ -7,15 +7,20 @@
 namespace plat {
 
 // The keys the game reads, then the shell's own: Pause toggles pause during a
-// game, Quit ends a paused game. The shell reacts to its keys when they go
-// down, not while they are held.
+// game, Quit ends a paused game; the menus' keys move through a menu, take
+// or leave it, and open the options or the practice from the title. The
+// menus' keys are apart from the game's (an arrow key in the window holds
+// both Up and MenuUp), so what steers the game never moves a menu and a
+// script of the game's keys alone plays as it always did. The shell reacts
+// to its keys when they go down, not while they are held.
 enum class Key : std::uint8_t {
   Up, Down, Left, Right, Numpad8, Numpad2, Numpad4, Numpad6, Space, Return,
   Pause, Quit,
+  MenuUp, MenuDown, MenuLeft, MenuRight, Confirm, Back, Options, Practice,
 };
-inline constexpr int kKeyCount = 12;
+inline constexpr int kKeyCount = 20;
 // The bits of the game's own keys in InputSnapshot::keys.
-inline constexpr std::uint16_t kGameKeyMask = (1u << 10) - 1;
+inline constexpr std::uint32_t kGameKeyMask = (1u << 10) - 1;
 
 // Joystick 0's button bits the game reads: buttons 1 and 4 fire and start
 // a game, button 9 only starts one. A recognised game controller sets them
@@ -34,14 +39,14 @@ struct TJoyInfo {
 };
 
 struct InputSnapshot {
-  std::uint16_t keys = 0;  // bit (1 << Key) per held key
+  std::uint32_t keys = 0;  // bit (1 << Key) per held key
   bool joyOk = false;      // whether this pass's read of joystick 0 succeeded
   TJoyInfo joy;            // the read; meaningful only when joyOk
 
   bool Held(Key k) const { return (keys >> static_cast<int>(k)) & 1u; }
   void Set(Key k, bool held) {
-    const auto bit = static_cast<std::uint16_t>(1u << static_cast<int>(k));
-    keys = static_cast<std::uint16_t>(held ? (keys | bit) : (keys & ~bit));
+    const std::uint32_t bit = 1u << static_cast<int>(k);
+    keys = held ? (keys | bit) : (keys & ~bit);
   }
   bool operator==(const InputSnapshot&) const = default;
 };

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kActionNames[kActionCount] = {
     "up", "down", "left", "right", "fire", "start", "pause", "quit_to_title", "fullscreen", "screenshot",
-    "fast_forward", "back", "music", "effects", "confirm",
+    "fast_forward", "back", "music", "effects", "confirm", "options", "practice",
 };
 
 }  // namespace
@@ -33,6 +33,8 @@ KeyBindings DefaultBindings() {
   set(Action::Music, {SDL_SCANCODE_M});
   set(Action::Effects, {SDL_SCANCODE_N});
   set(Action::Confirm, {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER});
+  set(Action::Options, {SDL_SCANCODE_O});
+  set(Action::Practice, {SDL_SCANCODE_S});
   return b;
 }
 
@@ -41,6 +43,12 @@ ButtonBindings DefaultButtonBindings() {
   b[static_cast<int>(Action::Pause)] = {SDL_CONTROLLER_BUTTON_START};
   b[static_cast<int>(Action::QuitToTitle)] = {SDL_CONTROLLER_BUTTON_BACK};
   b[static_cast<int>(Action::Confirm)] = {SDL_CONTROLLER_BUTTON_A};
+  b[static_cast<int>(Action::Up)] = {SDL_CONTROLLER_BUTTON_DPAD_UP};
+  b[static_cast<int>(Action::Down)] = {SDL_CONTROLLER_BUTTON_DPAD_DOWN};
+  b[static_cast<int>(Action::Left)] = {SDL_CONTROLLER_BUTTON_DPAD_LEFT};
+  b[static_cast<int>(Action::Right)] = {SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+  b[static_cast<int>(Action::Options)] = {SDL_CONTROLLER_BUTTON_Y};
+  b[static_cast<int>(Action::Practice)] = {SDL_CONTROLLER_BUTTON_LEFTSHOULDER};
   b[static_cast<int>(Action::FastForward)] = {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
   return b;
 }

@@ -22,16 +22,18 @@ enum class Action : std::uint8_t {
   Music,        // music off and on
   Effects,      // sound effects off and on
   Confirm,      // takes what a menu offers
+  Options,      // the options, from the title
+  Practice,     // the stage practice, from the title
 };
-inline constexpr int kActionCount = 15;
+inline constexpr int kActionCount = 17;
 
 // For each action (indexed by Action), the scancodes that perform it.
 using KeyBindings = std::array<std::vector<int>, kActionCount>;
 
 // The keys the game has always used, plus P / Pause / Escape for pause, Q to
 // quit a paused game, F11 for fullscreen, F12 for a screenshot, Tab to speed
-// a replay up, Escape to go back, M for the music, N for the effects and
-// Return to confirm.
+// a replay up, Escape to go back, M for the music, N for the effects,
+// Return to confirm, O for the options and S for the practice.
 KeyBindings DefaultBindings();
 
 // For each action, the game controller buttons (SDL_GameControllerButton
@@ -39,8 +41,9 @@ KeyBindings DefaultBindings();
 using ButtonBindings = std::array<std::vector<int>, kActionCount>;
 
 // The buttons a recognised pad has for the shell's actions: Start pauses
-// and resumes, Back quits a paused game, A confirms, the right shoulder
-// speeds a replay up. No button goes back: on the title that closes the
+// and resumes, Back quits a paused game, A confirms, the D-pad moves through
+// a menu, Y opens the options and the left shoulder the practice, the right
+// shoulder speeds a replay up. No button goes back: on the title that closes the
 // game, which no pad should do by a stray press. (The pad steers and fires as joystick 0: its
 // stick and D-pad, A, X and Start are read into the joystick's record, which
 // the game's steering reads as it reads any joystick.)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 namespace plat {
 
@@ -197,6 +198,17 @@ void SdlJoystick::Read(InputSnapshot& in) {
     if (held(SDL_CONTROLLER_BUTTON_START)) in.joy.wButtons |= kJoyButton9;
     if (impl_->Held(Action::Pause)) in.Set(Key::Pause, true);
     if (impl_->Held(Action::QuitToTitle)) in.Set(Key::Quit, true);
+    // The menus' keys: the D-pad and the pad's own buttons. B leaves a menu
+    // but, unlike Escape, never closes the game from the title.
+    static constexpr std::pair<Action, Key> kMenu[] = {
+        {Action::Up, Key::MenuUp},         {Action::Down, Key::MenuDown},  {Action::Left, Key::MenuLeft},
+        {Action::Right, Key::MenuRight},   {Action::Confirm, Key::Confirm}, {Action::Options, Key::Options},
+        {Action::Practice, Key::Practice},
+    };
+    for (const auto& [action, key] : kMenu) {
+      if (impl_->Held(action)) in.Set(key, true);
+    }
+    if (held(SDL_CONTROLLER_BUTTON_B)) in.Set(Key::Back, true);
     return;
   }
   SDL_Joystick* j = impl_->joystick;

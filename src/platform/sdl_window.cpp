@@ -33,7 +33,7 @@ struct SdlWindow::Impl {
   int pictureSize = 0;
   ScaleMode scale = ScaleMode::Smooth;
   KeyBindings keys;
-  std::uint16_t latched = 0;  // shell keys that went down since the last Input
+  std::uint32_t latched = 0;  // shell keys that went down since the last Input
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
   StaleKeys stale;  // keys down for someone else since before the focus came
@@ -334,6 +334,7 @@ WindowRequests SdlWindow::ProcessMessages() {
         if (impl_->Bound(Action::Effects, code)) req.toggleEffects = true;
         if (impl_->Bound(Action::Pause, code)) impl_->latched |= 1u << static_cast<int>(Key::Pause);
         if (impl_->Bound(Action::QuitToTitle, code)) impl_->latched |= 1u << static_cast<int>(Key::Quit);
+        if (impl_->Bound(Action::Back, code)) impl_->latched |= 1u << static_cast<int>(Key::Back);
         break;
       }
       default:
@@ -361,6 +362,16 @@ InputSnapshot SdlWindow::Input() {
   in.Set(Key::Return, m.AnyHeld(Action::Start, state) && !(SDL_GetModState() & KMOD_ALT));
   in.Set(Key::Pause, m.AnyHeld(Action::Pause, state));
   in.Set(Key::Quit, m.AnyHeld(Action::QuitToTitle, state));
+  // The menus' keys, beside the game's: an arrow moves a menu as it steers.
+  const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+  in.Set(Key::MenuUp, m.AnyHeld(Action::Up, state));
+  in.Set(Key::MenuDown, m.AnyHeld(Action::Down, state));
+  in.Set(Key::MenuLeft, m.AnyHeld(Action::Left, state));
+  in.Set(Key::MenuRight, m.AnyHeld(Action::Right, state));
+  in.Set(Key::Confirm, m.AnyHeld(Action::Confirm, state) && !alt);
+  in.Set(Key::Back, m.AnyHeld(Action::Back, state));
+  in.Set(Key::Options, m.AnyHeld(Action::Options, state));
+  in.Set(Key::Practice, m.AnyHeld(Action::Practice, state));
   in.keys |= impl_->latched;
 
   impl_->joystick->Read(in);

@@ -21,6 +21,9 @@ constexpr std::pair<const char*, Key> kKeyTokens[] = {
     {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
     {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
     {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
+    {"menu_up", Key::MenuUp}, {"menu_down", Key::MenuDown}, {"menu_left", Key::MenuLeft},
+    {"menu_right", Key::MenuRight}, {"confirm", Key::Confirm}, {"back", Key::Back},
+    {"options", Key::Options}, {"practice", Key::Practice},
 };
 
 std::optional<Key> KeyNamed(std::string_view t) {

@@ -4,7 +4,9 @@
 //
 //   keys      up down left right kp8 kp2 kp4 kp6 space return; pause (pauses
 //             or resumes a game when it goes down) and quit (ends a paused
-//             game when it goes down)
+//             game when it goes down); the menus' menu_up menu_down
+//             menu_left menu_right confirm back, and options and practice
+//             (open them from the title); the game never reads these
 //   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B
 //             (decimal or 0x hex); without it the read fails
 //   N*        as the first token: the line holds for N passes (N >= 1)

@@ -73,7 +73,7 @@ InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
   // Without a pause nothing is forgotten and the input passes unchanged.
   InputSnapshot in = held;
   forgottenKeys_ &= held.keys;
-  in.keys = static_cast<std::uint16_t>(in.keys & ~forgottenKeys_);
+  in.keys &= ~forgottenKeys_;
   if (!held.joyOk) {
     forgottenButtons_ = 0;
     forgottenX_ = forgottenY_ = false;
@@ -102,7 +102,7 @@ void TForm1::EndGame(bool quit) {
 bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input) {
   if (nowMs - tick_ < kFrameIntervalMs) return false;
   tick_ = nowMs;
-  pressed_ = static_cast<std::uint16_t>(held.keys & ~lastKeys_);
+  pressed_ = held.keys & ~lastKeys_;
   lastKeys_ = held.keys;
   input = Unforgotten(held);
   return true;

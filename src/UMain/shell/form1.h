@@ -122,9 +122,9 @@ class TForm1 {
   std::unique_ptr<stg::TEngine> engine_;
   std::int64_t tick_ = 0;
   int gameFrame_ = 0;
-  std::uint16_t lastKeys_ = 0;       // keys held in the last pass, to see presses
-  std::uint16_t pressed_ = 0;        // keys that went down in this pass
-  std::uint16_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
+  std::uint32_t lastKeys_ = 0;       // keys held in the last pass, to see presses
+  std::uint32_t pressed_ = 0;        // keys that went down in this pass
+  std::uint32_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
   std::uint32_t forgottenButtons_ = 0;
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
   mutable TBitmap img_;
