@@ -137,6 +137,9 @@ void TraceWriter::WritePass(long long pass, const PassResult& r) {
     }
     line += ']';
   }
+  // Menus name themselves last, so that a line of a pass without one is
+  // what it always was.
+  if (!r.screen.empty()) line += ",\"screen\":\"" + r.screen + "\",\"item\":\"" + r.item + "\"";
   line += "}\n";
   Put(line);
 }

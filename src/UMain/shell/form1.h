@@ -43,6 +43,10 @@ struct PassResult {
   // The screen that had this beat left, and the one now on top takes the
   // same beat (the demo, ended by the player's input, hands it to the title).
   bool passOn = false;
+  // A menu had this pass: its name and the item chosen in it at the pass's
+  // end ("pause", "resume"), for the trace. Empty elsewhere.
+  std::string screen;
+  std::string item;
 };
 
 // How a game ended, for the score table.
