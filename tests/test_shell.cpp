@@ -304,6 +304,48 @@ TEST(ShellPause, OutsidePauseIsReportedByTheNextPass) {
   EXPECT_TRUE(s.Pass(Keys({Key::Pause})).resumed);
 }
 
+// The pause menu, by its own keys: each row is a pause of a few passes
+// (after the pass that paused), and what the game then does. The game's
+// keys in a pause (the arrows' Up and Down, Return) move no menu, and a
+// pause that never saw a menu key is not named on the trace.
+TEST(ShellPause, TheMenuResumesOrQuitsByItsOwnKeys) {
+  const struct {
+    const char* name;
+    std::vector<InputSnapshot> passes;
+    const char* item;  // named on the last pass's trace; "" for none
+    bool resumed, quit;
+  } cases[] = {
+      {"Confirm takes Resume, the first item", {{}, Keys({Key::Confirm})}, "resume", true, false},
+      {"down, then Confirm quits", {Keys({Key::MenuDown}), {}, Keys({Key::Confirm})}, "quit", false, true},
+      {"up wraps round to quit", {Keys({Key::MenuUp}), Keys({Key::Confirm})}, "quit", false, true},
+      {"down twice is back on Resume", {Keys({Key::MenuDown}), {}, Keys({Key::MenuDown}), Keys({Key::Confirm})},
+       "resume", true, false},
+      {"Back resumes wherever the cursor is", {Keys({Key::MenuDown}), Keys({Key::Back})}, "quit", true, false},
+      {"P still resumes at once", {Keys({Key::Pause})}, "", true, false},
+      {"Q still quits at once", {Keys({Key::MenuDown}), Keys({Key::Quit})}, "quit", false, true},
+      {"the game's keys move nothing and take nothing",
+       {Keys({Key::Down}), {}, Keys({Key::Down}), Keys({Key::Return}), Keys({Key::Up, Key::Space})}, "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shell s;
+    ASSERT_NO_FATAL_FAILURE(s.Start());
+    s.Pass();
+    ASSERT_TRUE(s.Pass(Keys({Key::Pause})).pausedNow);
+    s.Pass();
+    PassResult r;
+    for (const InputSnapshot& in : c.passes) r = s.Pass(in);
+    EXPECT_EQ(r.resumed, c.resumed);
+    EXPECT_EQ(r.quit, c.quit);
+    EXPECT_EQ(r.screen, *c.item ? "pause" : "");
+    EXPECT_EQ(r.item, c.item);
+    EXPECT_EQ(s.form.engine() == nullptr, c.quit);
+    if (c.resumed) {
+      EXPECT_TRUE(s.Pass().frame) << "frames follow a resume";
+    }
+  }
+}
+
 TEST(ShellStages, CountsEachStageShownAndEndsWithIt) {
   Shell s;
   int stage = -1;

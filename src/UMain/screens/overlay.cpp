@@ -46,14 +46,27 @@ void Cell(TCanvas& c, const std::string& text, float left, float width, float to
 
 }  // namespace
 
-void ComposePaused(const plat::TBitmap& game, plat::TBitmap& out) {
+void ComposePaused(const plat::TBitmap& game, const std::vector<std::string>& items, int chosen,
+                   plat::TBitmap& out) {
   Copy(game, out);
   TCanvas c(out);
   c.FillRect({0, 0, 640, 640}, 0xFF000000, 0.55f);
   // A darker band keeps the words readable over the stage message.
-  c.FillRect({0, 238, 640, 368}, 0xFF000000, 0.6f);
-  c.DrawText(Line("Paused", 250, 70, 52, 0xFFFFFFFF));
-  c.DrawText(Line("P / Esc: resume \u00b7 Q: quit to title", 325, 30, 18, 0xFFB8D8E8));
+  constexpr float kItemTop = 322, kItemRow = 34;
+  const float bottom = kItemTop + kItemRow * static_cast<float>(items.size()) + 44;
+  c.FillRect({0, 218, 640, bottom}, 0xFF000000, 0.72f);
+  c.DrawText(Line("Paused", 236, 70, 52, 0xFFFFFFFF));
+  float y = kItemTop;
+  for (std::size_t i = 0; i < items.size(); ++i, y += kItemRow) {
+    const bool on = static_cast<int>(i) == chosen;
+    if (on) {
+      c.FillRect({220, y + 2, 420, y + kItemRow - 2}, 0xFF3A6EA5, 0.55f);
+      c.DrawRectOutline({220.5f, y + 2.5f, 419.5f, y + kItemRow - 2.5f}, 0xFFFFD75A, 1.0f, 0.9f);
+    }
+    c.DrawText(Line(items[i].c_str(), y, kItemRow, 22, on ? 0xFFFFD75A : 0xFFD8E4EC));
+  }
+  c.DrawText(Line("\u2191\u2193 choose \u00b7 Enter: take \u00b7 P / Esc: resume \u00b7 Q: quit to title", y + 10, 30, 16,
+                  0xFFB8D8E8));
 }
 
 void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap& out) {

@@ -1,6 +1,11 @@
 // The pause: the game stands still under "Paused" until the pause key
-// resumes it or the quit key ends it. What was held as it paused or resumed
-// stays unheard until let go.
+// resumes it or the quit key ends it, or the pause menu does either. What
+// was held as it paused or resumed stays unheard until let go.
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
 
@@ -12,6 +17,15 @@ namespace {
 // keys and the window's events wake the loop at once anyway.
 constexpr std::int64_t kPausedIntervalMs = 200;
 
+// The pause menu's items, as the trace names them and as the player reads
+// them.
+enum class Item { Resume, QuitToTitle };
+constexpr std::pair<const char*, const char*> kItems[] = {
+    {"resume", "Resume"},
+    {"quit", "Quit to title"},
+};
+constexpr int kItemCount = static_cast<int>(std::size(kItems));
+
 class TPauseScreen : public TScreen {
  public:
   // `reported`: the pass that paused said so already (the pause key);
@@ -22,24 +36,48 @@ class TPauseScreen : public TScreen {
     if (!shell.BeginPass(beat)) return NotDue();
     PassResult r;
     TForm1& form = shell.Form();
+    using plat::Key;
     r.paused = true;
     r.pausedNow = !reported_;
     reported_ = true;
-    if (form.WasPressed(plat::Key::Quit)) {
+    // The menu's keys are the menu's own: the game's keys (the arrows'
+    // Up and Down, Return) do what they always did here, which is nothing.
+    const bool settled = !r.pausedNow;
+    if (settled && (form.WasPressed(Key::MenuUp) || form.WasPressed(Key::MenuDown))) {
+      chosen_ = (chosen_ + (form.WasPressed(Key::MenuDown) ? 1 : kItemCount - 1)) % kItemCount;
+      engaged_ = true;
+      composed_ = false;
+      r.pictureChanged = true;
+    }
+    const bool taken = settled && form.WasPressed(Key::Confirm);
+    if (taken) engaged_ = true;
+    if (form.WasPressed(Key::Quit) || (taken && static_cast<Item>(chosen_) == Item::QuitToTitle)) {
       form.Forget(beat.input);
       form.EndGame(true);
       r.quit = true;
       r.pictureChanged = true;
       shell.PopToTitle();
-    } else if (form.WasPressed(plat::Key::Pause) && !r.pausedNow) {
+    } else if (settled && (form.WasPressed(Key::Pause) || form.WasPressed(Key::Back) ||
+                           (taken && static_cast<Item>(chosen_) == Item::Resume))) {
+      engaged_ = engaged_ || form.WasPressed(Key::Back);
       r.resumed = true;
       form.Forget(beat.input);
       shell.Pop();
     }
+    // Named on the trace once the player has used the menu: a pause of
+    // the game's keys alone is traced as it always was.
+    if (engaged_) {
+      r.screen = "pause";
+      r.item = kItems[chosen_].first;
+    }
     return r;
   }
   const plat::TBitmap& Picture(const TShell& shell) override {
-    if (!composed_) ComposePaused(shell.Form().Picture(), picture_);
+    if (!composed_) {
+      std::vector<std::string> items;
+      for (const auto& [name, text] : kItems) items.emplace_back(text);
+      ComposePaused(shell.Form().Picture(), items, chosen_, picture_);
+    }
     composed_ = true;
     return picture_;
   }
@@ -51,7 +89,9 @@ class TPauseScreen : public TScreen {
 
  private:
   bool reported_;
-  plat::TBitmap picture_;  // the game dimmed, with "Paused" over it
+  int chosen_ = 0;          // the menu's item under the cursor (an Item)
+  bool engaged_ = false;    // a menu key was used in this pause
+  plat::TBitmap picture_;  // the game dimmed, with "Paused" and the menu over it
   bool composed_ = false;
 };
 
