@@ -251,6 +251,29 @@ TEST(LoopKeep, ClosingTheRunEndsAGameUnderWayAsQuitDoes) {
   }
 }
 
+// The demo ends on any key or button the host saw go down, bound to an
+// action or not (a key that is nobody's, a pad's guide button): the title
+// takes that beat, and nothing starts.
+TEST(LoopHost, AnyPressEndsTheDemo) {
+  LoopRun run;
+  umain::LoopSetup setup;
+  setup.attract = true;
+  constexpr long long kPressAt = 1600;  // the demo starts after 1500 idle passes
+  TTestHost host(kPressAt + 3, [](long long beat) {
+    TTestHost::Beat b;
+    b.requests.anyPress = beat == kPressAt;
+    return b;
+  });
+  TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+  loop.Run();
+  const std::vector<std::string> trace = run.Trace();
+  ASSERT_EQ(trace.size(), static_cast<std::size_t>(kPressAt + 3));
+  EXPECT_NE(trace[kPressAt - 2].find("\"state\":\"demo\""), std::string::npos) << trace[kPressAt - 2];
+  for (std::size_t i = kPressAt - 1; i < trace.size(); ++i) {
+    EXPECT_EQ(trace[i], "{\"pass\":" + std::to_string(i + 1) + ",\"state\":\"title\"}");
+  }
+}
+
 TEST(LoopHost, TheScreenshotKeySavesThePictureAmongThePlayersPictures) {
   LoopRun run;
   const std::string pictures = (run.folder.path / "pictures").string();

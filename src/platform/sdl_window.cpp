@@ -322,6 +322,7 @@ WindowRequests SdlWindow::ProcessMessages() {
         break;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) break;
+        req.anyPress = true;
         const SDL_Scancode code = ev.key.keysym.scancode;
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         if (impl_->Bound(Action::Fullscreen, code) ||
@@ -338,6 +339,7 @@ WindowRequests SdlWindow::ProcessMessages() {
         break;
       }
       default:
+        if (ev.type == SDL_CONTROLLERBUTTONDOWN || ev.type == SDL_JOYBUTTONDOWN) req.anyPress = true;
         impl_->joystick->HandleEvent(ev);
         break;
     }

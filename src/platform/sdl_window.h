@@ -51,6 +51,7 @@ struct WindowRequests {
   bool focusLost = false;   // keyboard focus went away, or the window was hidden
   bool toggleMusic = false;    // a music key went down (M)
   bool toggleEffects = false;  // an effects key went down (N)
+  bool anyPress = false;       // any key or game controller button went down
 };
 
 class SdlWindow {

@@ -29,6 +29,7 @@ class TSdlHost : public THost {
     req.focusLost = w.focusLost;
     req.toggleMusic = w.toggleMusic;
     req.toggleEffects = w.toggleEffects;
+    req.anyPress = w.anyPress;
     return req;
   }
   std::int64_t NowMs() const override { return plat::SdlWindow::NowMs(); }

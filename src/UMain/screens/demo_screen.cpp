@@ -33,9 +33,10 @@ class TDemoScreen : public TScreen {
     PassResult r = NotDue();
     if (beat.now - tick_ < kFrameIntervalMs) return r;  // between its passes the shell rests
     tick_ = beat.now;
-    if (!NothingHeld(beat.input)) {
-      // The input that ends the demo starts nothing by itself; the title
-      // takes this beat.
+    if (!NothingHeld(beat.input) || beat.requests.anyPress) {
+      // Any key or button ends the demo, bound to an action or not. The
+      // input that ends it starts nothing by itself; the title takes this
+      // beat.
       shell.Form().ForgetHeld(beat.input);
       shell.Pop();
       r.passOn = true;

@@ -28,6 +28,7 @@ struct HostRequests {
   bool focusLost = false;      // the game cannot be seen or steered: it pauses
   bool toggleMusic = false;    // M went down
   bool toggleEffects = false;  // N went down
+  bool anyPress = false;       // any key or button went down, bound or not (ends the demo)
 };
 
 // A failure that ends the run with a one-line message and a status (see
