@@ -93,6 +93,7 @@ TEST_F(SettingsTest, PlayersOwnChoicesLoad) {
       "scale = \"sharp\"\n"
       "window_width = 1280\n"
       "window_height = 160\n"
+      "screen_shake = false\n"
       "[keys]\n"
       "fire = [\"Space\", \"Z\"]\n"
       "up = [\"W\"]\n"
@@ -106,7 +107,7 @@ TEST_F(SettingsTest, PlayersOwnChoicesLoad) {
       "effects_volume = 100\n"
       "music = false\n");
   Settings want;
-  want.display = {true, ScaleMode::Sharp, 1280, 160};
+  want.display = {true, ScaleMode::Sharp, 1280, 160, false};
   KeysOf(want, Action::Fire) = {Code("Space"), Code("Z")};
   KeysOf(want, Action::Up) = {Code("W")};
   KeysOf(want, Action::Left) = {Code("A")};
@@ -171,7 +172,7 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
       {"sizes at and past the bounds",
        "[display]\nwindow_width = 159\nwindow_height = 16384\n[display.extra]\n",
        {"2: display.window_width must be from 160 to 16384, not 159",
-        "4: unknown key \"extra\" in [display] (the keys are fullscreen, scale, window_width and window_height)"},
+        "4: unknown key \"extra\" in [display] (the keys are fullscreen, scale, window_width, window_height and screen_shake)"},
        [](Settings& s) { s.display.windowHeight = 16384; }},
       {"unknown tables and keys",
        "volume = 3\n"

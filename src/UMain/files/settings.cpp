@@ -111,9 +111,12 @@ class Reader {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowWidth);
       } else if (name == "window_height") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowHeight);
+      } else if (name == "screen_shake") {
+        Bool(k, v, "display", d.screenShake);
       } else {
         Warn(k.source(), "unknown key " + Quoted(name) +
-                             " in [display] (the keys are fullscreen, scale, window_width and window_height)");
+                             " in [display] (the keys are fullscreen, scale, window_width, window_height and "
+                             "screen_shake)");
       }
     }
   }
@@ -248,11 +251,12 @@ struct Field {
 std::vector<Field> Fields(const Settings& s) {
   auto b = [](bool v) { return std::string(v ? "true" : "false"); };
   std::vector<Field> f;
-  f.reserve(8 + plat::kActionCount);
+  f.reserve(9 + plat::kActionCount);
   f.push_back({"display", "fullscreen", b(s.display.fullscreen)});
   f.push_back({"display", "scale", s.display.scale == ScaleMode::Sharp ? "\"sharp\"" : "\"smooth\""});
   f.push_back({"display", "window_width", std::to_string(s.display.windowWidth)});
   f.push_back({"display", "window_height", std::to_string(s.display.windowHeight)});
+  f.push_back({"display", "screen_shake", b(s.display.screenShake)});
   for (int i = 0; i < plat::kActionCount; ++i) {
     f.push_back({"keys", plat::ActionName(static_cast<plat::Action>(i)), KeyList(s.keys[static_cast<std::size_t>(i)])});
   }
@@ -386,6 +390,8 @@ std::string SettingsText(const Settings& s) {
        std::to_string(kMaxWindowSize) + ".\n";
   t += "window_width = " + std::to_string(d.windowWidth) + "\n";
   t += "window_height = " + std::to_string(d.windowHeight) + "\n";
+  t += "# Shake the view briefly when the ship is hit: true or false.\n";
+  t += std::string("screen_shake = ") + b(d.screenShake) + "\n";
   t += "\n"
        "[keys]\n"
        "# Each action takes a list of keys, e.g. fire = [\"Space\", \"Z\"]; a key may\n"

@@ -22,6 +22,7 @@ struct DisplaySettings {
   ScaleMode scale = ScaleMode::Smooth;  // Sharp: whole-pixel steps, no blur
   int windowWidth = 800;                // client pixels, kMinWindowSize..kMaxWindowSize
   int windowHeight = 640;               // client pixels, likewise
+  bool screenShake = true;              // the view shakes briefly when the ship is hit
   bool operator==(const DisplaySettings&) const = default;
 };
 
