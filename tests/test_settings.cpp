@@ -187,8 +187,8 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
        "reverb = 1\n",
        {"1: unknown key \"volume\" outside any table (settings belong in [display], [keys] or [audio])",
         "2: unknown table [video] (the tables are [display], [keys] and [audio])",
-        "5: unknown key \"fullscren\" in [display] (the keys are fullscreen, scale, window_width and "
-        "window_height)",
+        "5: unknown key \"fullscren\" in [display] (the keys are fullscreen, scale, window_width, window_height and "
+        "screen_shake)",
         "8: unknown action \"jump\" in [keys] (the actions are up, down, left, right, fire, start, pause, "
         "quit_to_title, fullscreen, screenshot, fast_forward, back, music, effects, confirm, options, practice)",
         "10: unknown key \"reverb\" in [audio] (the keys are music_volume, effects_volume, music and effects)"},
