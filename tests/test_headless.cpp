@@ -264,6 +264,55 @@ TEST_F(Headless, FileNamesInMessagesAreShownInert) {
   }
 }
 
+// The options, from the title and from the pause menu, by the menus' keys
+// alone: each script's trace names the screen and the item, and the
+// settings file named with --config keeps the player's text with the
+// values changed. Without --config there are no options to open.
+TEST_F(Headless, OptionsFromTheTitleAndThePauseChangeTheSettingsFile) {
+  const std::string mine = "# my settings\n[audio]\nmusic_volume = 70   # loud\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> items;  // the options' items traced, in order, once each
+    std::string file;                // the settings file afterwards
+    std::string lastState;
+  } cases[] = {
+      {"title: music up twice, effects down, back",
+       "options\n\nmenu_right\n\nmenu_right\n\nmenu_down\n\nmenu_left\n\nback\n2*\n",
+       {"music_volume", "effects_volume"},
+       "# my settings\n[audio]\nmusic_volume = 90   # loud\neffects_volume = 70\n",
+       "title"},
+      {"pause menu: options, scale to sharp, back, resume",
+       "space\n5*\npause\n\nmenu_down\n\nconfirm\n\nmenu_down\n\nmenu_down\n\nmenu_down\n\nconfirm\n\nback\n\n"
+       "menu_up\n\nconfirm\n2*\n",
+       {"music_volume", "effects_volume", "fullscreen", "scale"},
+       mine + "\n[display]\nscale = \"sharp\"\n",
+       "playing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path config = Write("settings.toml", mine);
+    const fs::path script = Write("options.txt", c.script);
+    const Outcome r = Exec({"--headless", "--input", script.string(), "--config", config.string(), "--trace", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> items;
+    for (const std::string& line : Lines(r.out)) {
+      const std::string key = "\"screen\":\"options\",\"item\":\"";
+      const auto at = line.find(key);
+      if (at == std::string::npos) continue;
+      const auto from = at + key.size();
+      const std::string item = line.substr(from, line.find('"', from) - from);
+      if (items.empty() || items.back() != item) items.push_back(item);
+    }
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(Slurp(config), c.file);
+    EXPECT_TRUE(Has(Lines(r.out).back(), "\"state\":\"" + c.lastState + "\"")) << Lines(r.out).back();
+  }
+  const fs::path script = Write("options.txt", "options\n\nmenu_right\n\nback\n");
+  const Outcome none = Exec({"--headless", "--input", script.string(), "--trace", "-"});
+  EXPECT_FALSE(Has(none.out, "options")) << none.out;
+}
+
 // Input that is not a script, or not readable, is an error with the reason,
 // never an empty run that reports success; nothing runs before it is found.
 TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {

@@ -272,6 +272,12 @@ void SdlWindow::SetFullscreen(bool on) {
   UpdateCursor();
 }
 
+void SdlWindow::SetScale(ScaleMode scale) {
+  if (scale == impl_->scale) return;
+  impl_->scale = scale;
+  needsRepaint_ = true;
+}
+
 void SdlWindow::InputTaken() { impl_->latched = 0; }
 
 int SdlWindow::AddControllerMappings(const std::string& file, std::string* error) {

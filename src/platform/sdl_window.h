@@ -89,6 +89,8 @@ class SdlWindow {
   void WaitUntil(std::int64_t dueMs);
 
   void SetFullscreen(bool on);
+  // How the picture fills the window from now on.
+  void SetScale(ScaleMode scale);
   bool Fullscreen() const { return fullscreen_; }
   // The client size the window has (or will have again) when not fullscreen.
   int WindowedWidth() const { return windowedW_; }

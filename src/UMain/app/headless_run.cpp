@@ -101,6 +101,11 @@ int RunHeadless(const Options& o, Io& io) {
   setup.drawEveryFrame = o.drawEveryFrame;
   setup.traceOnStdout = o.trace == "-" || o.record == "-";
   setup.stopOnLostOutput = true;
+  // The options change only a settings file named on the command line.
+  if (o.config) {
+    setup.settings = settingsFile.loaded.settings;
+    setup.keepSettings = [&settingsFile](const Settings& now) { WriteBackSettings(settingsFile, now); };
+  }
   TShellLoop loop(host, io, scores, std::move(setup));
   loop.Run();
   WriteBackSettings(settingsFile, loop.SettingsAfter(settingsFile.loaded.settings, o.mute));

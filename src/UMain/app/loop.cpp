@@ -16,7 +16,8 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
       io_(io),
       scores_(scores),
       setup_(std::move(setup)),
-      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract}) {
+      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract,
+                                          setup_.settings ? static_cast<TSettingsAccess*>(this) : nullptr}) {
   TForm1& form = player_.Form();
   Hook(form, io_, scores_);
   if (setup_.onFrame) {
@@ -112,7 +113,20 @@ void TShellLoop::SaveScreenshotKey() {
   }
 }
 
+void TShellLoop::Change(const Settings& now) {
+  *setup_.settings = now;
+  settingsChanged_ = true;
+  host_.ApplySettings(now);
+  if (sound_) sound_->SetVolumes(now.audio);
+}
+
+void TShellLoop::Keep() {
+  if (settingsChanged_ && setup_.keepSettings) setup_.keepSettings(SettingsAfter(*setup_.settings, false));
+}
+
 Settings TShellLoop::SettingsAfter(Settings settings, bool mute) const {
+  // What the options changed counts over what the run began with.
+  if (settingsChanged_) settings = *setup_.settings;
   host_.KeepDisplay(settings.display);
   if (sound_ && !mute) {
     settings.audio.music = sound_->MusicOn();

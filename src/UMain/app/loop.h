@@ -7,10 +7,12 @@
 // then rests until the next pass is due.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UMain/app/run.h"
 #include "UMain/app/sound_board.h"
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/replay_view.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/host.h"
@@ -26,13 +28,17 @@ struct LoopSetup {
   // A recording or a kept replay that cannot be written ends the run at
   // once (status 1); otherwise it is a warning and the run goes on.
   bool stopOnLostOutput = false;
+  // The settings the options show and change; nothing: the run has no
+  // options. `keepSettings` writes them when the options close.
+  std::optional<Settings> settings;
+  std::function<void(const Settings&)> keepSettings;
   // Watchers for tools and tests: each pass of the player's shell, and the
   // game's state after each of its frames.
   std::function<void(const PassResult&)> onPass;
   std::function<void(const TForm1&, const stg::TEngine&)> onFrame;
 };
 
-class TShellLoop : private TPasses {
+class TShellLoop : private TPasses, private TSettingsAccess {
  public:
   // `io` (trace, recording, state checks) and `scores` must outlive the loop.
   TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup);
@@ -65,6 +71,10 @@ class TShellLoop : private TPasses {
   void ReplayStepped(const PassResult& last, const TShell& replay) override;
   std::function<void(const TForm1&, const stg::TEngine&)> FrameWatcher() override;
   void InputTaken() override { host_.InputTaken(); }
+  // TSettingsAccess: what the options change.
+  const Settings& Current() const override { return *setup_.settings; }
+  void Change(const Settings& now) override;
+  void Keep() override;
 
   void Title();
   void PlayerPass(const PassResult& r, const plat::InputSnapshot& input);
@@ -86,6 +96,7 @@ class TShellLoop : private TPasses {
   long long pass_ = 0;
   long long frames_ = 0;
   int lastScore_ = 0;
+  bool settingsChanged_ = false;  // the options changed something this run
   bool lostOutput_ = false;
 };
 

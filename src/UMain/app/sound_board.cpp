@@ -57,6 +57,7 @@ TSoundBoard::TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool
   }
   audio_.SetMusicVolume(settings.musicVolume);
   audio_.SetEffectsVolume(settings.effectsVolume);
+  effectsVolume_ = settings.effectsVolume;
   audio_.SetMusicOn(musicOn_);
   audio_.SetEffectsOn(effectsOn_);
 }
@@ -90,6 +91,14 @@ std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TSh
 std::span<const std::int16_t> TSoundBoard::RenderPass() {
   audio_.Render(pass_);
   return pass_;
+}
+
+void TSoundBoard::SetVolumes(const AudioSettings& audio) {
+  const bool effectsMoved = audio.effectsVolume != effectsVolume_;
+  audio_.SetMusicVolume(audio.musicVolume);
+  audio_.SetEffectsVolume(audio.effectsVolume);
+  effectsVolume_ = audio.effectsVolume;
+  if (effectsMoved && effectsOn_) audio_.Play(effects_[static_cast<std::size_t>(SoundEvent::PowerUp)]);
 }
 
 void TSoundBoard::ToggleMusic() {

@@ -45,6 +45,9 @@ class TSoundBoard {
   // frames. The span stays valid until the next call.
   std::span<const std::int16_t> RenderPass();
 
+  // The volumes as the options set them; an effect plays at the new
+  // effects volume so the player hears it.
+  void SetVolumes(const AudioSettings& audio);
   void ToggleMusic();    // M
   void ToggleEffects();  // N
   bool MusicOn() const { return musicOn_; }
@@ -62,6 +65,7 @@ class TSoundBoard {
   int title_ = -1;
   std::array<int, 3> stages_{};        // track ids of stage1..3
   bool musicOn_ = true, effectsOn_ = true;
+  int effectsVolume_ = 0;              // as last set, percent
   int titleWaitMs_ = 0;                // after a game over: time left before the title music
   std::vector<std::int16_t> pass_;     // one pass's mix
 };

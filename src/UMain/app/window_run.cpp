@@ -11,6 +11,8 @@ namespace umain {
 
 namespace {
 
+plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
+
 // The window: SDL's clock, keyboard and joystick, the picture on screen and
 // the sound card.
 class TSdlHost : public THost {
@@ -53,6 +55,10 @@ class TSdlHost : public THost {
     display.windowHeight = window_.WindowedHeight();
     if (window_.Fullscreen() != startedFullscreen_) display.fullscreen = window_.Fullscreen();
   }
+  void ApplySettings(const Settings& s) override {
+    window_.SetFullscreen(s.display.fullscreen);
+    window_.SetScale(ScaleOf(s.display.scale));
+  }
   // The sound card, or silence (after one warning) when there is none.
   std::unique_ptr<TSoundBoard> OpenSound() override {
     std::string warning;
@@ -68,7 +74,6 @@ class TSdlHost : public THost {
   bool startedFullscreen_;
 };
 
-plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
 
 }  // namespace
 
@@ -104,6 +109,8 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
   loopSetup.keepReplaysIn = dataDir;
+  loopSetup.settings = settings;
+  loopSetup.keepSettings = [&settingsFile](const Settings& now) { WriteBackSettings(settingsFile, now); };
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   TSdlHost host(o, window, settings, setup.fullscreen);
   TShellLoop loop(host, io, scores, std::move(loopSetup));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
 
@@ -19,18 +20,26 @@ constexpr std::int64_t kPausedIntervalMs = 200;
 
 // The pause menu's items, as the trace names them and as the player reads
 // them.
-enum class Item { Resume, QuitToTitle };
+enum class Item { Resume, Options, QuitToTitle };
 constexpr std::pair<const char*, const char*> kItems[] = {
     {"resume", "Resume"},
+    {"options", "Options"},
     {"quit", "Quit to title"},
 };
-constexpr int kItemCount = static_cast<int>(std::size(kItems));
 
 class TPauseScreen : public TScreen {
  public:
   // `reported`: the pass that paused said so already (the pause key);
   // otherwise (paused from outside) the next pass does.
   explicit TPauseScreen(bool reported) : reported_(reported) {}
+
+  // The items this shell offers: Options only where there are settings.
+  std::vector<Item> Items(const TShell& shell) const {
+    std::vector<Item> items{Item::Resume};
+    if (shell.Options().settings) items.push_back(Item::Options);
+    items.push_back(Item::QuitToTitle);
+    return items;
+  }
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
     if (!shell.BeginPass(beat)) return NotDue();
@@ -43,22 +52,28 @@ class TPauseScreen : public TScreen {
     // The menu's keys are the menu's own: the game's keys (the arrows'
     // Up and Down, Return) do what they always did here, which is nothing.
     const bool settled = !r.pausedNow;
+    const std::vector<Item> items = Items(shell);
+    const int count = static_cast<int>(items.size());
     if (settled && (form.WasPressed(Key::MenuUp) || form.WasPressed(Key::MenuDown))) {
-      chosen_ = (chosen_ + (form.WasPressed(Key::MenuDown) ? 1 : kItemCount - 1)) % kItemCount;
+      chosen_ = (chosen_ + (form.WasPressed(Key::MenuDown) ? 1 : count - 1)) % count;
       engaged_ = true;
       composed_ = false;
       r.pictureChanged = true;
     }
     const bool taken = settled && form.WasPressed(Key::Confirm);
     if (taken) engaged_ = true;
-    if (form.WasPressed(Key::Quit) || (taken && static_cast<Item>(chosen_) == Item::QuitToTitle)) {
+    const Item item = items[static_cast<std::size_t>(chosen_)];
+    if (taken && item == Item::Options) {
+      composed_ = false;  // the options may change what the pause shows
+      shell.Push(OptionsScreen(*shell.Options().settings, /*overPause=*/true));
+    } else if (form.WasPressed(Key::Quit) || (taken && item == Item::QuitToTitle)) {
       form.Forget(beat.input);
       form.EndGame(true);
       r.quit = true;
       r.pictureChanged = true;
       shell.PopToTitle();
     } else if (settled && (form.WasPressed(Key::Pause) || form.WasPressed(Key::Back) ||
-                           (taken && static_cast<Item>(chosen_) == Item::Resume))) {
+                           (taken && item == Item::Resume))) {
       engaged_ = engaged_ || form.WasPressed(Key::Back);
       r.resumed = true;
       form.Forget(beat.input);
@@ -68,15 +83,15 @@ class TPauseScreen : public TScreen {
     // the game's keys alone is traced as it always was.
     if (engaged_) {
       r.screen = "pause";
-      r.item = kItems[chosen_].first;
+      r.item = kItems[static_cast<std::size_t>(item)].first;
     }
     return r;
   }
   const plat::TBitmap& Picture(const TShell& shell) override {
     if (!composed_) {
-      std::vector<std::string> items;
-      for (const auto& [name, text] : kItems) items.emplace_back(text);
-      ComposePaused(shell.Form().Picture(), items, chosen_, picture_);
+      std::vector<std::string> texts;
+      for (Item i : Items(shell)) texts.emplace_back(kItems[static_cast<std::size_t>(i)].second);
+      ComposePaused(shell.Form().Picture(), texts, chosen_, picture_);
     }
     composed_ = true;
     return picture_;

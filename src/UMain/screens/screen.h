@@ -18,6 +18,7 @@ namespace umain {
 
 class TShell;
 class ScoreTable;
+class TSettingsAccess;
 
 // What a screen's beat gives back when no pass of the game was due.
 inline PassResult NotDue() {
@@ -87,6 +88,7 @@ class TShell {
     const ScoreTable* scores = nullptr;  // shown on the title; must outlive the shell
     const int* scoresVersion = nullptr;  // counts the table's changes
     bool attract = false;                // an idle title plays the demo
+    TSettingsAccess* settings = nullptr; // the options' settings; none: no options
   };
 
   TShell(std::int64_t nowMs, Setup setup);

@@ -1,6 +1,7 @@
 #include "UMain/screens/title_screen.h"
 
 #include "UMain/screens/demo_screen.h"
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/overlay.h"
 
 namespace umain {
@@ -35,6 +36,8 @@ PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes
   if (form.StartInputs(*input)) {
     form.StartGame(r);
     shell.Push(PlayScreen());
+  } else if (shell.Options().settings && form.WasPressed(plat::Key::Options)) {
+    shell.Push(OptionsScreen(*shell.Options().settings, /*overPause=*/false));
   }
   return r;
 }

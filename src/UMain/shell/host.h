@@ -74,6 +74,8 @@ class THost {
   virtual void SoundPassDone(TSoundBoard&) {}
   // Writes into `display` how the player left the window, to be remembered.
   virtual void KeepDisplay(DisplaySettings&) const {}
+  // The options changed the settings: the window takes them at once.
+  virtual void ApplySettings(const Settings&) {}
 };
 
 }  // namespace umain

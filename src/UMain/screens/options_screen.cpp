@@ -1,0 +1,172 @@
+// The options screen: one row per setting, the menu's up and down choose a
+// row, left and right (or confirm) change its value, back leaves. Every
+// change is applied as it is made, so a volume is heard as it moves.
+#include "UMain/screens/options_screen.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/text_layout.h"
+
+namespace umain {
+
+namespace {
+
+using plat::Key;
+
+enum class Row { Music, Effects, Fullscreen, Scale, Shake, Back };
+struct RowInfo {
+  const char* name;   // on the trace
+  const char* label;  // on the screen
+};
+constexpr RowInfo kRows[] = {
+    {"music_volume", "Music volume"}, {"effects_volume", "Effects volume"}, {"fullscreen", "Fullscreen"},
+    {"scale", "Scale"},               {"screen_shake", "Screen shake"},     {"back", "Back"},
+};
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
+constexpr int kVolumeStep = 10;
+
+std::string ValueText(const Settings& s, Row row) {
+  switch (row) {
+    case Row::Music:
+      return std::to_string(s.audio.musicVolume) + "%";
+    case Row::Effects:
+      return std::to_string(s.audio.effectsVolume) + "%";
+    case Row::Fullscreen:
+      return s.display.fullscreen ? "On" : "Off";
+    case Row::Scale:
+      return s.display.scale == ScaleMode::Sharp ? "Sharp" : "Smooth";
+    case Row::Shake:
+      return s.display.screenShake ? "On" : "Off";
+    case Row::Back:
+      break;
+  }
+  return {};
+}
+
+// `s` with `row` moved one step `by` (-1 or +1); a switch flips either way.
+Settings Stepped(Settings s, Row row, int by) {
+  auto volume = [by](int v) { return std::clamp(v + by * kVolumeStep, 0, 100); };
+  switch (row) {
+    case Row::Music:
+      s.audio.musicVolume = volume(s.audio.musicVolume);
+      break;
+    case Row::Effects:
+      s.audio.effectsVolume = volume(s.audio.effectsVolume);
+      break;
+    case Row::Fullscreen:
+      s.display.fullscreen = !s.display.fullscreen;
+      break;
+    case Row::Scale:
+      s.display.scale = s.display.scale == ScaleMode::Sharp ? ScaleMode::Smooth : ScaleMode::Sharp;
+      break;
+    case Row::Shake:
+      s.display.screenShake = !s.display.screenShake;
+      break;
+    case Row::Back:
+      break;
+  }
+  return s;
+}
+
+void DrawText(plat::TCanvas& c, const std::string& text, float left, float top, float width, float size,
+              plat::TAlphaColor color, plat::TTextAlign align) {
+  plat::TTextLayout t;
+  t.TopLeft = {left, top};
+  t.MaxSize = {width, 34};
+  t.FontSize = size;
+  t.Color = color;
+  t.HorizontalAlign = align;
+  t.VerticalAlign = plat::TTextAlign::Center;
+  t.Text = text;
+  c.DrawText(t);
+}
+
+class TOptionsScreen : public TScreen {
+ public:
+  TOptionsScreen(TSettingsAccess& access, bool overPause) : access_(access), overPause_(overPause) {}
+
+  PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
+    // Over a pause, the quit key ends the game as it does in the pause:
+    // the pause takes this beat.
+    if (overPause_ && beat.input.Held(Key::Quit)) {
+      access_.Keep();
+      shell.Pop();
+      PassResult r = NotDue();
+      r.passOn = true;
+      return r;
+    }
+    if (!shell.BeginPass(beat)) return NotDue();
+    PassResult r;
+    r.paused = overPause_;
+    const TForm1& form = shell.Form();
+    const Row row = static_cast<Row>(chosen_);
+    if (form.WasPressed(Key::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
+    if (form.WasPressed(Key::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
+    int by = 0;
+    if (form.WasPressed(Key::MenuLeft)) by = -1;
+    if (form.WasPressed(Key::MenuRight) || (form.WasPressed(Key::Confirm) && row != Row::Back)) by = 1;
+    if (by != 0 && row != Row::Back) {
+      const Settings now = Stepped(access_.Current(), row, by);
+      if (!(now == access_.Current())) access_.Change(now);
+    }
+    r.screen = "options";
+    r.item = kRows[chosen_].name;
+    if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && row == Row::Back)) {
+      access_.Keep();
+      shell.Pop();
+    }
+    r.pictureChanged = true;
+    return r;
+  }
+
+  const plat::TBitmap& Picture(const TShell& shell) override {
+    const plat::TBitmap& under = shell.Form().Picture();
+    if (picture_.Width() != under.Width()) picture_ = plat::TBitmap(under.Width(), under.Height());
+    plat::TCanvas c(picture_);
+    const float w = static_cast<float>(under.Width()), h = static_cast<float>(under.Height());
+    c.DrawBitmap(under, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
+    c.FillRect({0, 0, 640, 640}, 0xFF000000, 0.7f);
+    constexpr float kLeft = 120, kRight = 520, kTop = 150, kRow = 44;
+    c.FillRect({kLeft, kTop - 70, kRight, kTop + kRow * kRowCount + 56}, 0xFF000814, 0.93f);
+    c.DrawRectOutline({kLeft + 0.5f, kTop - 69.5f, kRight - 0.5f, kTop + kRow * kRowCount + 55.5f}, 0xFF3A6EA5, 1.0f,
+                      0.9f);
+    DrawText(c, "Options", kLeft, kTop - 62, kRight - kLeft, 34, 0xFFFFFFFF, plat::TTextAlign::Center);
+    const Settings& s = access_.Current();
+    for (int i = 0; i < kRowCount; ++i) {
+      const float y = kTop + kRow * static_cast<float>(i);
+      const bool on = i == chosen_;
+      if (on) c.FillRect({kLeft + 12, y + 4, kRight - 12, y + kRow - 4}, 0xFF3A6EA5, 0.55f);
+      const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
+      const Row row = static_cast<Row>(i);
+      if (row == Row::Back) {
+        DrawText(c, kRows[i].label, kLeft, y + 5, kRight - kLeft, 21, color, plat::TTextAlign::Center);
+        continue;
+      }
+      DrawText(c, kRows[i].label, kLeft + 28, y + 5, 220, 21, color, plat::TTextAlign::Leading);
+      const std::string value = ValueText(s, row);
+      DrawText(c, on ? "\u25c0 " + value + " \u25b6" : value, kRight - 200, y + 5, 172, 21, color,
+               plat::TTextAlign::Trailing);
+    }
+    DrawText(c, "\u2191\u2193 choose \u00b7 \u2190\u2192 change \u00b7 Esc: back", kLeft, kTop + kRow * kRowCount + 10,
+             kRight - kLeft, 16, 0xFFB8D8E8, plat::TTextAlign::Center);
+    return picture_;
+  }
+  bool Pausing() const override { return overPause_; }
+
+ private:
+  TSettingsAccess& access_;
+  bool overPause_;
+  int chosen_ = 0;
+  plat::TBitmap picture_;
+};
+
+}  // namespace
+
+std::unique_ptr<TScreen> OptionsScreen(TSettingsAccess& access, bool overPause) {
+  return std::make_unique<TOptionsScreen>(access, overPause);
+}
+
+}  // namespace umain

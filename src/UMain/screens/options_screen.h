@@ -1,0 +1,28 @@
+#pragma once
+// The options: the sound's volumes, fullscreen, the scale mode and the
+// screen shake, changed with the menu's keys, applied at once and kept by
+// the settings file's rules. Reached from the title and the pause menu.
+#include <memory>
+
+#include "UMain/files/settings.h"
+#include "UMain/screens/screen.h"
+
+namespace umain {
+
+// Where the options read and send the settings: the loop of a run that has
+// them (the window, a headless run given --config).
+class TSettingsAccess {
+ public:
+  virtual ~TSettingsAccess() = default;
+  virtual const Settings& Current() const = 0;
+  // Applies `now` at once (sound, window); kept when the options close.
+  virtual void Change(const Settings& now) = 0;
+  // The options are left: what was changed is kept in the settings file.
+  virtual void Keep() = 0;
+};
+
+// `reported`: as for the pause, whether the screen under it is a pause
+// whose game stands still (its passes are traced as paused).
+std::unique_ptr<TScreen> OptionsScreen(TSettingsAccess& access, bool overPause);
+
+}  // namespace umain
