@@ -313,6 +313,35 @@ TEST_F(Headless, OptionsFromTheTitleAndThePauseChangeTheSettingsFile) {
   EXPECT_FALSE(Has(none.out, "options")) << none.out;
 }
 
+// The keys screen under the options: an action takes the next key pressed
+// (key=SCANCODE in a script), swapping with the action that had it; the
+// reset row puts every key back. What the settings file says afterwards.
+TEST_F(Headless, TheKeysScreenBindsAndSwapsKeys) {
+  const std::string toKeys = "options\n" + std::string("\nmenu_down\n").append("\nmenu_down\n").append("\nmenu_down\n")
+                                                 .append("\nmenu_down\n").append("\nmenu_down\n") + "\nconfirm\n\n";
+  struct Case {
+    const char* name;
+    std::string script;  // on the keys screen, on its first row (up)
+    std::string file;    // the [keys] lines the file gains
+  } cases[] = {
+      // Z (scancode 29) was nobody's: Fire has it now, in Space's place.
+      {"a free key", "menu_down\n\nmenu_down\n\nmenu_down\n\nmenu_down\n\nconfirm\n\nkey=29\n\n",
+       "fire = [\"Z\"]\n"},
+      // Down (81) was Down's: Up takes it and Down gets Up's old key.
+      {"a key of another action", "confirm\n\nkey=81\n\n", "up = [\"Down\", \"Keypad 8\"]\ndown = [\"Up\", \"Keypad 2\"]\n"},
+      {"a change, then every key reset", "confirm\n\nkey=29\n\nmenu_up\n\nmenu_up\n\nconfirm\n\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path config = Write("settings.toml", "# mine\n");
+    const fs::path script = Write("keys.txt", toKeys + c.script + "back\n\nback\n\n");
+    const Outcome r = Exec({"--headless", "--input", script.string(), "--config", config.string(), "--trace", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "\"screen\":\"keys\",\"item\":\"up\"")) << r.out;
+    EXPECT_EQ(Slurp(config), c.file.empty() ? "# mine\n" : "# mine\n\n[keys]\n" + c.file);
+  }
+}
+
 // Input that is not a script, or not readable, is an error with the reason,
 // never an empty run that reports success; nothing runs before it is found.
 TEST_F(Headless, UnreadableOrEndlessInputIsAnError) {

@@ -42,6 +42,9 @@ struct InputSnapshot {
   std::uint32_t keys = 0;  // bit (1 << Key) per held key
   bool joyOk = false;      // whether this pass's read of joystick 0 succeeded
   TJoyInfo joy;            // the read; meaningful only when joyOk
+  // A keyboard key (SDL scancode) that went down in this pass, whatever it
+  // is bound to: what the options bind when they ask for a key. 0: none.
+  std::uint16_t pressedKey = 0;
 
   bool Held(Key k) const { return (keys >> static_cast<int>(k)) & 1u; }
   void Set(Key k, bool held) {

@@ -34,6 +34,7 @@ struct SdlWindow::Impl {
   ScaleMode scale = ScaleMode::Smooth;
   KeyBindings keys;
   std::uint32_t latched = 0;  // shell keys that went down since the last Input
+  std::uint16_t pressedKey = 0;  // the last key that went down since then
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
   StaleKeys stale;  // keys down for someone else since before the focus came
@@ -278,7 +279,12 @@ void SdlWindow::SetScale(ScaleMode scale) {
   needsRepaint_ = true;
 }
 
-void SdlWindow::InputTaken() { impl_->latched = 0; }
+void SdlWindow::InputTaken() {
+  impl_->latched = 0;
+  impl_->pressedKey = 0;
+}
+
+void SdlWindow::SetKeys(const KeyBindings& keys) { impl_->keys = keys; }
 
 int SdlWindow::AddControllerMappings(const std::string& file, std::string* error) {
   // Without joysticks the mappings have nothing to map; saying the file is
@@ -330,6 +336,7 @@ WindowRequests SdlWindow::ProcessMessages() {
         if (ev.key.repeat) break;
         req.anyPress = true;
         const SDL_Scancode code = ev.key.keysym.scancode;
+        if (code > SDL_SCANCODE_UNKNOWN && code < SDL_NUM_SCANCODES) impl_->pressedKey = static_cast<std::uint16_t>(code);
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         if (impl_->Bound(Action::Fullscreen, code) ||
             (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
@@ -381,6 +388,7 @@ InputSnapshot SdlWindow::Input() {
   in.Set(Key::Options, m.AnyHeld(Action::Options, state));
   in.Set(Key::Practice, m.AnyHeld(Action::Practice, state));
   in.keys |= impl_->latched;
+  in.pressedKey = impl_->pressedKey;
 
   impl_->joystick->Read(in);
   return in;

@@ -91,6 +91,8 @@ class SdlWindow {
   void SetFullscreen(bool on);
   // How the picture fills the window from now on.
   void SetScale(ScaleMode scale);
+  // The keys of every action from now on.
+  void SetKeys(const KeyBindings& keys);
   bool Fullscreen() const { return fullscreen_; }
   // The client size the window has (or will have again) when not fullscreen.
   int WindowedWidth() const { return windowedW_; }

@@ -58,6 +58,7 @@ class TSdlHost : public THost {
   void ApplySettings(const Settings& s) override {
     window_.SetFullscreen(s.display.fullscreen);
     window_.SetScale(ScaleOf(s.display.scale));
+    window_.SetKeys(s.keys);
   }
   // The sound card, or silence (after one warning) when there is none.
   std::unique_ptr<TSoundBoard> OpenSound() override {

@@ -126,6 +126,11 @@ std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) 
     if (!out.empty()) out += ' ';
     out += name;
   }
+  if (input.pressedKey != 0) {
+    if (!out.empty()) out += ' ';
+    // Key names hold spaces ("Left Shift"): the token carries the scancode.
+    out += "key=" + std::to_string(input.pressedKey);
+  }
   if (input.joyOk) {
     if (!out.empty()) out += ' ';
     out += "joy=" + std::to_string(input.joy.wXpos) + "," + std::to_string(input.joy.wYpos) + "," +
@@ -151,6 +156,10 @@ std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::str
       out.repeat = *n;
     } else if (auto k = KeyNamed(t)) {
       out.input.Set(*k, true);
+    } else if (t.rfind("key=", 0) == 0) {
+      const auto code = ParseNumber<std::uint16_t>(t.substr(4), false);
+      if (!code || *code == 0 || *code >= 512) throw fail("bad key token " + Quoted(t) + " (want key=SCANCODE, 1 to 511)");
+      out.input.pressedKey = *code;
     } else if (t.rfind("joy=", 0) == 0) {
       std::vector<std::string_view> parts;
       std::string_view v = t.substr(4);

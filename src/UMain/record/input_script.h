@@ -7,6 +7,8 @@
 //             game when it goes down); the menus' menu_up menu_down
 //             menu_left menu_right confirm back, and options and practice
 //             (open them from the title); the game never reads these
+//   key=N     a keyboard key (SDL scancode N) went down: what the options
+//             bind when they ask for a key
 //   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B
 //             (decimal or 0x hex); without it the read fails
 //   N*        as the first token: the line holds for N passes (N >= 1)

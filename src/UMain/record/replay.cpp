@@ -141,6 +141,8 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
   // Only what the script format carries; the rest never reaches the game.
   plat::InputSnapshot in = input;
   in.joy.wZpos = 0;
+  // The key that went down matters only to a pass that read it.
+  if (!r.readKey) in.pressedKey = 0;
   if (!in.joyOk) in.joy = {};
   std::optional<std::pair<int, std::uint64_t>> frame;
   frame.swap(frame_);

@@ -16,14 +16,15 @@ namespace {
 
 using plat::Key;
 
-enum class Row { Music, Effects, Fullscreen, Scale, Shake, Back };
+enum class Row { Music, Effects, Fullscreen, Scale, Shake, Keys, Back };
 struct RowInfo {
   const char* name;   // on the trace
   const char* label;  // on the screen
 };
 constexpr RowInfo kRows[] = {
     {"music_volume", "Music volume"}, {"effects_volume", "Effects volume"}, {"fullscreen", "Fullscreen"},
-    {"scale", "Scale"},               {"screen_shake", "Screen shake"},     {"back", "Back"},
+    {"scale", "Scale"},               {"screen_shake", "Screen shake"},     {"keys", "Keys and pad"},
+    {"back", "Back"},
 };
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
 constexpr int kVolumeStep = 10;
@@ -40,6 +41,7 @@ std::string ValueText(const Settings& s, Row row) {
       return s.display.scale == ScaleMode::Sharp ? "Sharp" : "Smooth";
     case Row::Shake:
       return s.display.screenShake ? "On" : "Off";
+    case Row::Keys:
     case Row::Back:
       break;
   }
@@ -65,6 +67,7 @@ Settings Stepped(Settings s, Row row, int by) {
     case Row::Shake:
       s.display.screenShake = !s.display.screenShake;
       break;
+    case Row::Keys:
     case Row::Back:
       break;
   }
@@ -105,16 +108,19 @@ class TOptionsScreen : public TScreen {
     const Row row = static_cast<Row>(chosen_);
     if (form.WasPressed(Key::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
     if (form.WasPressed(Key::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
+    const bool valued = row != Row::Back && row != Row::Keys;
     int by = 0;
     if (form.WasPressed(Key::MenuLeft)) by = -1;
-    if (form.WasPressed(Key::MenuRight) || (form.WasPressed(Key::Confirm) && row != Row::Back)) by = 1;
-    if (by != 0 && row != Row::Back) {
+    if (form.WasPressed(Key::MenuRight) || (form.WasPressed(Key::Confirm) && valued)) by = 1;
+    if (by != 0 && valued) {
       const Settings now = Stepped(access_.Current(), row, by);
       if (!(now == access_.Current())) access_.Change(now);
     }
     r.screen = "options";
     r.item = kRows[chosen_].name;
-    if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && row == Row::Back)) {
+    if (form.WasPressed(Key::Confirm) && row == Row::Keys) {
+      shell.Push(KeysScreen(access_, overPause_));
+    } else if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && row == Row::Back)) {
       access_.Keep();
       shell.Pop();
     }
@@ -141,7 +147,7 @@ class TOptionsScreen : public TScreen {
       if (on) c.FillRect({kLeft + 12, y + 4, kRight - 12, y + kRow - 4}, 0xFF3A6EA5, 0.55f);
       const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
       const Row row = static_cast<Row>(i);
-      if (row == Row::Back) {
+      if (row == Row::Back || row == Row::Keys) {
         DrawText(c, kRows[i].label, kLeft, y + 5, kRight - kLeft, 21, color, plat::TTextAlign::Center);
         continue;
       }

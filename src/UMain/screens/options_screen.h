@@ -24,5 +24,9 @@ class TSettingsAccess {
 // `reported`: as for the pause, whether the screen under it is a pause
 // whose game stands still (its passes are traced as paused).
 std::unique_ptr<TScreen> OptionsScreen(TSettingsAccess& access, bool overPause);
+// The keys of every action, and the pad's layout: an action chosen takes
+// the next key pressed (swapped with the action that had it); a row resets
+// every key to the defaults.
+std::unique_ptr<TScreen> KeysScreen(TSettingsAccess& access, bool overPause);
 
 }  // namespace umain

@@ -47,6 +47,7 @@ struct PassResult {
   // end ("pause", "resume"), for the trace. Empty elsewhere.
   std::string screen;
   std::string item;
+  bool readKey = false;  // the pass read the key that went down (the options binding one)
 };
 
 // How a game ended, for the score table.

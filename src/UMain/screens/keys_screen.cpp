@@ -1,0 +1,193 @@
+// The keys screen: every action with its keys, one row each. Confirm on an
+// action waits for the next key pressed and gives it to that action as its
+// first key; an action that had the key gets the old one in its place, so
+// no key is ever lost or doubled by a change here. The pad's buttons are
+// shown as they are, not changed.
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "UMain/screens/options_screen.h"
+#include "platform/canvas.h"
+#include "platform/text_layout.h"
+
+namespace umain {
+
+namespace {
+
+using plat::Action;
+using plat::Key;
+
+constexpr const char* kLabels[plat::kActionCount] = {
+    "Up", "Down", "Left", "Right", "Fire", "Start", "Pause", "Quit to title", "Fullscreen", "Screenshot",
+    "Fast forward", "Back", "Music on/off", "Effects on/off", "Confirm", "Options", "Practice",
+};
+// The rows after the actions.
+constexpr int kResetRow = plat::kActionCount;
+constexpr int kBackRow = plat::kActionCount + 1;
+constexpr int kRowCount = plat::kActionCount + 2;
+
+std::string KeyNames(const std::vector<int>& codes) {
+  std::string out;
+  for (int c : codes) {
+    if (!out.empty()) out += ", ";
+    out += plat::ScancodeName(c);
+  }
+  return out.empty() ? "none" : out;
+}
+
+// `keys` with `code` as the first key of `action`; an action that held it
+// takes the key `action` had first in its place. Returns what was swapped
+// with, or nothing.
+std::optional<Action> Bind(plat::KeyBindings& keys, Action action, int code) {
+  auto& mine = keys[static_cast<std::size_t>(action)];
+  const int old = mine.empty() ? 0 : mine.front();
+  if (old == code) return std::nullopt;
+  std::optional<Action> swapped;
+  for (int a = 0; a < plat::kActionCount; ++a) {
+    if (a == static_cast<int>(action)) continue;
+    auto& theirs = keys[static_cast<std::size_t>(a)];
+    const auto at = std::find(theirs.begin(), theirs.end(), code);
+    if (at == theirs.end()) continue;
+    // Keys an action shares by design (Space fires and starts) stay
+    // shared when the one being changed never had the key.
+    if (old != 0) {
+      *at = old;
+    } else {
+      theirs.erase(at);
+    }
+    if (!swapped) swapped = static_cast<Action>(a);
+  }
+  mine.erase(std::remove(mine.begin(), mine.end(), code), mine.end());
+  if (mine.empty()) {
+    mine.push_back(code);
+  } else {
+    mine.front() = code;
+  }
+  return swapped;
+}
+
+void Text(plat::TCanvas& c, const std::string& text, float left, float top, float width, float size,
+          plat::TAlphaColor color, plat::TTextAlign align) {
+  plat::TTextLayout t;
+  t.TopLeft = {left, top};
+  t.MaxSize = {width, 24};
+  t.FontSize = size;
+  t.Color = color;
+  t.HorizontalAlign = align;
+  t.VerticalAlign = plat::TTextAlign::Center;
+  t.Text = text;
+  c.DrawText(t);
+}
+
+class TKeysScreen : public TScreen {
+ public:
+  TKeysScreen(TSettingsAccess& access, bool overPause) : access_(access), overPause_(overPause) {}
+
+  PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
+    if (overPause_ && !waiting_ && beat.input.Held(Key::Quit)) {
+      shell.Pop();
+      PassResult r = NotDue();
+      r.passOn = true;
+      return r;
+    }
+    const std::optional<InputSnapshot> held = shell.BeginPass(beat);
+    if (!held) return NotDue();
+    PassResult r;
+    r.paused = overPause_;
+    const TForm1& form = shell.Form();
+    if (waiting_) {
+      r.readKey = true;
+      if (beat.input.pressedKey != 0) {
+        Settings now = access_.Current();
+        const Action action = static_cast<Action>(chosen_);
+        const auto& before = now.keys[static_cast<std::size_t>(chosen_)];
+        const std::string oldKey = before.empty() ? std::string() : plat::ScancodeName(before.front());
+        const std::optional<Action> swapped = Bind(now.keys, action, beat.input.pressedKey);
+        note_ = std::string(kLabels[chosen_]) + " is now on " + plat::ScancodeName(beat.input.pressedKey);
+        if (swapped && !oldKey.empty()) {
+          note_ += std::string("; ") + kLabels[static_cast<int>(*swapped)] + " takes " + oldKey;
+        }
+        if (!(now == access_.Current())) access_.Change(now);
+        waiting_ = false;
+      } else if (form.WasPressed(Key::Back)) {
+        waiting_ = false;  // a pad's B: nothing changes
+        note_.clear();
+      }
+    } else {
+      if (form.WasPressed(Key::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
+      if (form.WasPressed(Key::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
+      if (form.WasPressed(Key::Confirm)) {
+        if (chosen_ < plat::kActionCount) {
+          // The key that confirmed is this pass's; the next one is bound.
+          waiting_ = true;
+          note_.clear();
+        } else if (chosen_ == kResetRow) {
+          Settings now = access_.Current();
+          now.keys = plat::DefaultBindings();
+          if (!(now == access_.Current())) access_.Change(now);
+          note_ = "Every key is back to its default";
+        }
+      }
+      if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && chosen_ == kBackRow)) shell.Pop();
+    }
+    r.screen = "keys";
+    r.item = chosen_ < plat::kActionCount ? plat::ActionName(static_cast<Action>(chosen_))
+                                          : chosen_ == kResetRow ? "reset" : "back";
+    if (waiting_) r.item += ":waiting";
+    r.pictureChanged = true;
+    return r;
+  }
+
+  const plat::TBitmap& Picture(const TShell& shell) override {
+    const plat::TBitmap& under = shell.Form().Picture();
+    if (picture_.Width() != under.Width()) picture_ = plat::TBitmap(under.Width(), under.Height());
+    plat::TCanvas c(picture_);
+    const float w = static_cast<float>(under.Width()), h = static_cast<float>(under.Height());
+    c.DrawBitmap(under, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
+    c.FillRect({0, 0, 640, 640}, 0xFF000814, 0.94f);
+    constexpr float kLeft = 70, kRight = 570, kTop = 52, kRow = 25;
+    Text(c, "Keys", kLeft, 14, kRight - kLeft, 28, 0xFFFFFFFF, plat::TTextAlign::Center);
+    const Settings& s = access_.Current();
+    for (int i = 0; i < kRowCount; ++i) {
+      const float y = kTop + kRow * static_cast<float>(i);
+      const bool on = i == chosen_;
+      if (on) c.FillRect({kLeft, y + 1, kRight, y + kRow - 1}, waiting_ ? 0xFF8A5A00 : 0xFF3A6EA5, 0.6f);
+      const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
+      if (i >= plat::kActionCount) {
+        Text(c, i == kResetRow ? "Reset to defaults" : "Back", kLeft, y, kRight - kLeft, 16, color,
+             plat::TTextAlign::Center);
+        continue;
+      }
+      Text(c, kLabels[i], kLeft + 12, y, 190, 16, color, plat::TTextAlign::Leading);
+      const std::string keys =
+          on && waiting_ ? "press a key\u2026" : KeyNames(s.keys[static_cast<std::size_t>(i)]);
+      Text(c, keys, kLeft + 200, y, kRight - kLeft - 212, 16, color, plat::TTextAlign::Trailing);
+    }
+    float y = kTop + kRow * kRowCount + 6;
+    if (!note_.empty()) Text(c, note_, kLeft, y, kRight - kLeft, 15, 0xFF9BE39B, plat::TTextAlign::Center);
+    y += 24;
+    Text(c, "Pad: stick or D-pad steer and choose \u00b7 A or X fire \u00b7 A takes \u00b7 B back", kLeft, y,
+         kRight - kLeft, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
+    Text(c, "Start pause \u00b7 Back quit to title \u00b7 Y options \u00b7 LB practice \u00b7 RB fast forward", kLeft,
+         y + 20, kRight - kLeft, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
+    return picture_;
+  }
+  bool Pausing() const override { return overPause_; }
+
+ private:
+  TSettingsAccess& access_;
+  bool overPause_;
+  int chosen_ = 0;
+  bool waiting_ = false;  // the chosen action takes the next key pressed
+  std::string note_;      // what the last change did
+  plat::TBitmap picture_;
+};
+
+}  // namespace
+
+std::unique_ptr<TScreen> KeysScreen(TSettingsAccess& access, bool overPause) {
+  return std::make_unique<TKeysScreen>(access, overPause);
+}
+
+}  // namespace umain
