@@ -98,11 +98,14 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   std::optional<std::string> scoresPath = o.scores;
   if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
   ScoreKeeper scores(scoresPath);
+  PracticeScores practiceScores(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
 
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
   loopSetup.keepReplaysIn = dataDir;
+  loopSetup.practice = o.practice;
+  loopSetup.practiceScores = &practiceScores;
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   TSdlHost host(o, window, settings, setup.fullscreen);
   TShellLoop loop(host, io, scores, std::move(loopSetup));
@@ -116,6 +119,10 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
     status = 1;
   }
   if (auto err = scores.Save()) {
+    plat::Warn(*err);
+    status = 1;
+  }
+  if (auto err = practiceScores.Save()) {
     plat::Warn(*err);
     status = 1;
   }

@@ -87,6 +87,7 @@ class TShell {
     const ScoreTable* scores = nullptr;  // shown on the title; must outlive the shell
     const int* scoresVersion = nullptr;  // counts the table's changes
     bool attract = false;                // an idle title plays the demo
+    int practice = 0;                    // a practice of this stage starts at the first pass
   };
 
   TShell(std::int64_t nowMs, Setup setup);

@@ -35,6 +35,8 @@ PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes
   if (form.StartInputs(*input)) {
     form.StartGame(r);
     shell.Push(PlayScreen());
+  } else if (form.WasPressed(plat::Key::Practice)) {
+    shell.Push(PracticeScreen());
   }
   return r;
 }
