@@ -82,6 +82,9 @@ class TPracticeScreen : public TScreen {
     const float w = static_cast<float>(title.Width()), h = static_cast<float>(title.Height());
     c.DrawBitmap(title, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
     c.FillRect({0, 0, 640, 640}, 0xFF000000, 0.35f);
+    // The title's "Press Space" does not hold here: covered, and replaced.
+    c.FillRect({0, 252, 640, 308}, 0xFF03050A, 1.0f);
+    DrawLine(c, "Choose a stage to practise", 0, 640, 252, 56, 24, 0xFF8FB3D0, TTextAlign::Center);
     constexpr float kLeft = 170, kRight = 470, kTop = 318, kRow = 40;
     const float bottom = kTop + 52 + kRow * kPracticeStages + 40;
     c.FillRect({kLeft, kTop, kRight, bottom}, 0xFF000814, 0.8f);
