@@ -115,6 +115,12 @@ class TEngine : public TSprite {
   // before, which any number of engines can share.
   void SetSenario(std::vector<std::string> lines, std::vector<int> stageStarts = {});
   void SetSenario(std::shared_ptr<const TStageScript> script);
+  // For a game that starts at stage `n` (from 1) rather than at line 0: the
+  // script goes to that stage's first line, which runs in the next
+  // DoSenario as if the stages before it had been played, so StageReached
+  // counts it as stage `n`. Call it on a new engine, before its first
+  // frame. False, and nothing changed, when the script has no stage `n`.
+  bool StartAtStage(int n);
   // The stage script as written, line 0 first.
   const std::vector<std::string>& Senario() const { return FSenario->script.text; }
   // Stages begun in this game, counted on through the script's loops (4 is

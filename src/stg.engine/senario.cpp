@@ -70,6 +70,21 @@ void TEngine::SetSenario(std::shared_ptr<const TStageScript> script) {
   FArrived = true;
 }
 
+bool TEngine::StartAtStage(int n) {
+  if (n < 1) return false;
+  int seen = 0;
+  for (std::size_t i = 0; i < FSenario->stageStart.size(); ++i) {
+    if (!FSenario->stageStart[i] || ++seen < n) continue;
+    FSCount = static_cast<int>(i);
+    FStage = n - 1;
+    FWaitCount = 0;
+    FWaitNowCount = 0;
+    FArrived = true;
+    return true;
+  }
+  return false;
+}
+
 void TEngine::NextSenarioLine() {
   ++FSCount;
   if (FSCount > static_cast<int>(FSenario->script.lines.size()) - 1) FSCount = 0;

@@ -95,9 +95,12 @@ int RunHeadless(const Options& o, Io& io) {
   // Of the settings only the sound's count here, and only for --audio.
   const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
   ScoreKeeper scores(o.scores);
+  PracticeScores practiceScores(o.scores);
   THeadlessHost host(o, io, settingsFile.loaded.settings.audio);
   LoopSetup setup;
   setup.attract = o.attract;
+  setup.practice = o.practice ? o.practice : io.script ? io.script->Practice() : 0;
+  setup.practiceScores = &practiceScores;
   setup.drawEveryFrame = o.drawEveryFrame;
   setup.traceOnStdout = o.trace == "-" || o.record == "-";
   setup.stopOnLostOutput = true;
@@ -116,6 +119,7 @@ int RunHeadless(const Options& o, Io& io) {
     if (auto err = io.recorder->Flush()) throw RunError{1, *err};
   }
   if (auto err = scores.Save()) throw RunError{1, *err};
+  if (auto err = practiceScores.Save()) throw RunError{1, *err};
   if (io.verifier) {
     // Every check was compared as it was read; checks the run never read
     // (cut short by --frames) verified nothing, and frames after the last

@@ -17,9 +17,10 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
       scores_(scores),
       setup_(std::move(setup)),
       player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract,
-                                          setup_.settings ? static_cast<TSettingsAccess*>(this) : nullptr}) {
+                                          setup_.settings ? static_cast<TSettingsAccess*>(this) : nullptr,
+                                          setup_.practice}) {
   TForm1& form = player_.Form();
-  Hook(form, io_, scores_);
+  Hook(form, io_, scores_, setup_.practiceScores);
   if (setup_.onFrame) {
     form.AfterFrame = [&form, hooked = form.AfterFrame, watch = setup_.onFrame](const stg::TEngine& e) {
       hooked(e);
@@ -29,6 +30,7 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
   form.OnGameEnd = [this, keep = form.OnGameEnd](const GameResult& g) {
     keep(g);
     lastScore_ = g.score;
+    lastPractice_ = g.practice;
   };
   if (setup_.replay) player_.Push(ReplayScreen(std::move(setup_.replay), host.NowMs(), *this));
 }
@@ -86,7 +88,12 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if (io_.verifier && io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
   if ((r.gameOver || r.quit) && io_.recorder && io_.recorder->Error()) LostOutput(*io_.recorder->Error());
   if ((r.gameOver || r.quit) && !setup_.keepReplaysIn.empty() && io_.recorder) {
-    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) LostOutput(*err);
+    // A practice is never the best game: it is kept apart, the last of each stage.
+    if (auto err = lastPractice_ ? KeepPracticeReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_,
+                                                      lastPractice_)
+                                 : KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) {
+      LostOutput(*err);
+    }
   }
   if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
   host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });

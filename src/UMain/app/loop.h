@@ -21,6 +21,8 @@ namespace umain {
 
 struct LoopSetup {
   bool attract = true;                        // an idle title plays the demo
+  int practice = 0;                           // a practice of this stage starts at the first pass
+  PracticeScores* practiceScores = nullptr;   // where practice scores go; must outlive the loop
   std::unique_ptr<TReplayView> replay;        // watched first, then the title
   std::string keepReplaysIn;                  // the data folder of last.txt and best.txt; empty: none
   bool drawEveryFrame = false;                // compose every pass's picture, shown or not
@@ -97,6 +99,7 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   long long frames_ = 0;
   int lastScore_ = 0;
   bool settingsChanged_ = false;  // the options changed something this run
+  int lastPractice_ = 0;  // the stage the last ended game practised; 0 a full game
   bool lostOutput_ = false;
 };
 

@@ -12,12 +12,12 @@ using plat::Quoted;
 
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
-    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-]\n"
+    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-] [--practice N]\n"
     "       skylance --replay FILE [window options]\n"
     "       skylance --verify FILE\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE|-]\n"
     "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
-    "                [--config FILE] [--scores FILE]\n"
+    "                [--config FILE] [--scores FILE] [--practice N]\n"
     "\n"
     "In a window:\n"
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
@@ -33,7 +33,12 @@ constexpr const char* kUsage =
     "                        \"Replay\" over it: Tab held plays it 4 times as fast, Escape\n"
     "                        ends it; then the title shows\n"
     "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
-    "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml)\n"
+    "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml);\n"
+    "                        practice scores go beside it, one table per stage\n"
+    "                        (scores-practice-N.toml)\n"
+    "  --practice N          play stage N (1, 2 or 3) from its start at once, as a practice\n"
+    "                        (S on the title chooses one); headless too. A recording of a\n"
+    "                        practice says \"# practice N\" and plays back as one\n"
     "\n"
     "Headless:\n"
     "  --headless            run without a window on a clock that advances 20 ms per pass;\n"
@@ -111,6 +116,10 @@ Options ParseOptions(int argc, char** argv) {
       o.input = value();
     } else if (a == "--replay") {
       o.replay = value();
+    } else if (a == "--practice") {
+      const std::string v = value();
+      if (v != "1" && v != "2" && v != "3") throw bad("bad value for --practice: " + Quoted(v) + " (want 1, 2 or 3)");
+      o.practice = v[0] - '0';
     } else if (a == "--attract") {
       o.attract = true;
     } else if (a == "--audio") {
@@ -162,6 +171,7 @@ Options ParseOptions(int argc, char** argv) {
   if (!o.headless && o.input) throw bad("--input needs --headless");
   if (!o.headless && o.frames) throw bad("--frames needs --headless");
   if (!o.headless && o.audio) throw bad("--audio needs --headless");
+  if (o.practice && o.replay) throw bad("--practice and --replay cannot both start the run");
   if (o.headless && o.replay) throw bad("--replay is for the window; headless, --verify FILE plays a recording");
   return o;
 }

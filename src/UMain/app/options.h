@@ -27,6 +27,7 @@ struct Options {
   bool verify = false;                // headless: --input checked, a summary printed
   bool attract = false;               // headless: an idle title plays the demo
   std::optional<std::string> replay;  // window: watch a recording first
+  int practice = 0;                   // a practice of this stage starts at once; 0: the title
 };
 
 // Reads the command line. Throws RunError: status 0 with the text to print

@@ -160,6 +160,20 @@ void OpenIo(const Options& o, Io& io) {
         throw RunError{1, e.what()};
       }
     }
+    // A practice recording says so before its first pass: known before the
+    // shell is made.
+    try {
+      io.script->ReadHead();
+    } catch (const InputScriptError& e) {
+      throw RunError{2, e.what()};
+    } catch (const InputReadError& e) {
+      throw RunError{1, e.what()};
+    }
+    const int says = io.script->Practice();
+    if (o.practice && says && says != o.practice) {
+      throw RunError{2, std::string("--practice ").append(std::to_string(o.practice)).append(" but ").append(
+                            Shown(*o.input)).append(" is a practice of stage ").append(std::to_string(says))};
+    }
   }
   if (o.record) {
     io.recorder = std::make_unique<TRecorder>();
@@ -191,13 +205,16 @@ void SaveShots(const Options& o, long long pass, const std::function<const plat:
   }
 }
 
-void Hook(TForm1& form, Io& io, ScoreKeeper& scores) {
+void Hook(TForm1& form, Io& io, ScoreKeeper& scores, PracticeScores* practice) {
   form.AfterFrame = [&form, &io](const stg::TEngine& e) {
     if (io.trace) io.trace->CaptureFrame(form, e);
     if (io.recorder) io.recorder->CaptureFrame(form, e);
     if (io.verifier) io.verifier->CaptureFrame(form, e);
   };
-  form.OnGameEnd = [&scores](const GameResult& g) { scores.GameEnded(g.score, g.stage); };
+  form.OnGameEnd = [&scores, practice](const GameResult& g) {
+    if (g.practice == 0) scores.GameEnded(g.score, g.stage);
+    else if (practice) practice->GameEnded(g.practice, g.score, g.stage);
+  };
 }
 
 SettingsFile ReadSettings(const Options& o, const std::string& configDir) {

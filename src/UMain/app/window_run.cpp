@@ -105,6 +105,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   std::optional<std::string> scoresPath = o.scores;
   if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
   ScoreKeeper scores(scoresPath);
+  PracticeScores practiceScores(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
 
   // Every game is recorded, so the last and the best can be kept as replays.
@@ -112,6 +113,8 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   loopSetup.keepReplaysIn = dataDir;
   loopSetup.settings = settings;
   loopSetup.keepSettings = [&settingsFile](const Settings& now) { WriteBackSettings(settingsFile, now); };
+  loopSetup.practice = o.practice;
+  loopSetup.practiceScores = &practiceScores;
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   TSdlHost host(o, window, settings, setup.fullscreen);
   TShellLoop loop(host, io, scores, std::move(loopSetup));
@@ -125,6 +128,10 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
     status = 1;
   }
   if (auto err = scores.Save()) {
+    plat::Warn(*err);
+    status = 1;
+  }
+  if (auto err = practiceScores.Save()) {
     plat::Warn(*err);
     status = 1;
   }

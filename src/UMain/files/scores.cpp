@@ -287,4 +287,35 @@ std::optional<std::string> ScoreKeeper::Save() {
   return std::nullopt;
 }
 
+std::string PracticeScoresPath(const std::string& mainPath, int stage) {
+  const std::string tag = std::string("-practice-").append(std::to_string(stage));
+  const std::size_t slash = mainPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = mainPath.rfind('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= nameStart) return std::string(mainPath).append(tag);
+  return std::string(mainPath, 0, dot).append(tag).append(mainPath, dot);
+}
+
+void PracticeScores::GameEnded(int practice, int score, int stage) {
+  if (!mainPath_) return;
+  std::unique_ptr<ScoreKeeper>& keeper = keepers_[practice];
+  if (!keeper) keeper = std::make_unique<ScoreKeeper>(PracticeScoresPath(*mainPath_, practice), lockWaitMs_);
+  keeper->GameEnded(score, stage);
+}
+
+std::optional<std::string> PracticeScores::Save() {
+  std::optional<std::string> first;
+  for (auto& [practice, keeper] : keepers_) {
+    std::optional<std::string> err = keeper->Save();
+    if (err && !first) first = std::move(err);
+  }
+  return first;
+}
+
+const ScoreTable* PracticeScores::Table(int practice) const {
+  const auto it = keepers_.find(practice);
+  return it == keepers_.end() ? nullptr : &it->second->Table();
+}
+
 }  // namespace umain

@@ -4,6 +4,8 @@
 // nothing a player had is lost to a crash or a hand edit gone wrong.
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +110,35 @@ class ScoreKeeper {
   std::vector<std::string> said_;    // the file's warnings as last shown
   std::optional<std::string> error_;
   int version_ = 0;
+};
+
+// Where the practice table of `stage` lies beside the main table at
+// `mainPath`: "scores.toml" gives "scores-practice-2.toml"; a name without
+// an extension gets "-practice-2" added.
+std::string PracticeScoresPath(const std::string& mainPath, int stage);
+
+// The practice tables of a run, one file per stage beside the main table,
+// each with the lock, merge and keep-aside rules of ScoreKeeper, so a
+// practice never enters the main table, and a practice file gone wrong
+// costs only that stage's table. A stage's file is read when its first
+// practice game ends: a run that never practises touches none.
+class PracticeScores {
+ public:
+  // Without a main table there are no practice tables either.
+  explicit PracticeScores(std::optional<std::string> mainPath, int lockWaitMs = ScoreKeeper::kLockWaitMs)
+      : mainPath_(std::move(mainPath)), lockWaitMs_(lockWaitMs) {}
+  // A practice of stage `practice` ended with `score` at stage `stage`.
+  void GameEnded(int practice, int score, int stage);
+  // Writes what waits in every table; returns the first error, or nothing.
+  [[nodiscard]] std::optional<std::string> Save();
+  // The table of stage `practice` as this run last saw it; nothing before a
+  // practice of it ended in this run.
+  const ScoreTable* Table(int practice) const;
+
+ private:
+  std::optional<std::string> mainPath_;
+  int lockWaitMs_;
+  std::map<int, std::unique_ptr<ScoreKeeper>> keepers_;  // by stage
 };
 
 // Today's local date, for a new entry.

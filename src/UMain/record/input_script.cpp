@@ -118,6 +118,19 @@ std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::str
   return c;
 }
 
+std::optional<int> ParsePracticeLine(const std::string& line, const std::string& source, long long lineNo) {
+  const std::optional<std::string_view> comment = CommentText(line);
+  if (!comment) return std::nullopt;
+  Words tokens(*comment);
+  std::string_view word, stage, extra;
+  if (!tokens.Next(word) || word != "practice" || !tokens.Next(stage) || tokens.Next(extra)) return std::nullopt;
+  if (stage.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (stage != "1" && stage != "2" && stage != "3") {
+    throw InputScriptError(source + ":" + std::to_string(lineNo) + ": bad practice line (want # practice 1, 2 or 3)");
+  }
+  return stage[0] - '0';
+}
+
 std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) {
   std::string out;
   if (repeat != 1) out = std::to_string(repeat) + "*";
@@ -220,6 +233,13 @@ bool InputScript::ReadLine() {
 
 std::optional<StateCheck> InputScript::Take(std::optional<ScriptLine>& pass) {
   pass.reset();
+  if (const std::optional<int> stage = ParsePracticeLine(line_, source_, lineNo_)) {
+    const std::string at = source_ + ":" + std::to_string(lineNo_) + ": ";
+    if (passSeen_) throw InputScriptError(at + "a practice line belongs before the first pass");
+    if (practice_ != 0) throw InputScriptError(at + "a second practice line");
+    practice_ = *stage;
+    return std::nullopt;
+  }
   if (onCheck_) {
     if (std::optional<StateCheck> c = ParseCheckLine(line_, source_, lineNo_)) {
       const long long f = c->frame, g = checkedFrame_, p = sinceCheck_;
@@ -243,6 +263,7 @@ std::optional<StateCheck> InputScript::Take(std::optional<ScriptLine>& pass) {
     }
   }
   pass = ParseInputLine(line_, source_, lineNo_);
+  if (pass) passSeen_ = true;
   // Counted up to a bound that no check's frame comes near.
   if (pass) sinceCheck_ = std::min(sinceCheck_, kManyPasses - pass->repeat) + pass->repeat;
   return std::nullopt;
@@ -256,11 +277,36 @@ void InputScript::CheckAll() {
   lineNo_ = 0;
   sinceCheck_ = 0;
   checkedFrame_ = 0;
+  practice_ = 0;
+  passSeen_ = false;
+  headRead_ = false;
+  ReadHead();
+}
+
+void InputScript::ReadHead() {
+  if (headRead_) return;
+  headRead_ = true;
+  std::optional<ScriptLine> pass;
+  while (ReadLine()) {
+    // No check can stand before the first pass: Take refuses one.
+    if (std::optional<StateCheck> c = Take(pass)) onCheck_(*c);
+    if (pass) {
+      headPass_ = pass;
+      return;
+    }
+  }
 }
 
 std::optional<plat::InputSnapshot> InputScript::Next() {
+  ReadHead();
   std::optional<ScriptLine> pass;
   while (left_ == 0) {
+    if (headPass_) {
+      current_ = headPass_->input;
+      left_ = headPass_->repeat;
+      headPass_.reset();
+      continue;
+    }
     if (!ReadLine()) return std::nullopt;
     if (std::optional<StateCheck> c = Take(pass)) {
       onCheck_(*c);

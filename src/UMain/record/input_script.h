@@ -21,6 +21,11 @@
 //             an ordinary comment otherwise. "check" in any case, with or
 //             without blanks after the #, is a check line, so a misspelt one
 //             is refused rather than skipped.
+//   # practice N
+//             (N 1, 2 or 3, before the first pass's line, once) the script
+//             plays a practice of stage N: its first pass starts that
+//             practice as --practice N does. A comment "# practice" followed
+//             by anything but one whole number is an ordinary comment.
 //
 // Checks come in frame order, as the recorder writes them: each one right
 // after the pass whose frame it checks (or the quit that ended its game).
@@ -81,6 +86,11 @@ std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::str
 // line" for one that is, but not in the form "# check FRAME HASH".
 std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo);
 
+// The N of a "# practice N" line; nothing for any other line. Throws
+// InputScriptError "bad practice line" when N is a whole number but not a
+// stage a practice can start at.
+std::optional<int> ParsePracticeLine(const std::string& line, const std::string& source, long long lineNo);
+
 // The line that ParseInputLine reads back as `input` held for `repeat`
 // passes: the keys in the order above, then joy=X,Y,B when the read
 // succeeded (its Z axis is not part of the format). No newline.
@@ -108,6 +118,13 @@ class InputScript {
   // The script's first line as read (without a byte-order mark), once read:
   // a kept replay's "# score N".
   const std::string& FirstLine() const { return firstLine_; }
+  // Reads the comment lines before the first pass (CheckAll and the first
+  // Next do it too), so that Practice is known before anything runs. Throws
+  // as Next does.
+  void ReadHead();
+  // The stage of the script's "# practice N" line, once the head is read;
+  // 0 for a script that plays from the title.
+  int Practice() const { return practice_; }
 
  private:
   std::istream& in_;
@@ -120,6 +137,10 @@ class InputScript {
   std::string firstLine_;
   long long sinceCheck_ = 0;  // passes since the last check line (or the start)
   int checkedFrame_ = 0;      // the last check line's frame; 0 before the first
+  int practice_ = 0;          // see Practice
+  bool headRead_ = false;     // ReadHead has run since the start
+  bool passSeen_ = false;     // a pass's line has been read since the start
+  std::optional<ScriptLine> headPass_;  // the first pass's line, read by ReadHead, not yet handed out
 
   // Reads the next line into line_ and counts it; false at the end.
   bool ReadLine();

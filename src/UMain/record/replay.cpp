@@ -105,6 +105,12 @@ void TRecorder::WriteToFile(std::string path) { path_ = std::move(path); }
 
 std::string TRecorder::Header() const { return "# skylance " SKYLANCE_VERSION " recording, " + when_ + "\n"; }
 
+std::string TRecorder::Header(int practice) const {
+  std::string header = Header();
+  if (practice > 0) header.append("# practice ").append(std::to_string(practice)).append("\n");
+  return header;
+}
+
 void TRecorder::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
   frame_.emplace(form.GameFrame(), StateHash(form, engine));
 }
@@ -179,6 +185,9 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
       body_.clear();
       lastGame_.reset();
     }
+    // A recording whose first pass starts a practice plays back as one.
+    if (body_.empty()) headPractice_ = r.practice;
+    gamePractice_ = r.practice;
     gameStart_ = body_.size();
     gameLast_.reset();
     checkedFrame_ = 0;
@@ -202,6 +211,7 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     SettleLast();
     CloseRun();
     lastGame_ = {gameStart_, body_.size()};
+    lastGamePractice_ = gamePractice_;
     if (out_ || path_) error_ = Flush();
   }
 }
@@ -211,7 +221,7 @@ std::optional<std::string> TRecorder::Flush() {
   SettleLast();
   CloseRun();
   if (out_) {
-    if (!headerWritten_) *out_ << Header();
+    if (!headerWritten_) *out_ << Header(headPractice_);
     headerWritten_ = true;
     errno = 0;  // what the stream leaves here is the failed write's reason
     out_->write(body_.data() + written_, static_cast<std::streamsize>(body_.size() - written_));
@@ -229,7 +239,7 @@ std::optional<std::string> TRecorder::Flush() {
 }
 
 std::string TRecorder::Text() const {
-  std::string text = Header() + body_;
+  std::string text = Header(headPractice_) + body_;
   // What is still open goes out as it would be settled now.
   plat::InputSnapshot run = run_;
   long long length = runLength_;
@@ -249,7 +259,7 @@ std::string TRecorder::Text() const {
 
 std::string TRecorder::GameText() const {
   if (!lastGame_) return {};
-  return Header() + body_.substr(lastGame_->first, lastGame_->second - lastGame_->first);
+  return Header(lastGamePractice_) + body_.substr(lastGame_->first, lastGame_->second - lastGame_->first);
 }
 
 // --- TVerifier ---
@@ -335,15 +345,22 @@ KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long
   InputScript script(in, source);
   TVerifier verifier(source);
   script.SetCheckHandler([&verifier](const StateCheck& c) { verifier.Expect(c); });
+  try {
+    script.CheckAll();
+  } catch (const InputScriptError& e) {
+    out.problem = e.what();
+    return out;
+  }
   std::int64_t now = 0;
-  TShell shell(now, {});
+  TShell::Setup setup;
+  setup.practice = script.Practice();
+  TShell shell(now, setup);
   TForm1& form = shell.Form();
   form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
   form.OnGameEnd = [&out](const GameResult& g) {
     if (!out.score) out.score = g.score;
   };
   try {
-    script.CheckAll();
     for (long long pass = 1;; ++pass) {
       // Reading the next pass hands out the checks after the last.
       const std::optional<plat::InputSnapshot> next = script.Next();
@@ -384,6 +401,16 @@ std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const
 
 // Long games make long recordings; past this a file is not one of ours.
 constexpr std::size_t kKeptReplayLimit = std::size_t{64} << 20;  // bytes
+
+std::optional<std::string> KeepPracticeReplay(const std::string& dataDir, const std::string& text, int score,
+                                              int stage) {
+  const std::string folder = dataDir + "/replays";
+  if (auto err = plat::MakeFolder(folder)) return err;
+  return plat::WriteFileAtomically(folder + "/" + PracticeReplayName(stage),
+                                   std::string("# score ").append(std::to_string(score)).append("\n").append(text));
+}
+
+std::string PracticeReplayName(int stage) { return std::string("practice-").append(std::to_string(stage)).append(".txt"); }
 
 std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score) {
   const std::string folder = dataDir + "/replays";

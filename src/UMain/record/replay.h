@@ -6,7 +6,9 @@
 // A recording is an input script (see input_script.h): a comment naming the
 // version and the date, one line per pass that ran, identical lines folded
 // into N* runs, and "# check FRAME HASH" after the line of every 300th frame
-// of a game and of the frame that ended it. Replaying it headless from a new
+// of a game and of the frame that ended it; a recording that starts with a
+// practice, and the text of one practice game, say so in a line "# practice
+// N" after the header. Replaying it headless from a new
 // shell runs the same game, frame for frame.
 #include <cstdint>
 #include <optional>
@@ -102,6 +104,8 @@ class TRecorder {
   // Writes the run under way out as a line.
   void CloseRun();
   std::string Header() const;
+  // The header with a practice line when `practice` is a stage.
+  std::string Header(int practice) const;
 
   std::string when_;
   std::string body_;                 // settled lines, each with its newline
@@ -117,6 +121,9 @@ class TRecorder {
   std::optional<std::pair<std::size_t, std::size_t>> lastGame_;  // the last ended game in body_
   long long passes_ = 0;
   long long flushedPasses_ = -1;  // passes_ at the last Flush
+  int headPractice_ = 0;       // the practice body_'s first pass started; 0: none
+  int gamePractice_ = 0;       // the same for the game under way...
+  int lastGamePractice_ = 0;   // ...and for the last ended game
 
   std::ostream* out_ = nullptr;  // the stream sink...
   std::string outName_;
@@ -184,6 +191,15 @@ class TVerifier {
 // the best. Folders are made as needed and files replaced atomically.
 // Returns the first error, one line, or nothing.
 [[nodiscard]] std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score);
+// Keeps a finished practice game's recording (GameText, which says "#
+// practice N") in `dataDir`/replays/PracticeReplayName(stage), with "# score
+// N" first as KeepReplay does: the last practice of each stage, to watch or
+// verify. Practice games never touch last.txt or best.txt. Returns the
+// error, one line, or nothing.
+[[nodiscard]] std::optional<std::string> KeepPracticeReplay(const std::string& dataDir, const std::string& text,
+                                                            int score, int stage);
+// "practice-2.txt" for stage 2.
+std::string PracticeReplayName(int stage);
 // The score a kept replay was kept with; -1 when its first line is not
 // "# score N" or the rest is not a valid input script.
 long long KeptScore(const std::string& text);

@@ -38,7 +38,9 @@ TReplayView::TReplayView(const std::string& path) : verifier_(path) {
   } catch (const InputReadError& e) {
     throw RunError{1, e.what()};
   }
-  shell_ = std::make_unique<TShell>(now_, TShell::Setup{});
+  TShell::Setup setup;
+  setup.practice = script_->Practice();  // a practice recording plays back as one
+  shell_ = std::make_unique<TShell>(now_, setup);
   shell_->Start();
   shell_->Form().AfterFrame = [this](const stg::TEngine& e) {
     if (watch_) watch_(shell_->Form(), e);

@@ -15,6 +15,7 @@ std::int64_t TScreen::NextDue(const TShell& shell, std::int64_t now) const {
 
 TShell::TShell(std::int64_t nowMs, Setup setup) : form_(nowMs), setup_(setup) {
   screens_.push_back(std::make_unique<TTitleScreen>());
+  if (setup.practice > 0) screens_.push_back(PracticeStartScreen(setup.practice));
 }
 
 TShell::~TShell() = default;

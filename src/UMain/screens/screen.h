@@ -89,6 +89,7 @@ class TShell {
     const int* scoresVersion = nullptr;  // counts the table's changes
     bool attract = false;                // an idle title plays the demo
     TSettingsAccess* settings = nullptr; // the options' settings; none: no options
+    int practice = 0;                    // a practice of this stage starts at the first pass
   };
 
   TShell(std::int64_t nowMs, Setup setup);

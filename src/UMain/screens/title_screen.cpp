@@ -38,6 +38,8 @@ PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes
     shell.Push(PlayScreen());
   } else if (shell.Options().settings && form.WasPressed(plat::Key::Options)) {
     shell.Push(OptionsScreen(*shell.Options().settings, /*overPause=*/false));
+  } else if (form.WasPressed(plat::Key::Practice)) {
+    shell.Push(PracticeScreen());
   }
   return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The title, with the score table over it, at the bottom of every shell's
 // stack. It checks the start inputs every 20 ms: one starts a game (play is
-// pushed); Back (Escape) here closes the run. Left alone for 30 s on a shell that
+// pushed); the practice key opens the practice chooser; Back (Escape) here
+// closes the run. Left alone for 30 s on a shell that
 // has it, it plays the attract demo.
 #include "UMain/screens/screen.h"
 
@@ -28,6 +29,19 @@ class TTitleScreen : public TScreen {
 // The screens a title leads to, made where they are needed.
 std::unique_ptr<TScreen> PlayScreen();
 std::unique_ptr<TScreen> PauseScreen(bool reported);
+// The practice chooser (Key::Practice on the title), and the start of a
+// practice of `stage` at the first pass (see TShell::Setup::practice).
+std::unique_ptr<TScreen> PracticeScreen();
+std::unique_ptr<TScreen> PracticeStartScreen(int stage);
+
+// The stages a practice can start at, from 1.
+inline constexpr int kPracticeStages = 3;
+// The highest stage reached in the full games of `table` (whose every entry
+// is one); 0 for none. Stage 4 and on, through the loops, open all three.
+int StageReachedInFullGames(const ScoreTable* table);
+// Whether the chooser lets a practice of `stage` start: stage 1 always,
+// the others once a full game in the shell's score table reached them.
+bool PracticeOpen(const TShell& shell, int stage);
 
 // Nothing held: no key, no button, the stick inside its dead zone.
 bool NothingHeld(const plat::InputSnapshot& in);

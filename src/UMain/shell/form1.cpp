@@ -90,7 +90,7 @@ InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
 }
 
 void TForm1::EndGame(bool quit) {
-  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit});
+  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit, practice_});
   // Release before drawing the title; a zero tick lets the very next pass
   // check the start inputs at once.
   std::unique_ptr<stg::TEngine> finished = std::move(engine_);
@@ -115,10 +115,12 @@ bool TForm1::StartInputs(const InputSnapshot& input) {
          input.Held(Key::Return);
 }
 
-void TForm1::StartGame(PassResult& r) {
+void TForm1::StartGame(PassResult& r, int practice) {
   engine_ = std::make_unique<stg::TEngine>();
+  practice_ = practice > 0 && engine_->StartAtStage(practice) ? practice : 0;
   gameFrame_ = 0;
   r.started = true;
+  r.practice = practice_;
   r.sounds.Report(stg::SoundEvent::GameStart);
 }
 

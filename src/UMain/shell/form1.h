@@ -39,6 +39,7 @@ struct PassResult {
   bool pausedNow = false;      // ...and was paused in this pass
   bool resumed = false;        // ...and was resumed in this pass; frames follow
   bool quit = false;           // the paused game was ended; the title is drawn
+  int practice = 0;            // with started: the stage a practice game starts at; 0 a full game
   stg::TSoundEvents sounds;    // what the player should hear of this pass, in order
   // The screen that had this beat left, and the one now on top takes the
   // same beat (the demo, ended by the player's input, hands it to the title).
@@ -55,6 +56,7 @@ struct GameResult {
   int score = 0;
   int stage = 0;      // stages reached, counted from 1 through the loops
   bool quit = false;  // ended from the pause rather than by the ship's end
+  int practice = 0;   // the stage a practice game started at; 0 a full game
 };
 
 class TForm1 {
@@ -79,8 +81,12 @@ class TForm1 {
   bool WasPressed(plat::Key k) const { return (pressed_ >> static_cast<int>(k)) & 1u; }
   // Whether `input` holds a start input (reads joystick 0 from it).
   bool StartInputs(const InputSnapshot& input);
-  // A new game; its first frame comes a pass later.
-  void StartGame(PassResult& r);
+  // A new game; its first frame comes a pass later. With `practice` (a
+  // stage from 1) the game starts at that stage's first line, with the ship
+  // as a new game has it; a stage the script lacks starts a full game.
+  void StartGame(PassResult& r, int practice = 0);
+  // The stage the game under way started at as a practice; 0 for a full game.
+  int Practice() const { return practice_; }
   // Steers the ship from `input` and runs the engine's frame operations;
   // ends the game when the ship's end has played out.
   void RunFrame(const InputSnapshot& input, PassResult& r);
@@ -127,6 +133,7 @@ class TForm1 {
   std::unique_ptr<stg::TEngine> engine_;
   std::int64_t tick_ = 0;
   int gameFrame_ = 0;
+  int practice_ = 0;                 // see Practice
   std::uint32_t lastKeys_ = 0;       // keys held in the last pass, to see presses
   std::uint32_t pressed_ = 0;        // keys that went down in this pass
   std::uint32_t forgottenKeys_ = 0;  // held at the last pause or resume, not let go since
