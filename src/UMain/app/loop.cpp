@@ -16,18 +16,19 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
       io_(io),
       scores_(scores),
       setup_(std::move(setup)),
-      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract}) {
+      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), &lastGame_, setup_.attract}) {
   TForm1& form = player_.Form();
-  Hook(form, io_, scores_);
+  Hook(form, io_);
   if (setup_.onFrame) {
     form.AfterFrame = [&form, hooked = form.AfterFrame, watch = setup_.onFrame](const stg::TEngine& e) {
       hooked(e);
       watch(form, e);
     };
   }
-  form.OnGameEnd = [this, keep = form.OnGameEnd](const GameResult& g) {
-    keep(g);
-    lastScore_ = g.score;
+  form.OnGameEnd = [this](const GameResult& g) {
+    lastGame_.game = g;
+    lastGame_.place = scores_.GameEnded(g.score, g.stage);
+    ++lastGame_.ended;
   };
   if (setup_.replay) player_.Push(ReplayScreen(std::move(setup_.replay), host.NowMs(), *this));
 }
@@ -85,7 +86,7 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if (io_.verifier && io_.verifier->Failure()) throw RunError{3, *io_.verifier->Failure()};
   if ((r.gameOver || r.quit) && io_.recorder && io_.recorder->Error()) LostOutput(*io_.recorder->Error());
   if ((r.gameOver || r.quit) && !setup_.keepReplaysIn.empty() && io_.recorder) {
-    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) LostOutput(*err);
+    if (auto err = KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastGame_.game.score)) LostOutput(*err);
   }
   if (setup_.drawEveryFrame) player_.Picture();  // the window's pixel work, for tools that measure it
   host_.AfterPass(pass_, [this]() -> const plat::TBitmap& { return player_.Picture(); });

@@ -191,13 +191,12 @@ void SaveShots(const Options& o, long long pass, const std::function<const plat:
   }
 }
 
-void Hook(TForm1& form, Io& io, ScoreKeeper& scores) {
+void Hook(TForm1& form, Io& io) {
   form.AfterFrame = [&form, &io](const stg::TEngine& e) {
     if (io.trace) io.trace->CaptureFrame(form, e);
     if (io.recorder) io.recorder->CaptureFrame(form, e);
     if (io.verifier) io.verifier->CaptureFrame(form, e);
   };
-  form.OnGameEnd = [&scores](const GameResult& g) { scores.GameEnded(g.score, g.stage); };
 }
 
 SettingsFile ReadSettings(const Options& o, const std::string& configDir) {

@@ -49,11 +49,12 @@ struct PassResult {
   std::string item;
 };
 
-// How a game ended, for the score table.
+// How a game ended, for the score table and the title.
 struct GameResult {
   int score = 0;
   int stage = 0;      // stages reached, counted from 1 through the loops
   bool quit = false;  // ended from the pause rather than by the ship's end
+  int frames = 0;     // frames run, 20 ms of play each
 };
 
 class TForm1 {
