@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "support/pixels.h"
 #include "support/run_program.h"
 #include "support/text_files.h"
 
@@ -522,7 +523,13 @@ TEST_F(Headless, ScoreTableOnlyWhenAsked) {
                       "405:" + (dir / "after.png").string()};
   Outcome r = Exec(Args{"--headless", "--input", script.string()} + shots);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Slurp(dir / "before.png"), Slurp(dir / "after.png")) << "no table: the title as it always was";
+  {
+    // No table: the title as it always was, but for the last game's result.
+    const plat::TBitmap before = testsupport::LoadPng(dir / "before.png");
+    const plat::TBitmap after = testsupport::LoadPng(dir / "after.png");
+    EXPECT_TRUE(testsupport::SameIn(before, after, {0, 300, 640, 640}));
+    EXPECT_FALSE(testsupport::SameIn(before, after, {0, 205, 640, 265}));
+  }
 
   for (int run = 1; run <= 2; ++run) {
     r = Exec(Args{"--headless", "--input", script.string(), "--scores", scores.string()} + shots);
@@ -535,6 +542,46 @@ TEST_F(Headless, ScoreTableOnlyWhenAsked) {
   EXPECT_EQ(entries, 2u) << table;
   EXPECT_TRUE(Has(table, "stage = 1")) << table;
   EXPECT_NE(Slurp(dir / "before.png"), Slurp(dir / "after.png")) << "the title shows the table after a game";
+}
+
+// After a game the title shows its result, "New record" for the best, and
+// picks out its row in the table; a game quit with nothing scored shows its
+// result without a rank.
+TEST_F(Headless, TitleAfterAGameShowsItsResult) {
+  namespace t = testsupport::title;
+  using testsupport::CountPixels;
+  const struct {
+    const char* name;
+    const char* input;
+    std::vector<int> table;  // in the score file before the run, best first
+    int row;                 // the game's row; -1: none
+    bool record;
+  } cases[] = {
+      {"fourth", kScoringGame, {900, 500, 300, 100, 50}, 3, false},
+      {"the best", kScoringGame, {150, 100}, 0, true},
+      {"quit with nothing scored", "space\npause\n\nquit\n401*\n", {150, 100}, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    for (int score : c.table) file += "[[entry]]\nscore = " + std::to_string(score) + "\ndate = 2026-01-02\nstage = 2\n";
+    const fs::path scores = Write("scores.toml", file);
+    const fs::path script = Write("game.txt", c.input);
+    const fs::path shot = dir / "title.png";
+    const Outcome r = Exec({"--headless", "--input", script.string(), "--scores", scores.string(), "--screenshot",
+                            "405:" + shot.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const plat::TBitmap title = testsupport::LoadPng(shot);
+    EXPECT_GT(CountPixels(title, t::kLastGameWords, testsupport::Gold), 60);
+    EXPECT_EQ(CountPixels(title, t::kRecordWords, testsupport::RecordRed) > 40, c.record);
+    EXPECT_EQ(CountPixels(title, t::kRankWords, testsupport::Cyan) > 40, c.row >= 0);
+    const int rows = static_cast<int>(c.table.size()) + (c.row >= 0);
+    for (int i = 0; i < rows; ++i) {
+      const int bar = CountPixels(title, t::RowGap(i), testsupport::RowBar);
+      EXPECT_EQ(bar > 200, i == c.row) << "row " << i << ": " << bar;
+      EXPECT_TRUE(bar > 200 || bar == 0) << "row " << i << ": " << bar;
+    }
+  }
 }
 
 // Broken player files cost a warning line, never the run or the file.

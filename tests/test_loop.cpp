@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +272,53 @@ TEST(LoopHost, AnyPressEndsTheDemo) {
   EXPECT_NE(trace[kPressAt - 2].find("\"state\":\"demo\""), std::string::npos) << trace[kPressAt - 2];
   for (std::size_t i = kPressAt - 1; i < trace.size(); ++i) {
     EXPECT_EQ(trace[i], "{\"pass\":" + std::to_string(i + 1) + ",\"state\":\"title\"}");
+  }
+}
+
+// However a game ends, the title is given it as the last game: its score,
+// stage, frames and its place in the table the loop keeps.
+TEST(LoopResults, EveryEndedGameIsTheTitlesLastGame) {
+  const struct {
+    const char* name;
+    long long scoreUntil;  // steered to 200 points by the 400th frame; 0: nothing held
+    long long pauseAt;
+    long long quitAt;      // 0: the window closes at closeAt instead
+    long long closeAt;
+    int score;
+    int frames;
+    std::optional<int> place;
+  } cases[] = {
+      {"quit from the pause", 401, 402, 404, 0, 200, 400, 0},
+      {"window closed while playing", 401, 0, 0, 405, 200, 403, 0},
+      {"quit having scored nothing", 0, 4, 6, 0, 0, 2, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRun run;
+    TTestHost host(c.quitAt ? c.quitAt + 5 : 1000, [&c](long long beat) {
+      TTestHost::Beat b;
+      if (beat == 1) b.input = Holding({Key::Space});
+      else if (beat <= 151 && beat <= c.scoreUntil) b.input = Holding({Key::Left, Key::Space});
+      else if (beat <= c.scoreUntil) b.input = Holding({Key::Right, Key::Space});
+      else if (beat == c.pauseAt) b.input = Holding({Key::Pause});
+      else if (beat == c.quitAt) b.input = Holding({Key::Quit});
+      b.requests.close = b.requests.endGame = beat == c.closeAt;
+      return b;
+    });
+    TShellLoop loop(host, run.io, *run.scores, {});
+    EXPECT_EQ(loop.Last().ended, 0);
+    loop.Run();
+    const umain::LastGame& last = loop.Last();
+    EXPECT_EQ(last.ended, 1);
+    EXPECT_EQ(last.game.score, c.score);
+    EXPECT_EQ(last.game.frames, c.frames);
+    EXPECT_EQ(last.game.stage, 1);
+    EXPECT_TRUE(last.game.quit);
+    EXPECT_EQ(last.place, c.place);
+    if (last.place) {
+      EXPECT_EQ(run.scores->Table().Entries().at(static_cast<std::size_t>(*last.place)).score, c.score);
+    }
+    EXPECT_EQ(loop.Shell().Options().lastGame, &last) << "the title reads what the loop keeps";
   }
 }
 

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "UMain/files/scores.h"
 #include "platform/files.h"
@@ -356,6 +358,58 @@ TEST_F(ScoresTest, KeepersMergeWhatOthersWroteMeanwhile) {
   EXPECT_EQ(Scores(a.Table()), "300 200 100 ") << "a has seen b's game at its second write";
   EXPECT_EQ(Scores(b.Table()), "300 100 ");
   EXPECT_EQ(a.Waiting() + b.Waiting(), 0u);
+}
+
+// The place GameEnded gives is the game's row in the table as the keeper
+// holds it afterwards: merged with what other copies wrote meanwhile, or
+// this run's own when the file could not be written.
+TEST_F(ScoresTest, AGamesPlaceIsItsRowInTheMergedTable) {
+  const struct {
+    const char* name;
+    std::vector<int> before;   // in the file when the copies open it
+    std::vector<int> others;   // another copy's games, ended after ours opened the file
+    bool locked;               // the lock is held elsewhere when our game ends
+    int score;
+    std::optional<int> place;
+    const char* table;         // our copy's table afterwards
+  } cases[] = {
+      {"the first game", {}, {}, false, 100, 0, "100 "},
+      {"below better ones", {300, 200}, {}, false, 250, 1, "300 250 200 "},
+      {"another copy's better game merged", {300, 200}, {400}, false, 250, 2, "400 300 250 200 "},
+      {"equal scores: the new one below", {200}, {200}, false, 200, 2, "200 200 200 "},
+      {"pushed out by another copy's games", {1000, 900, 800, 700, 600, 500, 400, 300, 200}, {950}, false, 100,
+       std::nullopt, "1000 950 900 800 700 600 500 400 300 200 "},
+      {"scored nothing", {300}, {}, false, 0, std::nullopt, "300 "},
+      {"not written: this run's own table", {300}, {400}, true, 250, 1, "300 250 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path);
+    ScoreTable before;
+    for (int score : c.before) before.Add({score, year{2026} / 1 / 1, 1});
+    ASSERT_EQ(umain::SaveScores(path, before), std::nullopt);
+    umain::ScoreKeeper ours(path, 50);
+    {
+      umain::ScoreKeeper other(path);
+      for (int score : c.others) other.GameEnded(score, 1);
+    }
+    std::optional<int> place;
+    if (c.locked) {
+      const plat::FileLock elsewhere(path, 0);
+      ASSERT_TRUE(elsewhere.Held());
+      place = ours.GameEnded(c.score, 2);
+    } else {
+      place = ours.GameEnded(c.score, 2);
+    }
+    EXPECT_EQ(place, c.place);
+    EXPECT_EQ(Scores(ours.Table()), c.table);
+    if (place) {
+      ASSERT_LT(static_cast<std::size_t>(*place), ours.Table().Entries().size());
+      const ScoreEntry& mine = ours.Table().Entries()[static_cast<std::size_t>(*place)];
+      EXPECT_EQ(mine, (ScoreEntry{c.score, umain::Today(), 2})) << "the row is this game's";
+    }
+  }
+  EXPECT_EQ(umain::ScoreKeeper(std::nullopt).GameEnded(100, 1), std::nullopt) << "a run that keeps no table";
 }
 
 // A lock held past the wait: one warning, the game waits, nothing written;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
+#include "UMain/files/scores.h"
+#include "UMain/screens/overlay.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -28,9 +33,9 @@ InputSnapshot Joy(std::uint32_t x, std::uint32_t y, std::uint32_t buttons) {
 // A shell on a hand-driven clock: `Pass` advances it by 20 ms per call.
 struct Shell {
   std::int64_t now = 1000;
-  umain::TShell formShell{now, {}};
+  umain::TShell formShell;
   TForm1& form = formShell.Form();
-  Shell() { formShell.Start(); }
+  explicit Shell(umain::TShell::Setup setup = {}) : formShell(now, setup) { formShell.Start(); }
   PassResult Pass(const InputSnapshot& in = {}) {
     now += 20;
     return formShell.Pass(now, in);
@@ -358,6 +363,111 @@ TEST(ShellStages, CountsEachStageShownAndEndsWithIt) {
   s.ship().setDeadFrame(200);
   ASSERT_TRUE(s.Pass().gameOver);
   EXPECT_EQ(stage, 1);
+}
+
+// "GAME OVER" and the score lie over the play from the frame the ship is
+// destroyed in to the last of its explosion; the title follows at once.
+TEST(ShellGameOver, GameOverShowsFromTheShipsEndToTheGamesEnd) {
+  using testsupport::CountPixels;
+  namespace go = testsupport::gameover;
+  Shell s;
+  std::vector<umain::GameResult> ended;
+  s.form.OnGameEnd = [&](const umain::GameResult& g) { ended.push_back(g); };
+  ASSERT_NO_FATAL_FAILURE(s.Start());
+  for (int i = 0; i < 30; ++i) s.Pass();
+  s.form.engine()->setScore(1234);
+  s.Pass();
+  EXPECT_LT(CountPixels(s.formShell.Picture(), go::kWords, testsupport::GameOverRed), 20) << "the ship lives";
+  s.ship().setHp(0);
+  s.ship().setDead(1);  // as collision leaves a destroyed ship
+  int frames = 0;
+  PassResult r;
+  do {
+    r = s.Pass();
+    ++frames;
+    if (r.gameOver) break;
+    if (frames == 1 || frames == 100 || frames == 200) {
+      SCOPED_TRACE(frames);
+      const plat::TBitmap& pic = s.formShell.Picture();
+      EXPECT_GT(CountPixels(pic, go::kWords, testsupport::GameOverRed), 1500);
+      EXPECT_GT(CountPixels(pic, go::kScore, testsupport::Cyan), 150) << "the score under it";
+      EXPECT_GT(CountPixels(pic, {0, 0, 160, 20}, testsupport::Cyan), 100) << "the score line stays";
+    }
+  } while (frames < 1000);
+  ASSERT_TRUE(r.gameOver);
+  EXPECT_EQ(frames, 201);
+  EXPECT_EQ(CountPixels(s.formShell.Picture(), go::kWords, testsupport::GameOverRed), 0) << "the title";
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].score, 1234);
+  EXPECT_EQ(ended[0].frames, 31 + 201) << "every frame of the game, the ship's end included";
+  EXPECT_FALSE(ended[0].quit);
+}
+
+TEST(ShellTitle, StageAndTimeAsThePlayerReadsThem) {
+  const struct {
+    int stage;
+    const char* text;
+  } stages[] = {{1, "Stage 1"}, {3, "Stage 3"}, {4, "Stage 1 (loop 2)"}, {6, "Stage 3 (loop 2)"}, {7, "Stage 1 (loop 3)"}};
+  for (const auto& c : stages) EXPECT_EQ(umain::StageText(c.stage), c.text) << c.stage;
+  const struct {
+    int frames;
+    const char* text;
+  } times[] = {{0, "0:00"}, {49, "0:00"}, {50, "0:01"}, {3000, "1:00"}, {3049, "1:00"}, {8950, "2:59"},
+               {180000, "60:00"}, {2147483647, "715827:52"}};
+  for (const auto& c : times) EXPECT_EQ(umain::PlayTimeText(c.frames), c.text) << c.frames;
+}
+
+// The last game on the title: the result above "Press Space", its row of the
+// table picked out, "New record" only for the best, no rank for a game the
+// table has no place for; the title is recomposed when the result changes.
+TEST(ShellTitle, TheLastGamesResultAndItsRow) {
+  using testsupport::CountPixels;
+  namespace t = testsupport::title;
+  const struct {
+    const char* name;
+    std::vector<int> table;   // the scores in the table, best first
+    int score;
+    std::optional<int> place;
+    bool record;
+  } cases[] = {
+      {"fourth", {900, 500, 300, 200, 100}, 200, 3, false},
+      {"best", {700, 650}, 700, 0, true},
+      {"no place", {900, 500}, 0, std::nullopt, false},
+      {"no table", {}, 300, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    umain::ScoreTable table;
+    for (int score : c.table) ASSERT_TRUE(table.Add({score, std::chrono::year{2026} / 12 / 1, 1}));
+    const int version = 1;
+    umain::LastGame last;
+    umain::TShell::Setup setup;
+    setup.scores = &table;
+    setup.scoresVersion = &version;
+    setup.lastGame = &last;
+    Shell s(setup);
+    const plat::TBitmap& before = s.formShell.Picture();
+    EXPECT_EQ(CountPixels(before, t::kLastGameWords, testsupport::Gold), 0) << "no game yet";
+    for (int i = 0; i < static_cast<int>(c.table.size()); ++i) {
+      EXPECT_EQ(CountPixels(before, t::RowGap(i), testsupport::RowBar), 0) << "row " << i;
+    }
+    s.formShell.NoteShown();
+    EXPECT_FALSE(s.formShell.PictureChanged());
+
+    last.game = {c.score, 2, true, 3000};
+    last.place = c.place;
+    ++last.ended;
+    EXPECT_TRUE(s.formShell.PictureChanged()) << "a new result";
+    const plat::TBitmap& after = s.formShell.Picture();
+    EXPECT_GT(CountPixels(after, t::kLastGameWords, testsupport::Gold), 60);
+    EXPECT_EQ(CountPixels(after, t::kRecordWords, testsupport::RecordRed) > 40, c.record);
+    EXPECT_EQ(CountPixels(after, t::kRankWords, testsupport::Cyan) > 40, c.place.has_value());
+    for (int i = 0; i < static_cast<int>(c.table.size()); ++i) {
+      const int bar = CountPixels(after, t::RowGap(i), testsupport::RowBar);
+      EXPECT_EQ(bar > 200, c.place == i) << "row " << i << ": " << bar;
+      EXPECT_TRUE(bar > 200 || bar == 0) << "row " << i << ": " << bar;
+    }
+  }
 }
 
 TEST(ShellPicture, TitleLeavesTheLastRowAndColumnBlack) {

@@ -16,21 +16,28 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
       io_(io),
       scores_(scores),
       setup_(std::move(setup)),
-      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), setup_.attract,
+      player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), &lastGame_, setup_.attract,
                                           setup_.settings ? static_cast<TSettingsAccess*>(this) : nullptr,
                                           setup_.practice}) {
   TForm1& form = player_.Form();
-  Hook(form, io_, scores_, setup_.practiceScores);
+  Hook(form, io_);
   if (setup_.onFrame) {
     form.AfterFrame = [&form, hooked = form.AfterFrame, watch = setup_.onFrame](const stg::TEngine& e) {
       hooked(e);
       watch(form, e);
     };
   }
-  form.OnGameEnd = [this, keep = form.OnGameEnd](const GameResult& g) {
-    keep(g);
-    lastScore_ = g.score;
-    lastPractice_ = g.practice;
+  // The score goes to the main table or, for a practice, to its stage's;
+  // the title shows the game either way.
+  form.OnGameEnd = [this](const GameResult& g) {
+    lastGame_.game = g;
+    lastGame_.place.reset();
+    if (g.practice == 0) {
+      lastGame_.place = scores_.GameEnded(g.score, g.stage);
+    } else if (setup_.practiceScores) {
+      setup_.practiceScores->GameEnded(g.practice, g.score, g.stage);
+    }
+    ++lastGame_.ended;
   };
   if (setup_.replay) player_.Push(ReplayScreen(std::move(setup_.replay), host.NowMs(), *this));
 }
@@ -89,9 +96,9 @@ void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& inpu
   if ((r.gameOver || r.quit) && io_.recorder && io_.recorder->Error()) LostOutput(*io_.recorder->Error());
   if ((r.gameOver || r.quit) && !setup_.keepReplaysIn.empty() && io_.recorder) {
     // A practice is never the best game: it is kept apart, the last of each stage.
-    if (auto err = lastPractice_ ? KeepPracticeReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_,
-                                                      lastPractice_)
-                                 : KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), lastScore_)) {
+    const GameResult& g = lastGame_.game;
+    if (auto err = g.practice ? KeepPracticeReplay(setup_.keepReplaysIn, io_.recorder->GameText(), g.score, g.practice)
+                              : KeepReplay(setup_.keepReplaysIn, io_.recorder->GameText(), g.score)) {
       LostOutput(*err);
     }
   }

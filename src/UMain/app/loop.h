@@ -60,6 +60,8 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   const TSoundBoard* Sound() const { return sound_.get(); }
   const TShell& Shell() const { return player_; }
   const TForm1& Form() const { return player_.Form(); }
+  // The last game the player finished, as the title shows it.
+  const LastGame& Last() const { return lastGame_; }
 
   // The settings as the run leaves them, from those it began with: the
   // window as the host says the player left it, and M and N as last set (a
@@ -93,13 +95,12 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   Io& io_;
   ScoreKeeper& scores_;
   LoopSetup setup_;
+  LastGame lastGame_;  // before player_, whose title reads it
   TShell player_;
   std::unique_ptr<TSoundBoard> sound_;
   long long pass_ = 0;
   long long frames_ = 0;
-  int lastScore_ = 0;
   bool settingsChanged_ = false;  // the options changed something this run
-  int lastPractice_ = 0;  // the stage the last ended game practised; 0 a full game
   bool lostOutput_ = false;
 };
 

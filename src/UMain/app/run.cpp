@@ -205,15 +205,11 @@ void SaveShots(const Options& o, long long pass, const std::function<const plat:
   }
 }
 
-void Hook(TForm1& form, Io& io, ScoreKeeper& scores, PracticeScores* practice) {
+void Hook(TForm1& form, Io& io) {
   form.AfterFrame = [&form, &io](const stg::TEngine& e) {
     if (io.trace) io.trace->CaptureFrame(form, e);
     if (io.recorder) io.recorder->CaptureFrame(form, e);
     if (io.verifier) io.verifier->CaptureFrame(form, e);
-  };
-  form.OnGameEnd = [&scores, practice](const GameResult& g) {
-    if (g.practice == 0) scores.GameEnded(g.score, g.stage);
-    else if (practice) practice->GameEnded(g.practice, g.score, g.stage);
   };
 }
 

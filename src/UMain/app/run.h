@@ -36,10 +36,9 @@ void OpenIo(const Options& o, Io& io);
 // Saves the screenshots asked for after pass `pass` of the picture `shown`
 // gives, which is only composed when one is due; throws RunError.
 void SaveShots(const Options& o, long long pass, const std::function<const plat::TBitmap&()>& shown);
-// Hooks the trace, the recording, the state checks and the score table onto
-// the shell's events: a full game's score to `scores`, a practice's to
-// `practice` (none kept without it).
-void Hook(TForm1& form, Io& io, ScoreKeeper& scores, PracticeScores* practice = nullptr);
+// Hooks the trace, the recording and the state checks onto the shell's
+// frames.
+void Hook(TForm1& form, Io& io);
 
 // The settings file the run reads: the one --config names, else the
 // player's own in the window; headless runs read none unless asked.

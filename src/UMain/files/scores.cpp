@@ -235,18 +235,26 @@ ScoreKeeper::~ScoreKeeper() {
   if (auto err = Save()) plat::Warn(*err);
 }
 
-void ScoreKeeper::GameEnded(int score, int stage) {
+std::optional<int> ScoreKeeper::GameEnded(int score, int stage) {
   // A game that scored nothing is no record of anything.
-  if (!path_ || score <= 0) return;
+  if (!path_ || score <= 0) return std::nullopt;
   const ScoreEntry entry{score, Today(), stage};
   // The table shown at once; the file, which other copies of the game may
   // have added to meanwhile, gets it merged in.
-  if (table_.Add(entry)) ++version_;
+  std::optional<int> place = table_.Add(entry);
+  if (place) ++version_;
   waiting_.push_back(entry);
-  if (auto err = Save()) plat::Warn(*err);
+  // Written, the table is the merged one and the game's place is the one it
+  // took there; otherwise the table, and the place, stay this run's own.
+  std::optional<int> merged;
+  if (auto err = Write(&merged)) plat::Warn(*err);
+  else place = merged;
+  return place;
 }
 
-std::optional<std::string> ScoreKeeper::Save() {
+std::optional<std::string> ScoreKeeper::Save() { return Write(nullptr); }
+
+std::optional<std::string> ScoreKeeper::Write(std::optional<int>* lastPlace) {
   if (!path_ || waiting_.empty()) return std::nullopt;
   auto fail = [&](const std::string& why) {
     error_ = why + (waiting_.size() == 1 ? "; the score is kept and written later"
@@ -265,7 +273,9 @@ std::optional<std::string> ScoreKeeper::Save() {
   }
   if (!disk.safeToSave) return fail("cannot write " + *path_ + ": what stands there cannot be read");
   ScoreTable merged = disk.table;
-  for (const ScoreEntry& e : waiting_) merged.Add(e);
+  // The newest game goes in last, so the place Add gives it is final.
+  std::optional<int> place;
+  for (const ScoreEntry& e : waiting_) place = merged.Add(e);
   if (merged != disk.table) {
     struct stat st {};
     if (!disk.warnings.empty() && ::lstat(path_->c_str(), &st) == 0) {
@@ -284,6 +294,7 @@ std::optional<std::string> ScoreKeeper::Save() {
     table_ = std::move(merged);
     ++version_;
   }
+  if (lastPlace) *lastPlace = place;
   return std::nullopt;
 }
 

@@ -90,8 +90,12 @@ class ScoreKeeper {
   ScoreKeeper& operator=(const ScoreKeeper&) = delete;
 
   // A game ended with `score` at stage `stage` (counted from 1). A failed
-  // write is one warning; the game waits for the next write.
-  void GameEnded(int score, int stage);
+  // write is one warning; the game waits for the next write. Returns the
+  // place (0 for the best) its entry took in Table() as it stands on
+  // return, other copies' games merged in: Table().Entries()[place] is this
+  // game. Nothing when it is not there: it scored 0, the run keeps no
+  // table, or better games fill it.
+  std::optional<int> GameEnded(int score, int stage);
   // Writes the games that wait; returns why they still wait, or nothing.
   [[nodiscard]] std::optional<std::string> Save();
 
@@ -107,6 +111,10 @@ class ScoreKeeper {
   int lockWaitMs_;
   ScoreTable table_;
   std::vector<ScoreEntry> waiting_;  // ended, not yet written
+  // Save, telling in `lastPlace` where the last waiting game went in the
+  // merged table when the write succeeds.
+  std::optional<std::string> Write(std::optional<int>* lastPlace);
+
   std::vector<std::string> said_;    // the file's warnings as last shown
   std::optional<std::string> error_;
   int version_ = 0;

@@ -1,11 +1,14 @@
 #pragma once
 // What the screens lay over the game's own picture: the pause's words, the
-// demo's and a replay's banner, the score table on the title. The game's
-// picture itself is never drawn on; each is composed in a copy.
+// demo's and a replay's banner, "GAME OVER" while the ship's end plays, the
+// score table and the last game's result on the title. The game's picture
+// itself is never drawn on; each is composed in a copy.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "UMain/files/scores.h"
+#include "UMain/screens/screen.h"
 #include "platform/bitmap.h"
 
 namespace umain {
@@ -18,9 +21,20 @@ void ComposePaused(const plat::TBitmap& game, const std::vector<std::string>& it
 // of the playfield.
 void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap& out);
 
+// `out` becomes `game` with "GAME OVER" and `score` across the middle of the
+// playfield, in the lettering of the in-game score.
+void ComposeGameOver(const plat::TBitmap& game, std::int32_t score, plat::TBitmap& out);
+
 // `out` becomes the title picture with the score table over its lower half,
-// in the lettering of the in-game score. An empty table leaves the title
-// as it is.
-void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, plat::TBitmap& out);
+// in the lettering of the in-game score, and, when `last` holds a finished
+// game, its result between the name and "Press Space", its row of the table
+// picked out. An empty table and no game leave the title as it is.
+void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, const LastGame* last, plat::TBitmap& out);
+
+// A stage reached, counted from 1 through the loops, as the player knows it:
+// "Stage 2", or "Stage 1 (loop 2)" for the first stage come round again.
+std::string StageText(int stage);
+// Frames of play (20 ms each) as minutes and seconds: "1:05", "75:00".
+std::string PlayTimeText(int frames);
 
 }  // namespace umain

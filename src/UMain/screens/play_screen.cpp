@@ -1,5 +1,7 @@
 // Play: the game's frames, every 20 ms, steered by the player; the pause key
-// pushes the pause, and the ship's end leaves for the title.
+// pushes the pause, and the ship's end leaves for the title. While the
+// ship's explosion plays out, "GAME OVER" and the score lie over the game.
+#include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
 
 namespace umain {
@@ -24,8 +26,22 @@ class TPlayScreen : public TScreen {
     if (r.gameOver) shell.Pop();
     return r;
   }
-  const plat::TBitmap& Picture(const TShell& shell) override { return shell.Form().Picture(); }
+  const plat::TBitmap& Picture(const TShell& shell) override {
+    const TForm1& form = shell.Form();
+    const stg::TEngine* engine = form.engine();
+    if (!engine || engine->jiki()->dead() == stg::DeadAlive) return form.Picture();
+    // Composed once per frame, however often it is asked for.
+    if (composedFrame_ != form.GameFrame()) {
+      ComposeGameOver(form.Picture(), engine->Score(), composed_);
+      composedFrame_ = form.GameFrame();
+    }
+    return composed_;
+  }
   bool Playing() const override { return true; }
+
+ private:
+  plat::TBitmap composed_;  // the game with "GAME OVER" over it
+  int composedFrame_ = -1;  // the game's frame composed_ shows
 };
 
 }  // namespace

@@ -20,6 +20,14 @@ class TShell;
 class ScoreTable;
 class TSettingsAccess;
 
+// The last game the player's shell finished, as the title shows it until
+// the next one ends.
+struct LastGame {
+  GameResult game;
+  std::optional<int> place;  // its row in the score table (0: the best); nothing: not in it
+  int ended = 0;             // games finished so far; 0: none yet, nothing to show
+};
+
 // What a screen's beat gives back when no pass of the game was due.
 inline PassResult NotDue() {
   PassResult r;
@@ -87,6 +95,7 @@ class TShell {
   struct Setup {
     const ScoreTable* scores = nullptr;  // shown on the title; must outlive the shell
     const int* scoresVersion = nullptr;  // counts the table's changes
+    const LastGame* lastGame = nullptr;  // shown on the title; null: never; must outlive the shell
     bool attract = false;                // an idle title plays the demo
     TSettingsAccess* settings = nullptr; // the options' settings; none: no options
     int practice = 0;                    // a practice of this stage starts at the first pass

@@ -44,19 +44,28 @@ PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes
   return r;
 }
 
+bool TTitleScreen::Dressed(const TShell& shell) {
+  const TShell::Setup& o = shell.Options();
+  return (o.scores && !o.scores->Entries().empty()) || (o.lastGame && o.lastGame->ended > 0);
+}
+
 const plat::TBitmap& TTitleScreen::Picture(const TShell& shell) {
-  const ScoreTable* table = shell.Options().scores;
-  if (!table || table->Entries().empty()) return shell.Form().Picture();
+  if (!Dressed(shell)) return shell.Form().Picture();
   if (Stale(shell)) {
-    ComposeTitle(shell.Form().Picture(), *table, composed_);
-    composedVersion_ = *shell.Options().scoresVersion;
+    const TShell::Setup& o = shell.Options();
+    static const ScoreTable kNone;
+    ComposeTitle(shell.Form().Picture(), o.scores ? *o.scores : kNone, o.lastGame, composed_);
+    composedVersion_ = o.scoresVersion ? *o.scoresVersion : 0;
+    composedGames_ = o.lastGame ? o.lastGame->ended : 0;
   }
   return composed_;
 }
 
 bool TTitleScreen::Stale(const TShell& shell) const {
-  const ScoreTable* table = shell.Options().scores;
-  return table && !table->Entries().empty() && composedVersion_ != *shell.Options().scoresVersion;
+  if (!Dressed(shell)) return false;
+  const TShell::Setup& o = shell.Options();
+  return composedVersion_ != (o.scoresVersion ? *o.scoresVersion : 0) ||
+         composedGames_ != (o.lastGame ? o.lastGame->ended : 0);
 }
 
 }  // namespace umain

@@ -1,5 +1,6 @@
 #pragma once
-// The title, with the score table over it, at the bottom of every shell's
+// The title, with the score table and the last game's result over it, at
+// the bottom of every shell's
 // stack. It checks the start inputs every 20 ms: one starts a game (play is
 // pushed); the practice key opens the practice chooser; Back (Escape) here
 // closes the run. Left alone for 30 s on a shell that
@@ -22,8 +23,12 @@ class TTitleScreen : public TScreen {
   bool IdleLongEnough(const TShell& shell, const Beat& beat);
 
   int idle_ = 0;
-  plat::TBitmap composed_;  // the title with the score table
+  // Whether the shell has anything to lay over the bare title.
+  static bool Dressed(const TShell& shell);
+
+  plat::TBitmap composed_;  // the title with the score table and the result
   int composedVersion_ = -1;
+  int composedGames_ = -1;  // LastGame::ended when composed_ was made
 };
 
 // The screens a title leads to, made where they are needed.

@@ -90,7 +90,9 @@ InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
 }
 
 void TForm1::EndGame(bool quit) {
-  if (OnGameEnd) OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit, practice_});
+  if (OnGameEnd) {
+    OnGameEnd(GameResult{engine_->Score(), std::max(engine_->StageReached(), 1), quit, practice_, gameFrame_});
+  }
   // Release before drawing the title; a zero tick lets the very next pass
   // check the start inputs at once.
   std::unique_ptr<stg::TEngine> finished = std::move(engine_);

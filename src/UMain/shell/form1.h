@@ -51,12 +51,13 @@ struct PassResult {
   bool readKey = false;  // the pass read the key that went down (the options binding one)
 };
 
-// How a game ended, for the score table.
+// How a game ended, for the score table and the title.
 struct GameResult {
   int score = 0;
   int stage = 0;      // stages reached, counted from 1 through the loops
   bool quit = false;  // ended from the pause rather than by the ship's end
   int practice = 0;   // the stage a practice game started at; 0 a full game
+  int frames = 0;     // frames run, 20 ms of play each
 };
 
 class TForm1 {
