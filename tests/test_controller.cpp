@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
 #include "platform/sdl_input.h"
@@ -584,6 +585,71 @@ TEST_F(Controller, PadDrivesTheShell) {
   pad->Button(kBack, true);
   EXPECT_TRUE(pass().quit);
   EXPECT_EQ(form.engine(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Settings kept in memory, for a shell with options.
+class MemorySettings : public umain::TSettingsAccess {
+ public:
+  const umain::Settings& Current() const override { return s_; }
+  void Change(const umain::Settings& now) override { s_ = now; }
+  void Keep() override { ++kept_; }
+  int Kept() const { return kept_; }
+
+ private:
+  umain::Settings s_;
+  int kept_ = 0;
+};
+
+// The menus by the pad alone, from SDL's controller events to the screens:
+// a game started with A, Start pauses, the D-pad chooses Options, A takes
+// it, the D-pad turns the music down, B leaves the options, Start resumes;
+// Y opens the options from the title.
+TEST_F(Controller, TheMenusAnswerThePadAlone) {
+  const auto pad = PlugPad();
+  MemorySettings settings;
+  std::int64_t now = 1000;
+  umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &settings});
+  shell.Start();
+  // A pass with `held` down on the pad and everything else let go.
+  auto pass = [&](std::initializer_list<int> held, Uint8 hat = SDL_HAT_CENTERED) {
+    for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);
+    for (int b : held) pad->Button(b, true);
+    pad->Hat(hat);
+    now += 20;
+    return shell.Pass(now, Pass());
+  };
+  ASSERT_TRUE(pass({kA}).started);
+  pass({});
+  ASSERT_TRUE(pass({kStart}).pausedNow);
+  pass({});
+  EXPECT_EQ(pass({}, SDL_HAT_DOWN).item, "options");
+  pass({});
+  EXPECT_EQ(pass({kA}).screen, "pause");
+  EXPECT_EQ(shell.Top().Pausing(), true);
+  pass({});
+  pass({}, SDL_HAT_LEFT);
+  EXPECT_EQ(settings.Current().audio.musicVolume, 60) << "the D-pad turns the music down a step";
+  pass({});
+  EXPECT_EQ(pass({kB}).item, "music_volume");
+  EXPECT_EQ(settings.Kept(), 1) << "leaving the options keeps what changed";
+  pass({});
+  EXPECT_TRUE(pass({kStart}).resumed);
+  EXPECT_TRUE(pass({}).frame);
+
+  umain::TShell title(now, {nullptr, nullptr, nullptr, false, &settings});
+  title.Start();
+  now += 20;
+  title.Pass(now, Pass());
+  for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);
+  pad->Button(kY, true);
+  now += 20;
+  title.Pass(now, Pass());
+  now += 20;
+  EXPECT_EQ(title.Pass(now, Pass()).screen, "options") << "Y opened the options from the title";
 }
 
 }  // namespace
