@@ -8,8 +8,7 @@
 #include <string>
 
 #include "UMain/screens/options_screen.h"
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "UMain/screens/overlay.h"
 
 namespace umain {
 
@@ -65,19 +64,6 @@ std::optional<Action> Bind(plat::KeyBindings& keys, Action action, int code) {
     mine.front() = code;
   }
   return swapped;
-}
-
-void Text(plat::TCanvas& c, const std::string& text, float left, float top, float width, float size,
-          plat::TAlphaColor color, plat::TTextAlign align) {
-  plat::TTextLayout t;
-  t.TopLeft = {left, top};
-  t.MaxSize = {width, 24};
-  t.FontSize = size;
-  t.Color = color;
-  t.HorizontalAlign = align;
-  t.VerticalAlign = plat::TTextAlign::Center;
-  t.Text = text;
-  c.DrawText(t);
 }
 
 class TKeysScreen : public TScreen {
@@ -140,14 +126,10 @@ class TKeysScreen : public TScreen {
   }
 
   const plat::TBitmap& Picture(const TShell& shell) override {
-    const plat::TBitmap& under = shell.Form().Picture();
-    if (picture_.Width() != under.Width()) picture_ = plat::TBitmap(under.Width(), under.Height());
+    Dimmed(shell.Form().Picture(), 0.94f, picture_);
     plat::TCanvas c(picture_);
-    const float w = static_cast<float>(under.Width()), h = static_cast<float>(under.Height());
-    c.DrawBitmap(under, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
-    c.FillRect({0, 0, 640, 640}, 0xFF000814, 0.94f);
     constexpr float kLeft = 70, kRight = 570, kTop = 52, kRow = 25;
-    Text(c, "Keys", kLeft, 14, kRight - kLeft, 28, 0xFFFFFFFF, plat::TTextAlign::Center);
+    MenuText(c, "Keys", kLeft, 14, kRight - kLeft, 24, 28, 0xFFFFFFFF, plat::TTextAlign::Center);
     const Settings& s = access_.Current();
     for (int i = 0; i < kRowCount; ++i) {
       const float y = kTop + kRow * static_cast<float>(i);
@@ -155,22 +137,22 @@ class TKeysScreen : public TScreen {
       if (on) c.FillRect({kLeft, y + 1, kRight, y + kRow - 1}, waiting_ ? 0xFF8A5A00 : 0xFF3A6EA5, 0.6f);
       const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
       if (i >= plat::kActionCount) {
-        Text(c, i == kResetRow ? "Reset to defaults" : "Back", kLeft, y, kRight - kLeft, 16, color,
+        MenuText(c, i == kResetRow ? "Reset to defaults" : "Back", kLeft, y, kRight - kLeft, 24, 16, color,
              plat::TTextAlign::Center);
         continue;
       }
-      Text(c, kLabels[i], kLeft + 12, y, 190, 16, color, plat::TTextAlign::Leading);
+      MenuText(c, kLabels[i], kLeft + 12, y, 190, 24, 16, color, plat::TTextAlign::Leading);
       const std::string keys =
           on && waiting_ ? "press a key\u2026" : KeyNames(s.keys[static_cast<std::size_t>(i)]);
-      Text(c, keys, kLeft + 200, y, kRight - kLeft - 212, 16, color, plat::TTextAlign::Trailing);
+      MenuText(c, keys, kLeft + 200, y, kRight - kLeft - 212, 24, 16, color, plat::TTextAlign::Trailing);
     }
     float y = kTop + kRow * kRowCount + 6;
-    if (!note_.empty()) Text(c, note_, kLeft, y, kRight - kLeft, 15, 0xFF9BE39B, plat::TTextAlign::Center);
+    if (!note_.empty()) MenuText(c, note_, kLeft, y, kRight - kLeft, 24, 15, 0xFF9BE39B, plat::TTextAlign::Center);
     y += 24;
-    Text(c, "Pad: stick or D-pad steer and choose \u00b7 A or X fire \u00b7 A takes \u00b7 B back", kLeft, y,
-         kRight - kLeft, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
-    Text(c, "Start pause \u00b7 Back quit to title \u00b7 Y options \u00b7 LB practice \u00b7 RB fast forward", kLeft,
-         y + 20, kRight - kLeft, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
+    MenuText(c, "Pad: stick or D-pad steer and choose \u00b7 A or X fire \u00b7 A takes \u00b7 B back", kLeft, y,
+         kRight - kLeft, 24, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
+    MenuText(c, "Start pause \u00b7 Back quit to title \u00b7 Y options \u00b7 LB practice \u00b7 RB fast forward", kLeft,
+         y + 20, kRight - kLeft, 24, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
     return picture_;
   }
   bool Pausing() const override { return overPause_; }

@@ -7,8 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "UMain/screens/overlay.h"
 
 namespace umain {
 
@@ -74,19 +73,6 @@ Settings Stepped(Settings s, Row row, int by) {
   return s;
 }
 
-void DrawText(plat::TCanvas& c, const std::string& text, float left, float top, float width, float size,
-              plat::TAlphaColor color, plat::TTextAlign align) {
-  plat::TTextLayout t;
-  t.TopLeft = {left, top};
-  t.MaxSize = {width, 34};
-  t.FontSize = size;
-  t.Color = color;
-  t.HorizontalAlign = align;
-  t.VerticalAlign = plat::TTextAlign::Center;
-  t.Text = text;
-  c.DrawText(t);
-}
-
 class TOptionsScreen : public TScreen {
  public:
   TOptionsScreen(TSettingsAccess& access, bool overPause) : access_(access), overPause_(overPause) {}
@@ -129,17 +115,13 @@ class TOptionsScreen : public TScreen {
   }
 
   const plat::TBitmap& Picture(const TShell& shell) override {
-    const plat::TBitmap& under = shell.Form().Picture();
-    if (picture_.Width() != under.Width()) picture_ = plat::TBitmap(under.Width(), under.Height());
+    Dimmed(shell.Form().Picture(), 0.7f, picture_);
     plat::TCanvas c(picture_);
-    const float w = static_cast<float>(under.Width()), h = static_cast<float>(under.Height());
-    c.DrawBitmap(under, {0, 0, w, h}, {0, 0, w, h}, 1.0f, true);
-    c.FillRect({0, 0, 640, 640}, 0xFF000000, 0.7f);
     constexpr float kLeft = 120, kRight = 520, kTop = 150, kRow = 44;
     c.FillRect({kLeft, kTop - 70, kRight, kTop + kRow * kRowCount + 56}, 0xFF000814, 0.93f);
     c.DrawRectOutline({kLeft + 0.5f, kTop - 69.5f, kRight - 0.5f, kTop + kRow * kRowCount + 55.5f}, 0xFF3A6EA5, 1.0f,
                       0.9f);
-    DrawText(c, "Options", kLeft, kTop - 62, kRight - kLeft, 34, 0xFFFFFFFF, plat::TTextAlign::Center);
+    MenuText(c, "Options", kLeft, kTop - 62, kRight - kLeft, 34, 34, 0xFFFFFFFF, plat::TTextAlign::Center);
     const Settings& s = access_.Current();
     for (int i = 0; i < kRowCount; ++i) {
       const float y = kTop + kRow * static_cast<float>(i);
@@ -148,16 +130,16 @@ class TOptionsScreen : public TScreen {
       const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
       const Row row = static_cast<Row>(i);
       if (row == Row::Back || row == Row::Keys) {
-        DrawText(c, kRows[i].label, kLeft, y + 5, kRight - kLeft, 21, color, plat::TTextAlign::Center);
+        MenuText(c, kRows[i].label, kLeft, y + 5, kRight - kLeft, 34, 21, color, plat::TTextAlign::Center);
         continue;
       }
-      DrawText(c, kRows[i].label, kLeft + 28, y + 5, 220, 21, color, plat::TTextAlign::Leading);
+      MenuText(c, kRows[i].label, kLeft + 28, y + 5, 220, 34, 21, color, plat::TTextAlign::Leading);
       const std::string value = ValueText(s, row);
-      DrawText(c, on ? "\u25c0 " + value + " \u25b6" : value, kRight - 200, y + 5, 172, 21, color,
+      MenuText(c, on ? "\u25c0 " + value + " \u25b6" : value, kRight - 200, y + 5, 172, 34, 21, color,
                plat::TTextAlign::Trailing);
     }
-    DrawText(c, "\u2191\u2193 choose \u00b7 \u2190\u2192 change \u00b7 Esc: back", kLeft, kTop + kRow * kRowCount + 10,
-             kRight - kLeft, 16, 0xFFB8D8E8, plat::TTextAlign::Center);
+    MenuText(c, "\u2191\u2193 choose \u00b7 \u2190\u2192 change \u00b7 Esc: back", kLeft, kTop + kRow * kRowCount + 10,
+             kRight - kLeft, 34, 16, 0xFFB8D8E8, plat::TTextAlign::Center);
     return picture_;
   }
   bool Pausing() const override { return overPause_; }

@@ -110,6 +110,25 @@ void ResultPanel(TCanvas& c, const LastGame& last) {
 
 }  // namespace
 
+void MenuText(TCanvas& c, const std::string& text, float left, float top, float width, float height, float size,
+              plat::TAlphaColor color, TTextAlign align) {
+  TTextLayout t;
+  t.TopLeft = {left, top};
+  t.MaxSize = {width, height};
+  t.FontSize = size;
+  t.Color = color;
+  t.HorizontalAlign = align;
+  t.VerticalAlign = TTextAlign::Center;
+  t.Text = text;
+  c.DrawText(t);
+}
+
+void Dimmed(const plat::TBitmap& under, float dim, plat::TBitmap& out) {
+  Copy(under, out);
+  TCanvas c(out);
+  c.FillRect({0, 0, static_cast<float>(out.Width()), static_cast<float>(out.Height())}, 0xFF000000, dim);
+}
+
 std::string StageText(int stage) {
   const int perLoop = StagesPerLoop();
   if (perLoop <= 0 || stage <= perLoop) return "Stage " + std::to_string(stage);

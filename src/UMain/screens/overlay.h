@@ -10,8 +10,17 @@
 #include "UMain/files/scores.h"
 #include "UMain/screens/screen.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/text_layout.h"
 
 namespace umain {
+
+// One line of a menu's text in a box `width` wide and `height` high at
+// (left, top), centred vertically.
+void MenuText(plat::TCanvas& c, const std::string& text, float left, float top, float width, float height, float size,
+              plat::TAlphaColor color, plat::TTextAlign align);
+// `out` becomes `under` darkened by `dim` (0..1): the ground a menu stands on.
+void Dimmed(const plat::TBitmap& under, float dim, plat::TBitmap& out);
 
 // `out` becomes `game` dimmed, with "Paused", the pause menu's `items` (the
 // `chosen` one marked) and a line of hints over it.
