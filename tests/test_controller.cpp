@@ -194,12 +194,13 @@ TEST_F(Controller, LeftStickAndDpadSteer) {
     const InputSnapshot in = Pass();
     ASSERT_TRUE(in.joyOk) << c.what;
     EXPECT_EQ(in.joy, (TJoyInfo{c.wantX, c.wantY, 0, 0})) << c.what;
-    // The D-pad moves a menu too; the stick and the game's keys do not.
+    // The stick and the D-pad move a menu where the game takes them as held;
+    // no game key is ever set.
     InputSnapshot menu;
-    menu.Set(plat::Key::MenuLeft, (c.hat & SDL_HAT_LEFT) != 0);
-    menu.Set(plat::Key::MenuRight, (c.hat & SDL_HAT_RIGHT) != 0);
-    menu.Set(plat::Key::MenuUp, (c.hat & SDL_HAT_UP) != 0);
-    menu.Set(plat::Key::MenuDown, (c.hat & SDL_HAT_DOWN) != 0);
+    menu.Set(plat::Key::MenuLeft, c.wantX < umain::kJoyLow);
+    menu.Set(plat::Key::MenuRight, c.wantX > umain::kJoyHigh);
+    menu.Set(plat::Key::MenuUp, c.wantY < umain::kJoyLow);
+    menu.Set(plat::Key::MenuDown, c.wantY > umain::kJoyHigh);
     EXPECT_EQ(in.keys, menu.keys) << c.what;
   }
 }

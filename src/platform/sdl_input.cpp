@@ -200,6 +200,13 @@ void SdlJoystick::Read(InputSnapshot& in) {
     if (impl_->Held(Action::QuitToTitle)) in.Set(Key::Quit, true);
     // The menus' keys: the D-pad and the pad's own buttons. B leaves a menu
     // but, unlike Escape, never closes the game from the title.
+    // The stick moves a menu as it steers: beyond 30 % / 70 % of its range,
+    // where the game takes it as held too.
+    constexpr double kLow = kAxisMax * 0.3, kHigh = kAxisMax * 0.7;
+    in.Set(Key::MenuLeft, x < kLow);
+    in.Set(Key::MenuRight, x > kHigh);
+    in.Set(Key::MenuUp, y < kLow);
+    in.Set(Key::MenuDown, y > kHigh);
     static constexpr std::pair<Action, Key> kMenu[] = {
         {Action::Up, Key::MenuUp},         {Action::Down, Key::MenuDown},  {Action::Left, Key::MenuLeft},
         {Action::Right, Key::MenuRight},   {Action::Confirm, Key::Confirm}, {Action::Options, Key::Options},
