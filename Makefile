@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 SOAK_PASSES ?= 180000
 
 .PHONY: all deps deps-run deps-test deps-fuzz deps-bench deps-assets run test bench assets sounds demo release \
-	install clean fuzz soak
+	install uninstall clean fuzz soak
 
 all: release
 
@@ -89,6 +89,10 @@ PREFIX ?= $(HOME)/.local
 install: release
 	cmake --build $(RELEASE) -j $(JOBS) --target skylance_manpage
 	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# Removes what the last `make install` put in place (CMake's manifest of it).
+uninstall:
+	dist/uninstall.sh $(RELEASE)
 
 # Redraws every picture under assets/ and a contact sheet in build/, and
 # makes every sound again.

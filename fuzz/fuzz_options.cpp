@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const umain::RunError& e = *p.error;
     if (e.status != 0 && e.status != 2) fuzzsupport::Fail("a command line ends with status " + std::to_string(e.status));
     if (e.message.empty() || e.message[0] == '\n') fuzzsupport::Fail("a command line error says nothing on its first line");
+    if (e.status == 2 && e.message.find('\n') != std::string::npos) fuzzsupport::Fail("a command line error of more than one line");
     return 0;
   }
   const umain::Options& o = *p.options;

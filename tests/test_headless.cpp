@@ -166,25 +166,26 @@ TEST_F(Headless, CommandLineErrors) {
     int status;
     const char* says;
   } cases[] = {
-      {{"--headless", "--bogus"}, 2, "usage"},
-      {{"--headless", "--frames"}, 2, "usage"},
-      {{"--headless", "--frames", "-3"}, 2, "usage"},
-      {{"--headless", "--frames", "1x"}, 2, "usage"},
-      {{"--headless", "--screenshot", "5"}, 2, "usage"},
+      {{"--headless", "--bogus"}, 2, "(see skylance --help)"},
+      {{"--headless", "--frames"}, 2, "(see skylance --help)"},
+      {{"--headless", "--frames", "-3"}, 2, "(see skylance --help)"},
+      {{"--headless", "--frames", "1x"}, 2, "(see skylance --help)"},
+      {{"--headless", "--screenshot", "5"}, 2, "(see skylance --help)"},
       {{"--headless", "--input", "/nonexistent/in.txt"}, 1, "/nonexistent/in.txt"},
       {{"--headless", "--frames", "1", "--trace", "/nonexistent/dir/t.jsonl"}, 1, "/nonexistent/dir/t.jsonl"},
       {{"--headless", "--frames", "0", "--screenshot", "0:/nonexistent/dir/s.png"}, 1, "/nonexistent/dir/s.png"},
       {{"--headless", "--frames", "2", "--trace", "/dev/full"}, 1, "/dev/full"},
-      {{"--scale", "blurry"}, 2, "usage"},
-      {{"--renderer", "magic"}, 2, "usage"},
-      {{"--headless", "--config"}, 2, "usage"},
-      {{"--headless", "--replay", "r.txt"}, 2, "usage"},
+      {{"--scale", "blurry"}, 2, "(see skylance --help)"},
+      {{"--renderer", "magic"}, 2, "(see skylance --help)"},
+      {{"--headless", "--config"}, 2, "(see skylance --help)"},
+      {{"--headless", "--replay", "r.txt"}, 2, "(see skylance --help)"},
       {{"--replay", "/nonexistent/r.txt"}, 1, "cannot read /nonexistent/r.txt"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);
     EXPECT_EQ(r.status, c.status) << Shown(c.args) << "\n" << r.err;
     EXPECT_TRUE(Has(r.err, c.says)) << Shown(c.args) << "\n" << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << "one line, not the whole help: " << r.err;
   }
   // A recording to watch is checked whole before any window opens.
   const fs::path badReplay = Write("bad_replay.txt", "space\n\nspace jump\n");
@@ -194,9 +195,14 @@ TEST_F(Headless, CommandLineErrors) {
 
   const Outcome help = Exec({"--help"});
   EXPECT_EQ(help.status, 0);
+  // Every option is in the synopsis (before the first blank line), and
+  // explained below it.
+  const std::string synopsis = help.out.substr(0, help.out.find("\n\n"));
   for (const char* option : {"--headless", "--input", "--frames", "--trace", "--screenshot", "--fullscreen", "--scale",
-                             "--renderer", "--config", "--scores", "--version", "--help", "--replay", "--verify", "--record"}) {
-    EXPECT_TRUE(Has(help.out, option)) << option << " is missing from --help";
+                             "--renderer", "--config", "--scores", "--version", "--help", "--replay", "--verify",
+                             "--record", "--attract", "--draw-every-frame", "--audio", "--mute", "--practice"}) {
+    EXPECT_TRUE(Has(synopsis, option)) << option << " is missing from --help's synopsis";
+    EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option << " is not explained";
   }
   const Outcome version = Exec({"--version"});
   EXPECT_EQ(version.status, 0);

@@ -77,6 +77,8 @@ if [ -f "$prefix/$metainfo" ]; then
   [ "$(tag id)" = "$app_id" ] || fail "the metainfo's id is \"$(tag id)\", not its file name's $app_id"
   [ "$(tag launchable)" = skylance.desktop ] || fail "the metainfo launches \"$(tag launchable)\""
   [ "$(tag binary)" = skylance ] || fail "the metainfo provides binary \"$(tag binary)\""
+  [ "$(tag project_license)" = MIT ] || fail "the metainfo's project_license is \"$(tag project_license)\", not MIT"
+  [ "$(tag metadata_license)" = CC0-1.0 ] || fail "the metainfo's metadata_license is \"$(tag metadata_license)\""
   newest=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$prefix/$metainfo" | head -n 1)
   [ "$newest" = "$version" ] || fail "the newest release in the metainfo is $newest, the program is $version"
 fi
@@ -102,6 +104,17 @@ fi
 # The installed program, not the one in the build tree, answers.
 out=$("$prefix/bin/skylance" --version 2>&1)
 [ "$out" = "skylance $version" ] || fail "installed skylance --version printed \"$out\""
+
+# Uninstalling removes every file installed and the folders it made, and
+# nothing else: a file of the user's beside them stays, with its folder.
+mkdir -p "$prefix/share/applications" && echo mine >"$prefix/share/applications/other.desktop"
+if ! out=$("$source/dist/uninstall.sh" "$build" 2>&1); then
+  fail "uninstall.sh failed: $out"
+else
+  left=$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
+  [ "$left" = "share share/applications share/applications/other.desktop " ] ||
+    fail "after uninstalling, the prefix holds: $left"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "install: $failures check(s) failed"

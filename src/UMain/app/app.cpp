@@ -54,10 +54,7 @@ int Run(int argc, char** argv) {
     if (e.status == 0) {
       std::fputs(e.message.c_str(), stdout);
     } else {
-      // One line says what was wrong; a bad command line is followed by
-      // the usage.
       plat::Warn(e.message);
-      std::fputs(e.usage.c_str(), stderr);
     }
     return e.status;
   } catch (const std::exception& e) {

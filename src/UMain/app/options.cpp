@@ -12,12 +12,14 @@ using plat::Quoted;
 
 constexpr const char* kUsage =
     "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
-    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-] [--practice N]\n"
+    "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-] [--record FILE|-]\n"
+    "                [--practice N]\n"
     "       skylance --replay FILE [window options]\n"
     "       skylance --verify FILE\n"
     "       skylance --headless [--input FILE|-] [--frames N] [--trace FILE|-] [--record FILE|-]\n"
-    "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute]\n"
-    "                [--config FILE] [--scores FILE] [--practice N]\n"
+    "                [--screenshot N:FILE.png]... [--audio FILE.wav] [--mute] [--attract]\n"
+    "                [--draw-every-frame] [--config FILE] [--scores FILE] [--practice N]\n"
+    "       skylance --help | --version\n"
     "\n"
     "In a window:\n"
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
@@ -76,7 +78,8 @@ std::optional<long long> WholeNumber(const std::string& s) {
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  auto bad = [](const std::string& why) { return RunError{2, why, kUsage}; };
+  // One line says what is wrong; the whole text is a --help away.
+  auto bad = [](const std::string& why) { return RunError{2, why + " (see skylance --help)"}; };
   // Which option set each setting, so that a second one is refused rather
   // than silently taking its place.
   std::map<std::string, std::string> given;

@@ -36,7 +36,6 @@ struct HostRequests {
 struct RunError {
   int status;
   std::string message;
-  std::string usage = {};  // printed after the message: how the program is used
 };
 
 class THost {
