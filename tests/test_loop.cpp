@@ -322,6 +322,60 @@ TEST(LoopResults, EveryEndedGameIsTheTitlesLastGame) {
   }
 }
 
+// M and N, and what the host did by itself, are said in a short note over
+// the shown picture, which is presented anew while it fades.
+TEST(LoopHost, ChangesNobodySeesAreSaidInANote) {
+  const struct {
+    const char* name;
+    bool music, effects;
+    const char* hostNote;
+    const char* said;
+  } cases[] = {
+      {"M", true, false, "", "Music off"},
+      {"N", false, true, "", "Sound effects off"},
+      {"a pad plugged in", false, false, "Controller connected: Pad", "Controller connected: Pad"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRun run;
+    TTestHost host(30, [&c](long long beat) {
+      TTestHost::Beat b;
+      b.requests.toggleMusic = c.music && beat == 2;
+      b.requests.toggleEffects = c.effects && beat == 2;
+      if (beat == 2) b.requests.note = c.hostNote;
+      return b;
+    }, /*sound=*/true);
+    TShellLoop loop(host, run.io, *run.scores, {});
+    loop.Run();
+    EXPECT_EQ(loop.Toast().Text(), c.said);
+    EXPECT_GE(host.Presents(), 28) << "the note's picture is presented in every beat it shows";
+  }
+}
+
+// The note over a picture: at full strength, then fading, then gone within
+// two seconds, the picture itself untouched.
+TEST(LoopHost, ANoteFadesWithinTwoSeconds) {
+  plat::TBitmap picture(640, 640);
+  umain::TToast toast;
+  toast.Show("Music off", 1000);
+  auto band = [&](std::int64_t at) {
+    plat::TBitmap out;
+    toast.Compose(picture, at, out);
+    long long sum = 0;
+    for (int y = 574; y < 608; ++y) {
+      for (int x = 90; x < 550; ++x) sum += out.Pixel(x, y) & 0xFF;
+    }
+    return sum;
+  };
+  const long long full = band(1000), fading = band(2800), gone = band(3000);
+  EXPECT_GT(full, 0);
+  EXPECT_GT(full, fading);
+  EXPECT_GT(fading, 0);
+  EXPECT_EQ(gone, 0);
+  EXPECT_TRUE(toast.Visible(2999));
+  EXPECT_FALSE(toast.Visible(3000));
+}
+
 TEST(LoopHost, TheScreenshotKeySavesThePictureAmongThePlayersPictures) {
   LoopRun run;
   const std::string pictures = (run.folder.path / "pictures").string();

@@ -341,6 +341,7 @@ WindowRequests SdlWindow::ProcessMessages() {
         if (impl_->Bound(Action::Fullscreen, code) ||
             (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
           SetFullscreen(!fullscreen_);
+          req.note = fullscreen_ ? "Fullscreen" : "Window";
         }
         if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
         if (impl_->Bound(Action::Back, code)) req.back = true;
@@ -353,6 +354,11 @@ WindowRequests SdlWindow::ProcessMessages() {
       }
       default:
         if (ev.type == SDL_CONTROLLERBUTTONDOWN || ev.type == SDL_JOYBUTTONDOWN) req.anyPress = true;
+        if (ev.type == SDL_JOYDEVICEADDED) {
+          const char* name = SDL_JoystickNameForIndex(ev.jdevice.which);
+          req.note = std::string("Controller connected: ") + (name ? name : "unnamed");
+        }
+        if (ev.type == SDL_JOYDEVICEREMOVED) req.note = "Controller disconnected";
         impl_->joystick->HandleEvent(ev);
         break;
     }

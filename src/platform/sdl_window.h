@@ -52,6 +52,7 @@ struct WindowRequests {
   bool toggleMusic = false;    // a music key went down (M)
   bool toggleEffects = false;  // an effects key went down (N)
   bool anyPress = false;       // any key or game controller button went down
+  std::string note;            // what the window did by itself, worth a word on screen
 };
 
 class SdlWindow {

@@ -51,7 +51,18 @@ std::function<void(const TForm1&, const stg::TEngine&)> TShellLoop::FrameWatcher
 
 void TShellLoop::Present() {
   player_.NoteShown();
-  host_.Present(player_.Picture());
+  const std::int64_t now = host_.NowMs();
+  toastShown_ = toast_.Visible(now);
+  if (!toastShown_) {
+    host_.Present(player_.Picture());
+    return;
+  }
+  toast_.Compose(player_.Picture(), now, toastPicture_);
+  host_.Present(toastPicture_);
+}
+
+void TShellLoop::Note(std::string text) {
+  if (host_.Shows()) toast_.Show(std::move(text), host_.NowMs());
 }
 
 void TShellLoop::Title() {
@@ -123,6 +134,7 @@ void TShellLoop::SaveScreenshotKey() {
     // The folder comes from the environment: shown inert, like any name.
     std::fprintf(setup_.traceOnStdout ? stderr : stdout, "screenshot saved: %s\n",
                  plat::Printable(*path, 4096).c_str());
+    Note("Screenshot saved: " + plat::Printable(path->substr(path->rfind('/') + 1), 80));
     std::fflush(stdout);
   }
 }
@@ -186,8 +198,15 @@ void TShellLoop::Run() {
     if (req.back && player_.Top().BackCloses()) break;
     // A game the player cannot see or steer must not play on.
     if (req.focusLost) player_.Pause();
-    if (sound_ && req.toggleMusic) sound_->ToggleMusic();
-    if (sound_ && req.toggleEffects) sound_->ToggleEffects();
+    if (sound_ && req.toggleMusic) {
+      sound_->ToggleMusic();
+      Note(sound_->MusicOn() ? "Music on" : "Music off");
+    }
+    if (sound_ && req.toggleEffects) {
+      sound_->ToggleEffects();
+      Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
+    }
+    if (!req.note.empty()) Note(req.note);
     beat.input = host_.Input();
     beat.now = host_.NowMs();
     beat.fastForward = host_.Held(plat::Action::FastForward);
@@ -195,7 +214,9 @@ void TShellLoop::Run() {
     if (r.done) PlayerPass(r, beat.input);
     if (req.screenshot) SaveScreenshotKey();
     host_.SetPlaying(player_.Top().Playing());
-    if (host_.Shows() && (r.pictureChanged || player_.PictureChanged() || host_.NeedsRepaint())) Present();
+    // A note fading out is a picture that changes by itself.
+    const bool noted = toastShown_ || toast_.Visible(host_.NowMs());
+    if (host_.Shows() && (r.pictureChanged || player_.PictureChanged() || host_.NeedsRepaint() || noted)) Present();
     // Rest until the next pass is due instead of spinning; any event (a key,
     // a resize, closing) wakes the loop early.
     host_.WaitUntil(player_.Top().NextDue(player_, host_.NowMs()));

@@ -15,6 +15,7 @@
 #include "UMain/screens/options_screen.h"
 #include "UMain/screens/replay_view.h"
 #include "UMain/screens/screen.h"
+#include "UMain/screens/toast.h"
 #include "UMain/shell/host.h"
 
 namespace umain {
@@ -59,6 +60,7 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   // The sound, once opened (its M and N state is the player's choice).
   const TSoundBoard* Sound() const { return sound_.get(); }
   const TShell& Shell() const { return player_; }
+  const TToast& Toast() const { return toast_; }
   const TForm1& Form() const { return player_.Form(); }
   // The last game the player finished, as the title shows it.
   const LastGame& Last() const { return lastGame_; }
@@ -90,6 +92,8 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   void LostOutput(const std::string& error);
   void Sounded(const PassResult& r, const TShell& shell);
   void Present();
+  // A short note on screen (in a run that shows anything).
+  void Note(std::string text);
 
   THost& host_;
   Io& io_;
@@ -102,6 +106,9 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   long long frames_ = 0;
   bool settingsChanged_ = false;  // the options changed something this run
   bool lostOutput_ = false;
+  TToast toast_;                   // the note on screen, if any
+  plat::TBitmap toastPicture_;     // the shown picture with the note over it
+  bool toastShown_ = false;        // the last picture presented carried a note
 };
 
 }  // namespace umain

@@ -32,6 +32,7 @@ class TSdlHost : public THost {
     req.toggleMusic = w.toggleMusic;
     req.toggleEffects = w.toggleEffects;
     req.anyPress = w.anyPress;
+    req.note = w.note;
     return req;
   }
   std::int64_t NowMs() const override { return plat::SdlWindow::NowMs(); }

@@ -29,6 +29,8 @@ struct HostRequests {
   bool toggleMusic = false;    // M went down
   bool toggleEffects = false;  // N went down
   bool anyPress = false;       // any key or button went down, bound or not (ends the demo)
+  std::string note;            // what the host did by itself, for a short note on screen
+                               // ("Fullscreen", "Controller connected: ..."); empty: nothing
 };
 
 // A failure that ends the run with a one-line message and a status (see
