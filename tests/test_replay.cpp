@@ -795,7 +795,7 @@ TEST_F(ReplayFiles, ReplayWatchesOnlyAFileCheckedWhole) {
   quick.input = "space\njump\n";
   const testsupport::Outcome fromStdin = testsupport::RunProgram({"--replay", "-"}, quick);
   EXPECT_EQ(fromStdin.status, 2) << "a command line mistake";
-  EXPECT_EQ(fromStdin.err.rfind("skylance: --replay needs a file, not -\n", 0), 0u) << fromStdin.err;
+  EXPECT_EQ(fromStdin.err, "skylance: --replay needs a file, not - (see skylance --help)\n");
 
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
