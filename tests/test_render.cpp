@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/text_layout.h"
 #include "stg.engine/engine.h"
 #include "stg/bullet.h"
+#include "stg/form_img.h"
 #include "stg/catalogue.h"
 
 namespace {
@@ -245,6 +249,80 @@ TEST(FrameDrawing, WindowPictureKeepsItsLastRowAndColumn) {
   EXPECT_NE(f.window.Pixel(638, 638), 0xFF102030u);
   EXPECT_EQ(f.engine.BackLine(), 1278.0f);
   EXPECT_EQ(f.engine.CloudLine(), 1275.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Relative luminance of an sRGB colour, as contrast ratios are defined.
+double Luminance(plat::TAlphaColor c) {
+  auto lin = [](unsigned v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin((c >> 16) & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin(c & 0xFF);
+}
+
+// The contrast between a message's letters and their immediate surround
+// (the pixels within 3 of a letter pixel that are not letters), over a
+// piece of the city.
+double MessageContrast(bool outlined, float backLine) {
+  TBitmap bmp(stg::PlayfieldSize, stg::PlayfieldSize);
+  TCanvas c(bmp);
+  stg::DrawScrollLayer(c, stg::FormImg().im_back, backLine, stg::BackdropOverlap);
+  stg::DrawScrollLayer(c, stg::FormImg().im_cloud, backLine, 0.0f);
+  plat::TTextLayout msg;
+  msg.MaxSize = {stg::PlayfieldSize, stg::PlayfieldSize};
+  msg.FontSize = stg::hud::MessageFontSize;
+  msg.Color = stg::hud::MessageColor;
+  msg.HorizontalAlign = plat::TTextAlign::Center;
+  msg.VerticalAlign = plat::TTextAlign::Center;
+  msg.Text = "Stage1 Clear";
+  if (outlined) {
+    msg.OutlineWidth = stg::hud::MessageOutline;
+    msg.OutlineColor = stg::hud::MessageOutlineColor;
+  }
+  c.DrawText(msg);
+  const int n = stg::PlayfieldSize;
+  std::vector<char> letter(static_cast<std::size_t>(n * n));
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) letter[static_cast<std::size_t>(y * n + x)] = (bmp.Pixel(x, y) & 0xFFFFFF) == 0xA52A2A;
+  }
+  double inside = 0, around = 0;
+  long long ins = 0, arounds = 0;
+  for (int y = 3; y < n - 3; ++y) {
+    for (int x = 3; x < n - 3; ++x) {
+      const double l = Luminance(bmp.Pixel(x, y));
+      if (letter[static_cast<std::size_t>(y * n + x)]) {
+        inside += l;
+        ++ins;
+        continue;
+      }
+      bool near = false;
+      for (int dy = -3; dy <= 3 && !near; ++dy) {
+        for (int dx = -3; dx <= 3 && !near; ++dx) near = letter[static_cast<std::size_t>((y + dy) * n + x + dx)];
+      }
+      if (near) {
+        around += l;
+        ++arounds;
+      }
+    }
+  }
+  EXPECT_GT(ins, 200) << "the letters were found";
+  const double a = inside / static_cast<double>(ins), b = around / static_cast<double>(arounds);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The stage message keeps its words and red-brown, and reads over any part
+// of the city: at least 4.5 : 1 against what lies right around its letters,
+// where bare letters on the city fall far short.
+TEST(RenderHud, TheStageMessageReadsOverAnyPartOfTheCity) {
+  for (float line : {0.0f, 300.0f, 700.0f, 1100.0f}) {
+    SCOPED_TRACE(line);
+    EXPECT_GE(MessageContrast(true, line), 4.5);
+    EXPECT_LT(MessageContrast(false, line), 3.0);
+  }
 }
 
 }  // namespace

@@ -171,6 +171,17 @@ void TTextLayout::Render(cairo_t* cr) const {
   const float y = TopLeft.Y + AlignOffset(VerticalAlign, MaxSize.Y - h) - static_cast<float>(logical.y) / PANGO_SCALE;
 
   cairo_save(cr);
+  if (OutlineWidth > 0.0f) {
+    // The letters' outlines stroked twice as wide, so that half lies
+    // outside them; round joins keep the corners soft.
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout.get());
+    cairo_set_source_rgba(cr, ((OutlineColor >> 16) & 0xFF) / 255.0, ((OutlineColor >> 8) & 0xFF) / 255.0,
+                          (OutlineColor & 0xFF) / 255.0, ((OutlineColor >> 24) & 0xFF) / 255.0);
+    cairo_set_line_width(cr, 2.0 * OutlineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
   cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0,
                         (Color & 0xFF) / 255.0, ((Color >> 24) & 0xFF) / 255.0);
   cairo_move_to(cr, x, y);

@@ -35,6 +35,10 @@ class TTextLayout {
   TTextAlign HorizontalAlign = TTextAlign::Leading;
   TTextAlign VerticalAlign = TTextAlign::Leading;
   std::string Text;  // UTF-8
+  // An outline around every letter, drawn under it: the letters read over
+  // any ground. 0: none.
+  float OutlineWidth = 0.0f;  // pixels beyond the letters' edge
+  TAlphaColor OutlineColor = 0xFF000000;
 
   // The installed family that `family` is drawn with. Windows-era family
   // names the game asks for map onto the Debian fonts that look like them.

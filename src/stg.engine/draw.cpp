@@ -79,6 +79,15 @@ void TEngine::DoDraw(TBitmap& bmp) const {
       if (auto* s = dynamic_cast<const TImgSprite*>(&getChild(i))) s->Draw(c);
     }
 
+    // The HUD's quiet ground and frame, over the play: a bullet passing
+    // under the bar is not the bar.
+    const float barEnd = static_cast<float>(hud::BarLeft + ShipHitPoints * hud::BarPerHitPoint);
+    for (const plat::TRectF r : {plat::TRectF{0, 0, hud::ScoreWidth + 6, hud::ScoreHeight + 3},
+                                 plat::TRectF{hud::BarLeft - 4.0f, hud::BarTop - 4.0f, barEnd + 4, hud::BarBottom + 4.0f}}) {
+      c.FillRect(r, hud::HudBacking, hud::HudBackingOpacity);
+      c.DrawRectOutline({r.Left + 0.5f, r.Top + 0.5f, r.Right - 0.5f, r.Bottom - 0.5f}, hud::HudFrame, 1.0f, 0.8f);
+    }
+
     TTextLayout score;
     score.TopLeft = {0, 0};
     score.MaxSize = {hud::ScoreWidth, hud::ScoreHeight};
@@ -105,6 +114,8 @@ void TEngine::DoDraw(TBitmap& bmp) const {
     msg.HorizontalAlign = TTextAlign::Center;
     msg.VerticalAlign = TTextAlign::Center;
     msg.Text = FPrintString;
+    msg.OutlineWidth = hud::MessageOutline;
+    msg.OutlineColor = hud::MessageOutlineColor;
     TCanvas c(FTmpBmp);
     c.DrawText(msg);
   }

@@ -48,7 +48,12 @@ inline constexpr int BarBottom = 15;                   //   pixels long per hit 
 inline constexpr int BarPerHitPoint = 20;
 inline constexpr float BarOpacity = 0.7f;
 inline constexpr float MessageFontSize = 30;              // the stage message, centred
-inline constexpr plat::TAlphaColor MessageColor = 0xFFA52A2A;  //   on the playfield
+inline constexpr plat::TAlphaColor MessageColor = 0xFFA52A2A;  //   on the playfield,
+inline constexpr float MessageOutline = 3;                     //   in a pale outline: the red-brown
+inline constexpr plat::TAlphaColor MessageOutlineColor = 0xFFFFF3E0;  // reads over any of the city
+inline constexpr plat::TAlphaColor HudBacking = 0xFF000814;  // the score's and the bar's ground,
+inline constexpr float HudBackingOpacity = 0.62f;            //   so the HUD reads apart from the play
+inline constexpr plat::TAlphaColor HudFrame = 0xFF3A6EA5;
 }  // namespace hud
 
 // "Score " and the score right-aligned in 9 characters (only the last 9
