@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "UMain/files/scores.h"
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/overlay.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
+#include "support/autopilot.h"
 #include "support/pixels.h"
 
 namespace {
@@ -476,6 +478,67 @@ TEST(ShellPicture, TitleLeavesTheLastRowAndColumnBlack) {
   for (int i = 0; i < 640; i += 7) {
     EXPECT_EQ(pic.Pixel(639, i), 0xFF000000u) << i;
     EXPECT_EQ(pic.Pixel(i, 639), 0xFF000000u) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Settings in memory with the screen shake on or off.
+class ShakeSetting : public umain::TSettingsAccess {
+ public:
+  explicit ShakeSetting(bool on) { s_.display.screenShake = on; }
+  const umain::Settings& Current() const override { return s_; }
+  void Change(const umain::Settings& now) override { s_ = now; }
+  void Keep() override {}
+
+ private:
+  umain::Settings s_;
+};
+
+// Whether two pictures hold the same pixels.
+bool Same(const plat::TBitmap& a, const plat::TBitmap& b) {
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// A hit on the ship is felt in the picture only: the view shakes (unless
+// the player turned it off) and the ship flashes, for a few frames; the
+// game's own picture and state are as they would be without.
+TEST(ShellHit, AHitShakesTheViewAndFlashesTheShipInThePictureOnly) {
+  for (bool shake : {true, false}) {
+    SCOPED_TRACE(shake ? "shake on" : "shake off");
+    ShakeSetting setting(shake);
+    std::int64_t now = 1000;
+    umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
+    shell.Start();
+    now += 20;
+    ASSERT_TRUE(shell.Pass(now, Keys({Key::Space})).started);
+    // Into the enemies' fire until the first hit.
+    int hitFrame = 0;
+    for (int i = 0; i < 3000 && hitFrame == 0; ++i) {
+      now += 20;
+      const PassResult r = shell.Pass(now, testsupport::IntoFire(*shell.Form().engine(), i));
+      for (stg::SoundEvent e : r.sounds.Events()) {
+        if (e == stg::SoundEvent::ShipHit) hitFrame = shell.Form().GameFrame();
+      }
+    }
+    ASSERT_GT(hitFrame, 0) << "the ship was never hit";
+    ASSERT_FALSE(Same(shell.Picture(), shell.Form().Picture())) << "the hit's own frame: the ship flashes";
+    now += 20;
+    shell.Pass(now, {});
+    // One frame on the flash blinks off: what differs is the shake alone.
+    EXPECT_EQ(Same(shell.Picture(), shell.Form().Picture()), !shake);
+    for (int i = 0; i < 12; ++i) {
+      now += 20;
+      shell.Pass(now, {});
+    }
+    EXPECT_TRUE(Same(shell.Picture(), shell.Form().Picture())) << "gone a dozen frames later";
   }
 }
 

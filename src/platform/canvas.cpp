@@ -259,6 +259,20 @@ void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF
   cairo_restore(cr_);
 }
 
+void TCanvas::FillGlow(TPointF centre, float radius, TAlphaColor color, float opacity) {
+  if (radius <= 0 || opacity <= 0) return;
+  const double r = ((color >> 16) & 0xFF) / 255.0, g = ((color >> 8) & 0xFF) / 255.0, b = (color & 0xFF) / 255.0;
+  cairo_pattern_t* glow = cairo_pattern_create_radial(centre.X, centre.Y, 0, centre.X, centre.Y, radius);
+  cairo_pattern_add_color_stop_rgba(glow, 0, r, g, b, opacity);
+  cairo_pattern_add_color_stop_rgba(glow, 1, r, g, b, 0);
+  cairo_save(cr_);
+  cairo_set_source(cr_, glow);
+  cairo_arc(cr_, centre.X, centre.Y, radius, 0, 2 * 3.14159265358979323846);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+  cairo_pattern_destroy(glow);
+}
+
 void TCanvas::DrawText(const TTextLayout& layout) {
   layout.Render(cr_);
 }

@@ -29,6 +29,9 @@ class TCanvas {
   void DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                   bool highSpeed);
   void DrawText(const TTextLayout& layout);
+  // A soft round glow of `color`: full `opacity` at `centre`, fading to
+  // nothing at `radius`.
+  void FillGlow(TPointF centre, float radius, TAlphaColor color, float opacity);
 
  private:
   bool TryCopyRows(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity);

@@ -221,4 +221,18 @@ void ComposeTitle(const plat::TBitmap& title, const ScoreTable& table, const Las
   }
 }
 
+void ComposeHit(const plat::TBitmap& game, const HitLook& look, plat::TBitmap& out) {
+  if (out.Width() != game.Width() || out.Height() != game.Height()) out = plat::TBitmap(game.Width(), game.Height());
+  TCanvas c(out);
+  const float w = static_cast<float>(game.Width()), h = static_cast<float>(game.Height());
+  if (look.dx != 0 || look.dy != 0) c.FillRect({0, 0, w, h}, 0xFF000000, 1.0f);
+  c.DrawBitmap(game, {0, 0, w, h}, {look.dx, look.dy, w + look.dx, h + look.dy}, 1.0f, true);
+  if (look.flash > 0) {
+    const plat::TRectF s = look.ship.Offset({look.dx, look.dy});
+    c.FillGlow({(s.Left + s.Right) / 2, (s.Top + s.Bottom) / 2}, (s.Right - s.Left) * 0.75f, 0xFFFFFFFF,
+               0.85f * look.flash);
+  }
+  if (look.burst > 0) c.FillRect({0, 0, w, h}, 0xFFFFF4E0, 0.5f * look.burst);
+}
+
 }  // namespace umain

@@ -34,6 +34,18 @@ void ComposeBanner(const plat::TBitmap& picture, const char* word, plat::TBitmap
 // playfield, in the lettering of the in-game score.
 void ComposeGameOver(const plat::TBitmap& game, std::int32_t score, plat::TBitmap& out);
 
+// How a hit on the ship shows, some frames after it: the view moved by
+// (dx, dy), a white glow of `flash` (0..1) over `ship` (the ship's box), and
+// a white veil of `burst` (0..1) over the whole field.
+struct HitLook {
+  float dx = 0, dy = 0;
+  float flash = 0;
+  plat::TRectF ship;
+  float burst = 0;
+};
+// `out` becomes `game` as `look` shows it.
+void ComposeHit(const plat::TBitmap& game, const HitLook& look, plat::TBitmap& out);
+
 // `out` becomes the title picture with the score table over its lower half,
 // in the lettering of the in-game score, and, when `last` holds a finished
 // game, its result between the name and "Press Space", its row of the table
