@@ -692,3 +692,26 @@ TEST_F(WavRecorder, ErrorsNameTheFileAndTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new game's two fanfares take turns: the stage's starts only once the
+// game-start one has ended, never over it, and it does start.
+TEST(SoundBoard, TheStageFanfareWaitsForTheGameStartOne) {
+  Rig rig;
+  rig.Pass();
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  const int start = rig.board.EffectOf(SoundEvent::GameStart), stage = rig.board.EffectOf(SoundEvent::Stage);
+  bool stageReported = false, stageHeard = false;
+  for (int pass = 0; pass < 250 && !stageHeard; ++pass) {
+    const PassResult r = rig.Pass();
+    stageReported = stageReported || Has(r, SoundEvent::Stage);
+    const bool both = rig.board.Audio().Voices(start) > 0 && rig.board.Audio().Voices(stage) > 0;
+    EXPECT_FALSE(both) << "both fanfares at pass " << pass;
+    stageHeard = rig.board.Audio().Voices(stage) > 0;
+  }
+  EXPECT_TRUE(stageReported);
+  EXPECT_TRUE(stageHeard) << "the stage fanfare never came";
+}
+
+}  // namespace

@@ -50,6 +50,9 @@ TSoundBoard::TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool
     const std::string name = stg::SoundName(static_cast<SoundEvent>(i));
     effects_[static_cast<std::size_t>(i)] = audio_.LoadEffect(name + ".wav", Embedded(name, ".wav"), kRules[i]);
   }
+  const std::string start = stg::SoundName(SoundEvent::GameStart);
+  const plat::WavPcm fanfare = plat::ParseWav(Embedded(start, ".wav"), start + ".wav");
+  gameStartMs_ = fanfare.rate > 0 ? static_cast<int>(static_cast<std::int64_t>(fanfare.Frames()) * 1000 / fanfare.rate) : 0;
   title_ = audio_.LoadMusic("title.ogg", Embedded("title", ".ogg"), kMusicGain);
   for (std::size_t i = 0; i < stages_.size(); ++i) {
     const std::string name = "stage" + std::to_string(i + 1);
@@ -70,7 +73,22 @@ int TSoundBoard::StageTrack(int stage) const {
 std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TShell& shell) {
   const TForm1& form = shell.Form();
   if (!r.done) return std::nullopt;
-  for (const SoundEvent e : r.sounds.Events()) audio_.Play(EffectOf(e));
+  for (const SoundEvent e : r.sounds.Events()) {
+    // The stage's fanfare waits for the game's to end rather than play
+    // over it: a new game sounds one, then the other.
+    if (e == SoundEvent::Stage && gameStartLeftMs_ > 0) {
+      stageWaits_ = true;
+      continue;
+    }
+    audio_.Play(EffectOf(e));
+    if (e == SoundEvent::GameStart) gameStartLeftMs_ = gameStartMs_;
+  }
+  gameStartLeftMs_ = std::max(0, gameStartLeftMs_ - kFrameIntervalMs);
+  if (stageWaits_ && gameStartLeftMs_ == 0 && form.engine()) {
+    stageWaits_ = false;
+    audio_.Play(EffectOf(SoundEvent::Stage));
+  }
+  if (!form.engine()) stageWaits_ = false;
   if (r.gameOver) {
     audio_.SetMusicDim(false);
     audio_.FadeOutMusic(kGameOverFadeMs);

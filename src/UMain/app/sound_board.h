@@ -66,6 +66,9 @@ class TSoundBoard {
   std::array<int, 3> stages_{};        // track ids of stage1..3
   bool musicOn_ = true, effectsOn_ = true;
   int effectsVolume_ = 0;              // as last set, percent
+  int gameStartMs_ = 0;                // the game-start fanfare's length
+  int gameStartLeftMs_ = 0;            // ...still to play
+  bool stageWaits_ = false;            // the stage fanfare waits for it to end
   int titleWaitMs_ = 0;                // after a game over: time left before the title music
   std::vector<std::int16_t> pass_;     // one pass's mix
 };
