@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "support/folder_test.h"
 #include "support/pixels.h"
 #include "support/run_program.h"
 #include "support/text_files.h"
@@ -41,21 +42,9 @@ std::string Shown(const Args& args) {
   return s;
 }
 
-class Headless : public ::testing::Test {
+class Headless : public testsupport::FolderTest {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("skylance_headless_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
+  Headless() : FolderTest("headless") {}
 
   // Runs the program with `args`, `stdinText` on its standard input.
   static Outcome Exec(const Args& args, const std::string& stdinText = "") {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/charset.h"
 #include "platform/canvas.h"
 #include "platform/printable.h"
 #include "platform/text_layout.h"
@@ -19,16 +20,7 @@ using plat::TCanvas;
 using plat::TTextAlign;
 using plat::TTextLayout;
 
-// Messages show outside text as `charset` says while this lives, whatever
-// the environment's locale is.
-class ShownCharsetFor {
- public:
-  explicit ShownCharsetFor(plat::Charset charset) : was_(plat::ShownCharset()) { plat::SetShownCharset(charset); }
-  ~ShownCharsetFor() { plat::SetShownCharset(was_); }
-
- private:
-  plat::Charset was_;
-};
+using testsupport::ShownCharsetFor;
 
 std::uint32_t Red(std::uint32_t argb) { return (argb >> 16) & 0xFF; }
 std::uint32_t Alpha(std::uint32_t argb) { return argb >> 24; }

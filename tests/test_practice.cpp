@@ -17,6 +17,7 @@
 #include "UMain/screens/screen.h"
 #include "UMain/screens/title_screen.h"
 #include "stg.engine/engine.h"
+#include "support/folder_test.h"
 #include "support/run_program.h"
 #include "support/text_files.h"
 
@@ -333,19 +334,9 @@ TEST(PracticeScores, PathsBesideTheMainTable) {
   for (const Case& c : cases) EXPECT_EQ(umain::PracticeScoresPath(c.main, 2), c.practice2) << c.main;
 }
 
-class PracticeFiles : public ::testing::Test {
+class PracticeFiles : public testsupport::FolderTest {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("skylance_practice_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
+  PracticeFiles() : FolderTest("practice") {}
   static testsupport::Outcome Exec(const std::vector<std::string>& args) { return testsupport::RunProgram(args, {}); }
 };
 

@@ -11,6 +11,7 @@
 #include "UMain/app/run.h"
 #include "UMain/files/settings.h"
 #include "platform/printable.h"
+#include "support/charset.h"
 #include "support/text_files.h"
 
 namespace {
@@ -45,15 +46,7 @@ class SettingsTest : public ::testing::Test {
   }
 };
 
-// Messages show outside text as `charset` says while this lives.
-class ShownCharsetFor {
- public:
-  explicit ShownCharsetFor(plat::Charset charset) : was_(plat::ShownCharset()) { plat::SetShownCharset(charset); }
-  ~ShownCharsetFor() { plat::SetShownCharset(was_); }
-
- private:
-  plat::Charset was_;
-};
+using testsupport::ShownCharsetFor;
 
 int Code(const char* name) {
   const std::optional<int> c = plat::ScancodeNamed(name);
