@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "support/charset.h"
 #include "platform/canvas.h"
 #include "platform/printable.h"
 #include "platform/text_layout.h"
+#include "support/charset.h"
 
 namespace {
 
