@@ -140,9 +140,10 @@ void TShellLoop::SaveScreenshotKey() {
 }
 
 void TShellLoop::Change(const Settings& now) {
+  const Settings before = *setup_.settings;
   *setup_.settings = now;
   settingsChanged_ = true;
-  host_.ApplySettings(now);
+  host_.ApplySettings(before, now);
   if (sound_) sound_->SetVolumes(now.audio);
 }
 
@@ -207,6 +208,8 @@ void TShellLoop::Run() {
       Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
     }
     if (!req.note.empty()) Note(req.note);
+    // The options show the window as it is, F11 and resizing included.
+    if (setup_.settings) host_.KeepDisplay(setup_.settings->display);
     beat.input = host_.Input();
     beat.now = host_.NowMs();
     beat.fastForward = host_.Held(plat::Action::FastForward);

@@ -56,10 +56,10 @@ class TSdlHost : public THost {
     display.windowHeight = window_.WindowedHeight();
     if (window_.Fullscreen() != startedFullscreen_) display.fullscreen = window_.Fullscreen();
   }
-  void ApplySettings(const Settings& s) override {
-    window_.SetFullscreen(s.display.fullscreen);
-    window_.SetScale(ScaleOf(s.display.scale));
-    window_.SetKeys(s.keys);
+  void ApplySettings(const Settings& before, const Settings& now) override {
+    if (now.display.fullscreen != before.display.fullscreen) window_.SetFullscreen(now.display.fullscreen);
+    if (now.display.scale != before.display.scale) window_.SetScale(ScaleOf(now.display.scale));
+    if (now.keys != before.keys) window_.SetKeys(now.keys);
   }
   // The sound card, or silence (after one warning) when there is none.
   std::unique_ptr<TSoundBoard> OpenSound() override {

@@ -75,8 +75,10 @@ class THost {
   virtual void SoundPassDone(TSoundBoard&) {}
   // Writes into `display` how the player left the window, to be remembered.
   virtual void KeepDisplay(DisplaySettings&) const {}
-  // The options changed the settings: the window takes them at once.
-  virtual void ApplySettings(const Settings&) {}
+  // The options changed the settings from `before` to `now`: the window
+  // takes what changed at once (and only that: F11 may have changed the
+  // window since the options last looked).
+  virtual void ApplySettings(const Settings& /*before*/, const Settings& /*now*/) {}
 };
 
 }  // namespace umain
