@@ -218,6 +218,11 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
   return out;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::optional<std::string> MakeFolder(const std::string& path, mode_t mode) {
   if (path.empty()) return "cannot create a folder with an empty name";
   auto isFolder = [](const std::string& p) {
@@ -238,6 +243,17 @@ std::optional<std::string> MakeFolder(const std::string& path, mode_t mode) {
   return std::nullopt;
 }
 
+namespace {
+
+// Makes the folder `path` lies in (with 0700), when it names one.
+std::optional<std::string> MakeFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (folder == "." || folder == "/") return std::nullopt;
+  return MakeFolder(folder);
+}
+
+}  // namespace
+
 std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // A file that is a link to another (a player's dotfiles folder, say) stays
   // a link: the file it points to is the one replaced, or made when the
@@ -252,7 +268,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
     return "cannot write " + path + ": not a regular file";
   }
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return "cannot write " + path + ": " + Reason(EISDIR);
 
@@ -302,10 +318,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
 }
 
 std::optional<std::string> SaveFile(const std::string& path, std::string_view bytes) {
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = MakeFolder(path.substr(0, slash))) return err;
-  }
+  if (auto err = MakeFolderOf(path)) return err;
   return WriteFileAtomically(path, bytes);
 }
 
@@ -345,12 +358,9 @@ MovedAside MoveAside(const std::string& path) {
 
 FileLock::FileLock(const std::string& path, int waitMs) {
   const std::string lockPath = path + ".lock";
-  const std::size_t slash = lockPath.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (auto err = MakeFolder(lockPath.substr(0, slash))) {
-      error_ = *err;
-      return;
-    }
+  if (auto err = MakeFolderOf(lockPath)) {
+    error_ = *err;
+    return;
   }
   int fd;
   do {

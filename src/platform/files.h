@@ -50,6 +50,9 @@ std::string PicturesDir(const Environment& env = ProcessEnvironment());
 // read as data only: nothing in it is ever run.
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::optional<std::string>& home);
 
+// The folder `path` lies in: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path);
+
 // Creates `path` and any missing parents with `mode` (before the umask);
 // folders that exist already are left as they are. Returns the error, e.g.
 // "cannot create folder /x/y: Not a directory", or nothing.

@@ -32,6 +32,11 @@ Charset CharsetOfEnvironment();
 
 std::string Printable(std::string_view text, std::size_t maxBytes = kShownBytes);
 
+// A file name (or a line holding one) shown whole, as Printable shows it: a
+// name is not junk to be cut short, but its control bytes stay inert.
+inline constexpr std::size_t kShownNameBytes = 4096;
+inline std::string PrintableName(std::string_view name) { return Printable(name, kShownNameBytes); }
+
 // Printable text between double quotes, for a message that names what it
 // refused: a quote or backslash inside is escaped with a backslash, so the
 // quoted text ends where it seems to and a "\x1b" typed out reads apart

@@ -131,7 +131,7 @@ int RunHeadless(const Options& o, Io& io) {
         throw RunError{3, *err};
       }
       // Standard output may be carrying the recording.
-      std::fprintf(o.record == "-" ? stderr : stdout, "%s\n", plat::Printable(io.verifier->Summary(), 4096).c_str());
+      std::fprintf(o.record == "-" ? stderr : stdout, "%s\n", plat::PrintableName(io.verifier->Summary()).c_str());
     }
   }
   // A screenshot asked for and never taken is a failed run, not a quiet one.

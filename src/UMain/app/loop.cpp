@@ -133,7 +133,7 @@ void TShellLoop::SaveScreenshotKey() {
     // Standard output may be carrying the trace.
     // The folder comes from the environment: shown inert, like any name.
     std::fprintf(setup_.traceOnStdout ? stderr : stdout, "screenshot saved: %s\n",
-                 plat::Printable(*path, 4096).c_str());
+                 plat::PrintableName(*path).c_str());
     Note("Screenshot saved: " + plat::Printable(path->substr(path->rfind('/') + 1), 80));
     std::fflush(stdout);
   }

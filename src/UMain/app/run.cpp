@@ -16,13 +16,9 @@ namespace umain {
 
 namespace {
 
-// A file name in a message: whole, with control bytes shown escaped.
-std::string Shown(const std::string& path) { return plat::Printable(path, 4096); }
+using plat::FolderOf;
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string Shown(const std::string& path) { return plat::PrintableName(path); }
 
 // Whether a file can be made in `folder`: tried for real, as a permission
 // check says yes to root where a read-only or virtual file system says no.
@@ -75,6 +71,7 @@ void CheckOutputs(const std::vector<Output>& outputs) {
 // What a path names: the file itself when it is there, else where it would be.
 struct FileIdentity {
   bool exists = false;
+  bool device = false;  // a character or block device (/dev/null): several outputs may share it
   dev_t dev = 0;
   ino_t ino = 0;
   std::string resolved;
@@ -88,6 +85,7 @@ FileIdentity Identify(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     id.exists = true;
+    id.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
     id.dev = st.st_dev;
     id.ino = st.st_ino;
     return id;
@@ -117,9 +115,7 @@ void CheckDistinct(const Options& o) {
   std::vector<FileIdentity> ids;
   for (const auto& [option, path] : named) ids.push_back(Identify(path));
   for (std::size_t i = 0; i < named.size(); ++i) {
-    struct stat st {};
-    const bool device = ::stat(named[i].second.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
-    for (std::size_t j = 0; j < i && !device; ++j) {
+    for (std::size_t j = 0; j < i && !ids[i].device; ++j) {
       if (!(ids[i] == ids[j])) continue;
       // Two screenshots at one name: the later one wins, as asked.
       if (named[i].first == std::string_view("--screenshot") && named[j].first == named[i].first) continue;
