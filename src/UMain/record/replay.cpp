@@ -402,12 +402,20 @@ std::optional<std::string> VerifyScoreHeader(const std::string& firstLine, const
 // Long games make long recordings; past this a file is not one of ours.
 constexpr std::size_t kKeptReplayLimit = std::size_t{64} << 20;  // bytes
 
+namespace {
+
+// A kept replay as written: the score line ClaimedScore reads, then the game.
+std::string KeptText(int score, const std::string& text) {
+  return std::string(kScorePrefix).append(std::to_string(score)).append("\n").append(text);
+}
+
+}  // namespace
+
 std::optional<std::string> KeepPracticeReplay(const std::string& dataDir, const std::string& text, int score,
                                               int stage) {
   const std::string folder = dataDir + "/replays";
   if (auto err = plat::MakeFolder(folder)) return err;
-  return plat::WriteFileAtomically(folder + "/" + PracticeReplayName(stage),
-                                   std::string("# score ").append(std::to_string(score)).append("\n").append(text));
+  return plat::WriteFileAtomically(folder + "/" + PracticeReplayName(stage), KeptText(score, text));
 }
 
 std::string PracticeReplayName(int stage) { return std::string("practice-").append(std::to_string(stage)).append(".txt"); }
@@ -415,7 +423,7 @@ std::string PracticeReplayName(int stage) { return std::string("practice-").appe
 std::optional<std::string> KeepReplay(const std::string& dataDir, const std::string& text, int score) {
   const std::string folder = dataDir + "/replays";
   if (auto err = plat::MakeFolder(folder)) return err;
-  const std::string kept = "# score " + std::to_string(score) + "\n" + text;
+  const std::string kept = KeptText(score, text);
   std::optional<std::string> firstError = plat::WriteFileAtomically(folder + "/last.txt", kept);
 
   const std::string bestPath = folder + "/best.txt";

@@ -39,8 +39,7 @@ class TDemoScreen : public TScreen {
       // beat.
       shell.Form().ForgetHeld(beat.input);
       shell.Pop();
-      r.passOn = true;
-      return r;
+      return HandedOn();
     }
     std::optional<plat::InputSnapshot> next;
     try {

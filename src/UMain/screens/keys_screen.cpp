@@ -73,9 +73,7 @@ class TKeysScreen : public TScreen {
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
     if (overPause_ && !waiting_ && beat.input.Held(Key::Quit)) {
       shell.Pop();
-      PassResult r = NotDue();
-      r.passOn = true;
-      return r;
+      return HandedOn();
     }
     const std::optional<InputSnapshot> held = shell.BeginPass(beat);
     if (!held) return NotDue();

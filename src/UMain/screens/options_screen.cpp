@@ -83,9 +83,7 @@ class TOptionsScreen : public TScreen {
     if (overPause_ && beat.input.Held(Key::Quit)) {
       access_.Keep();
       shell.Pop();
-      PassResult r = NotDue();
-      r.passOn = true;
-      return r;
+      return HandedOn();
     }
     if (!shell.BeginPass(beat)) return NotDue();
     PassResult r;

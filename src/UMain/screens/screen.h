@@ -35,6 +35,14 @@ inline PassResult NotDue() {
   return r;
 }
 
+// What a screen's beat gives back when it has left and the screen now on
+// top is to take the same beat (PassResult::passOn).
+inline PassResult HandedOn() {
+  PassResult r = NotDue();
+  r.passOn = true;
+  return r;
+}
+
 // One beat of the loop, as a screen sees it.
 struct Beat {
   std::int64_t now = 0;
