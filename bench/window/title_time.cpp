@@ -16,6 +16,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,15 +203,34 @@ void SendDelete(Display* d, Window w) {
 
 struct Run {
   double mapped = 0, title = 0, closed = 0;
+  double cpu = 0;  // ms of CPU, every thread, from start to the title seen
   int status = 0;
 };
+
+double CpuMs(const rusage& ru) {
+  return (static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// Kills the child and returns the CPU time it had used: stopped where it
+// stands, the count is that of reaching this moment.
+double KillForCpu(pid_t pid) {
+  kill(pid, SIGKILL);
+  int st = 0;
+  rusage ru{};
+  wait4(pid, &st, 0, &ru);
+  return CpuMs(ru);
+}
 
 // A start whose window never appeared: SDL 2 runs on its offscreen driver
 // when the X server refuses its connection, which a busy Xvfb now and then
 // does. Such a start is made again rather than counted.
 struct NoWindow {};
 
-std::optional<Run> WindowRun(Display* d, const std::string& game, const std::vector<Point>& pts) {
+// A start watched to its title. With `cpu`, the game is stopped the moment
+// its title is seen and its CPU time to that moment counted; otherwise its
+// window is closed and the time to its exit counted.
+std::optional<Run> WindowRun(Display* d, const std::string& game, const std::vector<Point>& pts, bool cpu) {
   constexpr int kTimeoutMs = 30000;
   constexpr int kNoWindowMs = 15000;
   Run r;
@@ -245,6 +265,10 @@ std::optional<Run> WindowRun(Display* d, const std::string& game, const std::vec
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   r.title = MsSince(t0);
+  if (cpu) {
+    r.cpu = KillForCpu(pid);
+    return r;
+  }
 
   const auto tClose = Clock::now();
   SendDelete(d, shown->window);
@@ -284,17 +308,18 @@ int main(int argc, char** argv) {
   }
   const std::string png = std::string(dir) + "/title.png";
 
-  std::vector<double> headless;
+  std::vector<double> headless, headlessCpu;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
     const pid_t pid = Spawn({game, "--headless", "--frames", "0", "--screenshot", "0:" + png});
-    const auto st = WaitExit(pid, 30000);
-    if (!st || *st != 0) {
+    int st = 0;
+    rusage ru{};
+    if (wait4(pid, &st, 0, &ru) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
       std::fprintf(stderr, "title_time: the headless run failed\n");
-      if (!st) Kill(pid);
       return 1;
     }
     headless.push_back(MsSince(t0));
+    headlessCpu.push_back(CpuMs(ru));
   }
   const std::vector<Point> pts = TitlePoints(png);
   unlink(png.c_str());
@@ -313,13 +338,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(IgnoreXError);
-  std::vector<double> mapped, title, closed;
+  std::vector<double> mapped, title, closed, cpu, cpuTitle;
   int badStatus = 0;
   int restarts = 0;
-  for (int i = 0; i < runs; ++i) {
+  // Starts alternate: one closed by its window, one stopped for its CPU.
+  for (int i = 0; i < 2 * runs; ++i) {
+    const bool forCpu = i % 2 == 1;
     std::optional<Run> r;
     try {
-      r = WindowRun(d, game, pts);
+      r = WindowRun(d, game, pts, forCpu);
     } catch (const NoWindow&) {
       if (++restarts <= 2) {
         std::fprintf(stderr, "title_time: started again\n");
@@ -331,9 +358,14 @@ int main(int argc, char** argv) {
       XCloseDisplay(d);
       return 1;
     }
-    mapped.push_back(r->mapped);
-    title.push_back(r->title);
-    closed.push_back(r->closed);
+    if (forCpu) {
+      cpu.push_back(r->cpu);
+      cpuTitle.push_back(r->title);
+    } else {
+      mapped.push_back(r->mapped);
+      title.push_back(r->title);
+      closed.push_back(r->closed);
+    }
     if (r->status != 0) badStatus = r->status;
     // Let the X server forget the last window before the next start.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -346,9 +378,13 @@ int main(int argc, char** argv) {
   };
   std::printf("Time to the first title picture, median of %d runs:\n", runs);
   line("headless: start to title PNG saved, exited", headless);
+  line("headless: CPU of that run, every thread", headlessCpu);
   line("window: start to its first window mapped", mapped);
   line("window: start to title visible", title);
+  line("window: CPU from start to title visible", cpu);
+  line("window: (wall time of those runs)", cpuTitle);
   line("window: close to process exit", closed);
+  std::printf("  aim: CPU to the title at most 100 ms, wall at most 150 ms on a quiet machine\n");
   if (badStatus) {
     std::printf("  the game exited with status %d after its window was closed\n", badStatus);
     return 1;

@@ -196,6 +196,11 @@ constexpr Uint32 kFullscreenFlag = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
 }  // namespace
 
+void PrepareWindowProcess() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>()) {
   impl_->pictureSize = setup.pictureSize;
   impl_->scale = setup.scale;

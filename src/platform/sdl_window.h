@@ -55,6 +55,15 @@ struct WindowRequests {
   std::string note;            // what the window did by itself, worth a word on screen
 };
 
+// Readies the process for a window; call it before the program starts a
+// thread of its own, so that threads may decode while the window is made.
+// With no session bus to join, the D-Bus library that SDL starts would fork
+// a helper to launch one: a fork while another thread holds a lock (the
+// allocator's, fontconfig's) can leave that helper stuck on it for good, and
+// a bus launched for one game serves nobody. Such a process is told there is
+// no bus; a bus the desktop gives is used as before.
+void PrepareWindowProcess();
+
 class SdlWindow {
  public:
   // Throws PlatformError (one line) when the display, window or renderer

@@ -8,7 +8,10 @@
 #   - SIGTERM and SIGINT close it as its close button does: status 0 and the
 #     window's size written to the settings file;
 #   - the X server killed under it ends it with one line and status 1, no
-#     crash and no sanitizer report.
+#     crash and no sanitizer report;
+#   - on a desktop with no session bus it starts no program of its own on
+#     the way to its title (a bus launcher forked while the pictures decode
+#     on other threads could hang on a lock they held).
 #
 # usage: window_faults.sh SKYLANCE XSHOT OUTDIR
 
@@ -38,6 +41,19 @@ picture_at_800x640() {
 }
 
 start_wm
+
+# --- No bus launched at start --------------------------------------------------
+# The D-Bus library looks for its launcher on PATH; this one only says it ran.
+mkdir -p "$OUT/bin"
+rm -f "$OUT/launcher_ran"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$OUT/launcher_ran" >"$OUT/bin/dbus-launch"
+chmod +x "$OUT/bin/dbus-launch"
+PATH=$OUT/bin:$PATH DBUS_SESSION_BUS_ADDRESS='' start_focused
+wait_for 10 passes_reach 10 || fail "the game does not run its passes"
+[ ! -e "$OUT/launcher_ran" ] || fail "the game started a session bus launcher on its way to the title"
+kill -s TERM "$GAME_PID"
+ended_within 20
+say "with no session bus the game starts no bus launcher"
 
 # --- Minimised and restored ---------------------------------------------------
 start_focused

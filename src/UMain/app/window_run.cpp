@@ -95,8 +95,10 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   setup.height = settings.display.windowHeight;
   setup.keys = settings.keys;
   setup.presenter = o.presenter;
-  plat::SdlWindow window(setup);
+  // The pictures and fonts decode while SDL starts and makes the window.
+  plat::PrepareWindowProcess();
   std::future<void> loading = startLoading();
+  plat::SdlWindow window(setup);
   if (!configDir.empty()) {
     std::string err;
     window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
