@@ -141,7 +141,7 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
        "music_volume = 1e300\n"
        "effects_volume = 2026-01-01\n",
        {"2: display.fullscreen must be true or false, not an integer",
-        "3: display.scale must be \"smooth\" or \"sharp\", not an integer",
+        "3: display.scale must be \"smooth\", \"sharp\" or \"pixel\", not an integer",
         "4: display.window_width must be a whole number from 160 to 16384, not a string",
         "7: audio.music must be true or false, not a string",
         "8: audio.music_volume must be a whole number from 0 to 100, not a floating-point number",
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
        "effects = false\n",
        {"2: display.window_width must be from 160 to 16384, not 99999999999",
         "3: display.window_height must be from 160 to 16384, not -640",
-        "4: display.scale must be \"smooth\" or \"sharp\", not \"blurry\"",
+        "4: display.scale must be \"smooth\", \"sharp\" or \"pixel\", not \"blurry\"",
         "6: audio.music_volume must be from 0 to 100, not -1",
         "7: audio.effects_volume must be from 0 to 100, not 101"},
        [](Settings& s) { s.audio.effects = false; }},
@@ -278,7 +278,9 @@ TEST_F(SettingsTest, TextReadsBackToEqualSettings) {
   }
   ASSERT_GT(KeysOf(custom, Action::Screenshot).size(), 200u);
 
-  for (const Settings& s : {Settings{}, custom}) {
+  Settings pixel;
+  pixel.display.scale = ScaleMode::Pixel;
+  for (const Settings& s : {Settings{}, custom, pixel}) {
     Put(umain::SettingsText(s));
     const SettingsLoad l = LoadSettings(path);
     EXPECT_EQ(Joined(l.warnings), "");

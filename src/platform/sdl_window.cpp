@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/sdl_input.h"
+#include "platform/sharp_scale.h"
 #include "platform/stale_keys.h"
 #include "platform/warn.h"
 
@@ -29,6 +30,11 @@ struct SdlWindow::Impl {
   // The accelerated presenter's; both null with the software presenter.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // The accelerated presenter's `Sharp`: the picture at the whole multiple
+  // above the window's square, made as it is first needed.
+  SDL_Texture* bigTexture = nullptr;
+  int bigSide = 0;
+  TSharpScaler sharp;  // the software presenter's `Sharp`
   std::unique_ptr<SdlJoystick> joystick;
   int pictureSize = 0;
   ScaleMode scale = ScaleMode::Smooth;
@@ -44,6 +50,7 @@ struct SdlWindow::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     joystick.reset();
+    if (bigTexture) SDL_DestroyTexture(bigTexture);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -407,28 +414,30 @@ InputSnapshot SdlWindow::Input() {
 
 namespace {
 
-// The square the picture fills in a `w` x `h` output, and whether it is a
-// whole multiple drawn with nearest-pixel sampling.
+// The square the picture fills in a `w` x `h` output, and how it gets there.
 struct Placement {
   SDL_Rect square;
-  bool sharp;
+  enum How { Linear, Nearest, Crisp } how;  // Crisp: TSharpScaler's way
 };
 
 Placement Place(int w, int h, int size, ScaleMode scale) {
   int side = std::min(w, h);
-  bool sharp = false;
-  if (scale == ScaleMode::Sharp && side >= size) {
+  Placement::How how = side == size ? Placement::Nearest : Placement::Linear;
+  if (scale == ScaleMode::Pixel && side >= size) {
     side = side / size * size;
-    sharp = true;
+    how = Placement::Nearest;
+  } else if (scale == ScaleMode::Sharp && side > 0) {
+    // A whole multiple needs no seams: nearest pixels alone are the same.
+    how = side % size == 0 ? Placement::Nearest : Placement::Crisp;
   }
-  return {{(w - side) / 2, (h - side) / 2, side, side}, sharp};
+  return {{(w - side) / 2, (h - side) / 2, side, side}, how};
 }
 
 // Scales `picture` into the window surface with Cairo (pixman's SIMD paths):
 // only the square is drawn each time; the black around it when the window
 // asks for a full repaint. False, with SDL's error set, when the picture
 // did not reach the screen.
-bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scale, bool full) {
+bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scale, bool full, TSharpScaler& sharp) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return false;
   // A window with no inside (minimised, say, on some systems) has nothing to
@@ -457,22 +466,29 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
   }
-  cairo_rectangle(cr, p.square.x, p.square.y, p.square.w, p.square.h);
-  cairo_clip(cr);
-  cairo_translate(cr, p.square.x, p.square.y);
-  const double k = static_cast<double>(p.square.w) / picture.Width();
-  cairo_scale(cr, k, k);
-  cairo_set_source_surface(cr, picture.Surface(), 0, 0);
-  cairo_pattern_t* src = cairo_get_source(cr);
-  // Pad keeps the edge pixels' filter taps inside the picture, which is also
-  // what lets pixman take its fast scaling paths.
-  cairo_pattern_set_extend(src, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(src, p.sharp || k == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-  cairo_paint(cr);
+  if (p.how != Placement::Crisp) {
+    cairo_rectangle(cr, p.square.x, p.square.y, p.square.w, p.square.h);
+    cairo_clip(cr);
+    cairo_translate(cr, p.square.x, p.square.y);
+    const double k = static_cast<double>(p.square.w) / picture.Width();
+    cairo_scale(cr, k, k);
+    cairo_set_source_surface(cr, picture.Surface(), 0, 0);
+    cairo_pattern_t* src = cairo_get_source(cr);
+    // Pad keeps the edge pixels' filter taps inside the picture, which is
+    // also what lets pixman take its fast scaling paths.
+    cairo_pattern_set_extend(src, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(src, p.how == Placement::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+  }
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
+  if (p.how == Placement::Crisp && drawn == CAIRO_STATUS_SUCCESS) {
+    auto* corner = static_cast<unsigned char*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(p.square.y) * surface->pitch + static_cast<std::ptrdiff_t>(p.square.x) * 4;
+    sharp.Scale(picture, reinterpret_cast<std::uint32_t*>(corner), surface->pitch, p.square.w);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (drawn != CAIRO_STATUS_SUCCESS) {
     SDL_SetError("%s", cairo_status_to_string(drawn));
@@ -483,16 +499,39 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
 }
 
 // The accelerated presenter's upload and draw; false, with SDL's error set,
-// when any step failed.
-bool PresentWithRenderer(SDL_Renderer* renderer, SDL_Texture* texture, const TBitmap& picture, ScaleMode scale) {
+// when any step failed. `big` is the texture `Sharp` goes through (see
+// Impl), made or remade here at the size it needs.
+bool PresentWithRenderer(SDL_Renderer* renderer, SDL_Texture* texture, SDL_Texture*& big, int& bigSide,
+                         const TBitmap& picture, ScaleMode scale) {
   if (SDL_UpdateTexture(texture, nullptr, picture.Row(0), picture.Stride()) != 0) return false;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
   if (w <= 0 || h <= 0) return true;  // nothing to show, as above
-  const Placement p = Place(w, h, picture.Width(), scale);
-  if (SDL_SetTextureScaleMode(texture, p.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear) != 0 ||
+  Placement p = Place(w, h, picture.Width(), scale);
+  SDL_Texture* shown = texture;
+  if (p.how == Placement::Crisp) {
+    // Up to the whole multiple with nearest pixels, on the GPU, then down
+    // with linear filtering; a renderer that cannot draw into a texture
+    // shows it smooth.
+    const int side = TSharpScaler::Multiple(p.square.w, picture.Width()) * picture.Width();
+    if (big && bigSide != side) {
+      SDL_DestroyTexture(big);
+      big = nullptr;
+    }
+    if (!big && SDL_RenderTargetSupported(renderer)) {
+      big = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
+      bigSide = side;
+    }
+    if (big && SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) == 0 && SDL_SetRenderTarget(renderer, big) == 0) {
+      const bool up = SDL_RenderCopy(renderer, texture, nullptr, nullptr) == 0;
+      if (SDL_SetRenderTarget(renderer, nullptr) != 0 || !up) return false;
+      shown = big;
+    }
+    p.how = Placement::Linear;
+  }
+  if (SDL_SetTextureScaleMode(shown, p.how == Placement::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear) != 0 ||
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer) != 0 ||
-      SDL_RenderCopy(renderer, texture, nullptr, &p.square) != 0) {
+      SDL_RenderCopy(renderer, shown, nullptr, &p.square) != 0) {
     return false;
   }
   SDL_RenderPresent(renderer);
@@ -520,8 +559,9 @@ void SdlWindow::Present(const TBitmap& picture) {
     SDL_ShowWindow(impl_->window);
     shown_ = true;
   }
-  const bool ok = impl_->renderer ? PresentWithRenderer(impl_->renderer, impl_->texture, picture, impl_->scale)
-                                  : PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_);
+  const bool ok = impl_->renderer ? PresentWithRenderer(impl_->renderer, impl_->texture, impl_->bigTexture,
+                                                       impl_->bigSide, picture, impl_->scale)
+                                  : PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_, impl_->sharp);
   // A failed present (the window is changing size, say) is retried as a full
   // repaint by the next one; a retry that fails too is said once.
   needsRepaint_ = !ok;

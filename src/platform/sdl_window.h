@@ -20,11 +20,13 @@ class PlatformError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How the square picture is scaled into the window: `Smooth` fills the
-// largest square with linear filtering; `Sharp` uses the largest whole
-// multiple of the picture's size with nearest-pixel sampling (smooth when
-// the window is smaller than the picture).
-enum class ScaleMode : std::uint8_t { Smooth, Sharp };
+// How the square picture is scaled into the window. `Smooth` fills the
+// largest square with linear filtering. `Sharp` fills it too, with crisp
+// pixels: up by the whole multiple just above with nearest pixels, then down
+// smoothly (TSharpScaler). `Pixel` uses the largest whole multiple of the
+// picture's size with nearest pixels only, black bands around it (smooth
+// when the window is smaller than the picture).
+enum class ScaleMode : std::uint8_t { Smooth, Sharp, Pixel };
 
 // Who scales the picture onto the screen. `Software` draws it into the
 // window's own pixels with Cairo (about 1.5 ms a frame for a 1080-pixel

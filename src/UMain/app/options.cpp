@@ -11,7 +11,7 @@ namespace {
 using plat::Quoted;
 
 constexpr const char* kUsage =
-    "usage: skylance [--fullscreen] [--scale smooth|sharp] [--renderer software|gpu]\n"
+    "usage: skylance [--fullscreen] [--scale smooth|sharp|pixel] [--renderer software|gpu]\n"
     "                [--mute] [--config FILE] [--scores FILE] [--trace FILE|-] [--record FILE|-]\n"
     "                [--practice N]\n"
     "       skylance --replay FILE [window options]\n"
@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "\n"
     "In a window:\n"
     "  --fullscreen          start in borderless desktop fullscreen (F11 or Alt+Enter toggles)\n"
-    "  --scale smooth|sharp  smooth: fill the screen, filtered; sharp: whole multiples, crisp pixels\n"
+    "  --scale smooth|sharp|pixel\n"
+    "                        smooth: fill the screen, filtered; sharp: fill it with crisp\n"
+    "                        pixels; pixel: whole multiples only, black bands around\n"
     "  --renderer software|gpu\n"
     "                        who scales the picture: the CPU with Cairo (the default: quick\n"
     "                        to start, light everywhere) or SDL's GPU renderer (OpenGL)\n"
@@ -110,7 +112,8 @@ Options ParseOptions(int argc, char** argv) {
       const std::string v = value();
       if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
       else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
-      else throw bad("bad value for --scale: " + Quoted(v) + " (want smooth or sharp)");
+      else if (v == "pixel") o.scale = plat::ScaleMode::Pixel;
+      else throw bad("bad value for --scale: " + Quoted(v) + " (want smooth, sharp or pixel)");
     } else if (a == "--record") {
       o.record = value();
     } else if (a == "--verify") {

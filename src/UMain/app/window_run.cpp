@@ -11,7 +11,14 @@ namespace umain {
 
 namespace {
 
-plat::ScaleMode ScaleOf(ScaleMode m) { return m == ScaleMode::Sharp ? plat::ScaleMode::Sharp : plat::ScaleMode::Smooth; }
+plat::ScaleMode ScaleOf(ScaleMode m) {
+  switch (m) {
+    case ScaleMode::Sharp: return plat::ScaleMode::Sharp;
+    case ScaleMode::Pixel: return plat::ScaleMode::Pixel;
+    case ScaleMode::Smooth: break;
+  }
+  return plat::ScaleMode::Smooth;
+}
 
 // The window: SDL's clock, keyboard and joystick, the picture on screen and
 // the sound card.

@@ -15,6 +15,22 @@
 
 namespace umain {
 
+const char* ScaleName(ScaleMode m) {
+  switch (m) {
+    case ScaleMode::Sharp: return "sharp";
+    case ScaleMode::Pixel: return "pixel";
+    case ScaleMode::Smooth: break;
+  }
+  return "smooth";
+}
+
+std::optional<ScaleMode> ScaleNamed(std::string_view name) {
+  for (ScaleMode m : {ScaleMode::Smooth, ScaleMode::Sharp, ScaleMode::Pixel}) {
+    if (name == ScaleName(m)) return m;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 using plat::Quoted;
@@ -100,12 +116,11 @@ class Reader {
         Bool(k, v, "display", d.fullscreen);
       } else if (name == "scale") {
         const std::optional<std::string_view> s = v.value<std::string_view>();
-        if (s == "smooth") {
-          d.scale = ScaleMode::Smooth;
-        } else if (s == "sharp") {
-          d.scale = ScaleMode::Sharp;
+        if (const std::optional<ScaleMode> m = s ? ScaleNamed(*s) : std::nullopt) {
+          d.scale = *m;
         } else {
-          Warn(k.source(), "display.scale must be \"smooth\" or \"sharp\", not " + (s ? Quoted(*s) : TypeName(v)));
+          Warn(k.source(),
+               "display.scale must be \"smooth\", \"sharp\" or \"pixel\", not " + (s ? Quoted(*s) : TypeName(v)));
         }
       } else if (name == "window_width") {
         Int(k, v, "display", kMinWindowSize, kMaxWindowSize, d.windowWidth);
@@ -253,7 +268,7 @@ std::vector<Field> Fields(const Settings& s) {
   std::vector<Field> f;
   f.reserve(9 + plat::kActionCount);
   f.push_back({"display", "fullscreen", b(s.display.fullscreen)});
-  f.push_back({"display", "scale", s.display.scale == ScaleMode::Sharp ? "\"sharp\"" : "\"smooth\""});
+  f.push_back({"display", "scale", std::string("\"").append(ScaleName(s.display.scale)).append("\"")});
   f.push_back({"display", "window_width", std::to_string(s.display.windowWidth)});
   f.push_back({"display", "window_height", std::to_string(s.display.windowHeight)});
   f.push_back({"display", "screen_shake", b(s.display.screenShake)});
@@ -384,8 +399,9 @@ std::string SettingsText(const Settings& s) {
        "# switches while playing.\n";
   t += std::string("fullscreen = ") + b(d.fullscreen) + "\n";
   t += "# How the picture is stretched to fill the window: \"smooth\" (filtered,\n"
-       "# soft edges) or \"sharp\" (square pixels, crisp edges).\n";
-  t += std::string("scale = ") + (d.scale == ScaleMode::Sharp ? "\"sharp\"" : "\"smooth\"") + "\n";
+       "# soft edges), \"sharp\" (crisp square pixels, filling it) or \"pixel\"\n"
+       "# (whole multiples of each pixel only, black bands around).\n";
+  t += std::string("scale = \"").append(ScaleName(d.scale)).append("\"\n");
   t += "# The window's inside size in pixels when not fullscreen, " + std::to_string(kMinWindowSize) + " to " +
        std::to_string(kMaxWindowSize) + ".\n";
   t += "window_width = " + std::to_string(d.windowWidth) + "\n";

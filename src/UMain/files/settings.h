@@ -14,12 +14,17 @@
 
 namespace umain {
 
-// How the 640 x 640 window picture is stretched to fill the window.
-enum class ScaleMode { Smooth, Sharp };
+// How the 640 x 640 window picture is stretched to fill the window:
+// filtered, crisp pixels that fill it, or whole multiples only.
+enum class ScaleMode { Smooth, Sharp, Pixel };
+// Its name in the settings file and on the command line: "smooth", ...
+const char* ScaleName(ScaleMode m);
+// The mode of a name; nothing for a name that is none.
+std::optional<ScaleMode> ScaleNamed(std::string_view name);
 
 struct DisplaySettings {
   bool fullscreen = false;
-  ScaleMode scale = ScaleMode::Smooth;  // Sharp: whole-pixel steps, no blur
+  ScaleMode scale = ScaleMode::Smooth;
   int windowWidth = 800;                // client pixels, kMinWindowSize..kMaxWindowSize
   int windowHeight = 640;               // client pixels, likewise
   bool screenShake = true;              // the view shakes briefly when the ship is hit

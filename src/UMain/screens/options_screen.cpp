@@ -27,6 +27,7 @@ constexpr RowInfo kRows[] = {
 };
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
 constexpr int kVolumeStep = 10;
+constexpr int kScaleModes = 3;  // Smooth, Sharp, Pixel
 
 std::string ValueText(const Settings& s, Row row) {
   switch (row) {
@@ -37,7 +38,12 @@ std::string ValueText(const Settings& s, Row row) {
     case Row::Fullscreen:
       return s.display.fullscreen ? "On" : "Off";
     case Row::Scale:
-      return s.display.scale == ScaleMode::Sharp ? "Sharp" : "Smooth";
+      switch (s.display.scale) {
+        case ScaleMode::Smooth: return "Smooth";
+        case ScaleMode::Sharp: return "Sharp";
+        case ScaleMode::Pixel: return "Pixel";
+      }
+      break;
     case Row::Shake:
       return s.display.screenShake ? "On" : "Off";
     case Row::Keys:
@@ -61,7 +67,7 @@ Settings Stepped(Settings s, Row row, int by) {
       s.display.fullscreen = !s.display.fullscreen;
       break;
     case Row::Scale:
-      s.display.scale = s.display.scale == ScaleMode::Sharp ? ScaleMode::Smooth : ScaleMode::Sharp;
+      s.display.scale = static_cast<ScaleMode>((static_cast<int>(s.display.scale) + kScaleModes + by) % kScaleModes);
       break;
     case Row::Shake:
       s.display.screenShake = !s.display.screenShake;
