@@ -187,43 +187,49 @@ void TShellLoop::EndGameUnderWay() {
 }
 
 void TShellLoop::Run() {
-  Title();
-  for (;;) {
-    Beat beat;
-    beat.requests = host_.Poll();
-    const HostRequests& req = beat.requests;
-    if (req.close) {
-      if (req.endGame) EndGameUnderWay();
-      break;
-    }
-    if (req.back && player_.Top().BackCloses()) break;
-    // A game the player cannot see or steer must not play on.
-    if (req.focusLost) player_.Pause();
-    if (sound_ && req.toggleMusic) {
-      sound_->ToggleMusic();
-      Note(sound_->MusicOn() ? "Music on" : "Music off");
-    }
-    if (sound_ && req.toggleEffects) {
-      sound_->ToggleEffects();
-      Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
-    }
-    if (!req.note.empty()) Note(req.note);
-    // The options show the window as it is, F11 and resizing included.
-    if (setup_.settings) host_.KeepDisplay(setup_.settings->display);
-    beat.input = host_.Input();
-    beat.now = host_.NowMs();
-    beat.fastForward = host_.Held(plat::Action::FastForward);
-    const PassResult r = player_.Update(beat, *this);
-    if (r.done) PlayerPass(r, beat.input);
-    if (req.screenshot) SaveScreenshotKey();
-    host_.SetPlaying(player_.Top().Playing());
-    // A note fading out is a picture that changes by itself.
-    const bool noted = toastShown_ || toast_.Visible(host_.NowMs());
-    if (host_.Shows() && (r.pictureChanged || player_.PictureChanged() || host_.NeedsRepaint() || noted)) Present();
-    // Rest until the next pass is due instead of spinning; any event (a key,
-    // a resize, closing) wakes the loop early.
-    host_.WaitUntil(player_.Top().NextDue(player_, host_.NowMs()));
+  Start();
+  // Rest until the next pass is due instead of spinning; any event (a key,
+  // a resize, closing) wakes the loop early.
+  while (Step()) host_.WaitUntil(NextDue());
+}
+
+void TShellLoop::Start() { Title(); }
+
+std::int64_t TShellLoop::NextDue() const { return player_.Top().NextDue(player_, host_.NowMs()); }
+
+bool TShellLoop::Step() {
+  Beat beat;
+  beat.requests = host_.Poll();
+  const HostRequests& req = beat.requests;
+  if (req.close) {
+    if (req.endGame) EndGameUnderWay();
+    return false;
   }
+  if (req.back && player_.Top().BackCloses()) return false;
+  // A game the player cannot see or steer must not play on.
+  if (req.focusLost) player_.Pause();
+  if (sound_ && req.toggleMusic) {
+    sound_->ToggleMusic();
+    Note(sound_->MusicOn() ? "Music on" : "Music off");
+  }
+  if (sound_ && req.toggleEffects) {
+    sound_->ToggleEffects();
+    Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
+  }
+  if (!req.note.empty()) Note(req.note);
+  // The options show the window as it is, F11 and resizing included.
+  if (setup_.settings) host_.KeepDisplay(setup_.settings->display);
+  beat.input = host_.Input();
+  beat.now = host_.NowMs();
+  beat.fastForward = host_.Held(plat::Action::FastForward);
+  const PassResult r = player_.Update(beat, *this);
+  if (r.done) PlayerPass(r, beat.input);
+  if (req.screenshot) SaveScreenshotKey();
+  host_.SetPlaying(player_.Top().Playing());
+  // A note fading out is a picture that changes by itself.
+  const bool noted = toastShown_ || toast_.Visible(host_.NowMs());
+  if (host_.Shows() && (r.pictureChanged || player_.PictureChanged() || host_.NeedsRepaint() || noted)) Present();
+  return true;
 }
 
 }  // namespace umain

@@ -48,10 +48,18 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   ~TShellLoop() override;
 
   // Shows the title, then runs beats until the host asks to close or
-  // Back is pressed on the title. A close the player or the system asked
-  // for ends a game under way as the quit key would. Throws RunError when a state check
-  // fails or the host's input cannot be read.
+  // Back is pressed on the title, resting between them until the next is
+  // due. A close the player or the system asked for ends a game under way
+  // as the quit key would. Throws RunError when a state check fails or the
+  // host's input cannot be read.
   void Run();
+  // The same in steps, for a host that owns the loop and calls back when it
+  // pleases (a browser's animation frames): Start once, then Step each time
+  // until it returns false. A step looks at the host once and runs what is due.
+  void Start();
+  bool Step();
+  // When the next pass is due, on the host's clock.
+  std::int64_t NextDue() const;
 
   long long Passes() const { return pass_; }
   long long Frames() const { return frames_; }  // game frames of the player's shell
