@@ -42,13 +42,16 @@ bool Whole(float v) { return std::floor(v) == v; }
 // the rows and lengths against both pictures first. They are kept out of line
 // so that each is vectorised on its own, whatever its caller looks like.
 // SKYLANCE_FAST_PIXELS (the release build's choice) also keeps them out of the
-// sanitizers' bookkeeping, and builds each a second time for processors with
-// AVX2, picked at start where the processor has it: twice the pixels a step,
-// the same integer arithmetic, so the same pixels. The sanitizer build leaves
-// it off, so that the tests check every pixel they touch.
-#if SKYLANCE_FAST_PIXELS
-#define SKYLANCE_PIXEL_LOOP \
-  __attribute__((noinline, no_sanitize("address", "undefined"), target_clones("avx2", "default")))
+// sanitizers' bookkeeping and, with GCC, builds each a second time for
+// processors with AVX2, picked at start where the processor has it: twice the
+// pixels a step, the same integer arithmetic, so the same pixels (a loop so
+// picked is called through the pick, never inlined; clang takes such a loop
+// with neither attribute). The sanitizer build leaves it off, so that the
+// tests check every pixel they touch.
+#if SKYLANCE_FAST_PIXELS && !defined(__clang__)
+#define SKYLANCE_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined"), target_clones("avx2", "default")))
+#elif SKYLANCE_FAST_PIXELS
+#define SKYLANCE_PIXEL_LOOP __attribute__((noinline, no_sanitize("address", "undefined")))
 #else
 #define SKYLANCE_PIXEL_LOOP __attribute__((noinline))
 #endif
