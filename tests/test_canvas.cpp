@@ -340,9 +340,9 @@ TEST(CanvasDrawBitmap, RectanglesOutOfReachDrawNothingAndLeaveTheCanvasWorking) 
   }
 }
 
-// A layer-like picture, larger than the blit takes without spans: bands of
-// empty rows, rows whose runs start and end at the picture's edges, gaps
-// just under and over what the spans bridge, and translucent noise within.
+// A layer-like picture: bands of empty rows, runs that start and end at the
+// picture's edges, gaps just under and over what the spans bridge, and
+// translucent noise, transparent pixels among it, within the runs.
 TBitmap Holed(int w, int h) {
   TBitmap p(w, h);
   Noise n{17};
@@ -350,7 +350,8 @@ TBitmap Holed(int w, int h) {
     if (y % 10 >= 7) continue;  // three empty rows in ten
     for (int x = 0; x < w; ++x) {
       const int band = (x + 3 * y) % 40;
-      const bool hole = (band >= 10 && band < 10 + TBitmap::kSpanGap - 1) || (band >= 25 && band < 25 + TBitmap::kSpanGap + 3);
+      const bool hole = (band >= 10 && band < 10 + TBitmap::kSpanGap - 1) ||  // bridged
+                        (band >= 25 && band < 25 + TBitmap::kSpanGap + 3);    // a run ends
       if (hole) {
         (void)n.Next();
         continue;
@@ -377,7 +378,9 @@ TEST(BitmapSpans, CoverEveryShownPixelAndBridgeOnlyNarrowGaps) {
       {"last column alone", {39}, {{39, 40}}},
       {"whole row", [] { std::vector<int> v; for (int x = 0; x < 40; ++x) v.push_back(x); return v; }(), {{0, 40}}},
       {"gap one under the bridge", {0, 1 + TBitmap::kSpanGap - 1}, {{0, TBitmap::kSpanGap + 1}}},
-      {"gap as wide as the bridge", {0, 1 + TBitmap::kSpanGap}, {{0, 1}, {1 + TBitmap::kSpanGap, 2 + TBitmap::kSpanGap}}},
+      {"gap as wide as the bridge",
+       {0, 1 + TBitmap::kSpanGap},
+       {{0, 1}, {1 + TBitmap::kSpanGap, 2 + TBitmap::kSpanGap}}},
       {"both edges, far apart", {0, 1, 2, 38, 39}, {{0, 3}, {38, 40}}},
   };
   for (const Case& c : cases) {
@@ -499,13 +502,18 @@ TEST(CanvasLimit, DrawsOnlyInsideItsPartOnEveryPath) {
     void (*draw)(TCanvas&);
   } cases[] = {
       {"rows", [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kOpaque), {0, 0, 24, 20}, {20, 17, 44, 37}, 1.0f, true); }},
-      {"blit", [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {25, 20, 49, 40}, 0.6f, true); }},
+      {"blit",
+       [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {25, 20, 49, 40}, 0.6f, true); }},
       {"spans", [](TCanvas& c) {
          static const TBitmap holed = [] { TBitmap p = Holed(200, 100); p.FindSpans(); return p; }();
          c.DrawBitmap(holed, {0, 0, 200, 100}, {-150, -60, 50, 40}, 1.0f, false);
        }},
-      {"resample", [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTall), {0, 20, 24, 160}, {5, 0, 29, 40.5f}, 1.0f, false); }},
-      {"Cairo", [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {10.5f, 6.5f, 54, 46}, 1.0f, false); }},
+      {"resample",
+       [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTall), {0, 20, 24, 160}, {5, 0, 29, 40.5f}, 1.0f, false); }},
+      {"Cairo",
+       [](TCanvas& c) {
+         c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {10.5f, 6.5f, 54, 46}, 1.0f, false);
+       }},
       {"fill", [](TCanvas& c) { c.FillRect({0, 0, kTargetW, kTargetH}, 0xFF000000, 1.0f); }},
       {"outline", [](TCanvas& c) { c.DrawRectOutline({30.5f, 25.5f, 60, 60}, 0xFFFFFFFF, 3.0f, 1.0f); }},
       {"glow", [](TCanvas& c) { c.FillGlow({36, 30}, 12, 0xFFFFFF00, 1.0f); }},
@@ -522,7 +530,9 @@ TEST(CanvasLimit, DrawsOnlyInsideItsPartOnEveryPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TBitmap limited(kTargetW, kTargetH), full(kTargetW, kTargetH);
-    for (TBitmap* b : {&limited, &full}) TCanvas(*b).DrawBitmap(backdrop, {0, 0, kTargetW, kTargetH}, {0, 0, kTargetW, kTargetH}, 1.0f, true);
+    for (TBitmap* b : {&limited, &full}) {
+      TCanvas(*b).DrawBitmap(backdrop, {0, 0, kTargetW, kTargetH}, {0, 0, kTargetW, kTargetH}, 1.0f, true);
+    }
     {
       TCanvas canvas(limited, kW, kH);
       c.draw(canvas);
@@ -582,7 +592,9 @@ TEST(TextPicture, DrawsWhatDrawingTheTextDoesAsItsLayoutChanges) {
       {"another colour", with("Score       130", [](TTextLayout& t) { t.Color = 0xFFFF8000; }), 200},
       {"moved by a fraction", with("Score       130", [](TTextLayout& t) { t.TopLeft = {3.25f, 7.5f}; }), 200},
       {"crossing the canvas's limit", with("Score 987654321", same), 120},
-      {"partly above and left of the picture", with("Score 987654321", [](TTextLayout& t) { t.TopLeft = {-40, -9}; }), 200},
+      {"partly above and left of the picture",
+       with("Score 987654321", [](TTextLayout& t) { t.TopLeft = {-40, -9}; }),
+       200},
       {"spaces only", with("      ", same), 200},
       {"nothing", with("", same), 200},
       {"outlined", with("Stage 2", [](TTextLayout& t) { t.OutlineWidth = 3; t.OutlineColor = 0xFFFFF3E0; }), 200},

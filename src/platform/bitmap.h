@@ -49,10 +49,10 @@ class TBitmap {
   // writes through Row() (see there).
   bool Opaque() const { return opaque_; }
 
-  // Finds, row by row, the runs that hold every pixel that is not fully
-  // transparent, the word 0 (gaps narrower than kSpanGap are bridged: a run costs more than a few
-  // transparent pixels); until the pixels change, a full-opacity blend of
-  // the picture touches only those. For pictures drawn often and never
+  // Finds, row by row, the runs that hold every pixel but the fully
+  // transparent word 0 (gaps narrower than kSpanGap are bridged: a run costs
+  // more than a few transparent pixels); until the pixels change, TCanvas
+  // blends the picture over those alone. For pictures drawn often and never
   // drawn on, such as the layers and sprites: any change of the pixels (a
   // canvas opened on the picture, Clear, MarkDirty) forgets them.
   void FindSpans();
