@@ -151,15 +151,15 @@ void BM_AverageGameFrame(benchmark::State& state) {
     umain::LoopSetup setup;
     setup.attract = false;
     setup.drawEveryFrame = true;
-    double gameStart = 0;
+    std::optional<double> gameStart;  // CPU time when the game began
     setup.onPass = [&](const umain::PassResult& r) {
       if (r.started) gameStart = CpuNs();
-      if (!r.frame) return;
+      if (!r.frame || !gameStart) return;
       Upload(loop->Form().Picture(), texture);
       ++gameFrames;
       if (r.gameOver) {
         over = true;
-        cpuNs += CpuNs() - gameStart;
+        cpuNs += CpuNs() - *gameStart;
       }
     };
     umain::Io io;
@@ -167,7 +167,7 @@ void BM_AverageGameFrame(benchmark::State& state) {
     umain::TShellLoop shellLoop(host, io, scores, std::move(setup));
     loop = &shellLoop;
     shellLoop.Run();
-    if (!over) cpuNs += CpuNs() - gameStart;
+    if (!over && gameStart) cpuNs += CpuNs() - *gameStart;
     frames += gameFrames;
   }
   state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());

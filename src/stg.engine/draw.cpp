@@ -49,6 +49,7 @@ bool ScrollLayerCovers(const TBitmap& pic, float line, float overlap) {
   if (L >= E) return true;
   return std::floor(E - L + overlap) >= std::ceil(E - L);
 }
+
 namespace {
 
 bool Blank(const std::string& s) {
