@@ -1,8 +1,11 @@
-// The cost of one frame at a busy moment, measured against the cost of one
-// 640 x 640 ARGB memcpy in the same run, and a full headless game.
+// The cost of one frame at a busy moment and of the average frame of a whole
+// game, each measured against the cost of one 640 x 640 ARGB memcpy in the
+// same run, and a full headless game.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -19,21 +22,42 @@ namespace {
 
 constexpr std::size_t kPictureBytes = 640 * 640 * 4;
 
-// Nanoseconds for one 640 x 640 ARGB memcpy, the unit frames are told in.
+// CPU time of this thread, nanoseconds: the machine is shared, and time
+// spent waiting for a core is no part of a frame's cost.
+double CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// CPU nanoseconds for one 640 x 640 ARGB memcpy, the unit frames are told
+// in: the median of several batches, so that one batch slowed by a neighbour
+// on the machine moves it little.
 double MemcpyNs() {
   static const double ns = [] {
     std::vector<std::uint8_t> a(kPictureBytes, 1), b(kPictureBytes, 2);
     for (int i = 0; i < 20; ++i) std::memcpy(b.data(), a.data(), kPictureBytes);
-    const int reps = 400;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) {
-      a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-      std::memcpy(b.data(), a.data(), kPictureBytes);
-      benchmark::DoNotOptimize(b.data());
+    constexpr int kBatches = 15, kReps = 40;
+    std::vector<double> batches;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      const double t0 = CpuNs();
+      for (int i = 0; i < kReps; ++i) {
+        a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + batch);
+        std::memcpy(b.data(), a.data(), kPictureBytes);
+        benchmark::DoNotOptimize(b.data());
+      }
+      batches.push_back((CpuNs() - t0) / kReps);
     }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / reps;
+    std::nth_element(batches.begin(), batches.begin() + kBatches / 2, batches.end());
+    return batches[kBatches / 2];
   }();
   return ns;
+}
+
+// What the window does with a finished frame: one upload of its pixels.
+void Upload(const plat::TBitmap& picture, std::vector<std::uint8_t>& texture) {
+  std::memcpy(texture.data(), picture.Row(0), kPictureBytes);
+  benchmark::DoNotOptimize(texture.data());
 }
 
 void BM_Memcpy640(benchmark::State& state) {
@@ -78,9 +102,7 @@ struct BusyField {
     engine.CalcCollision();
     engine.DoAnimate();
     engine.DoDraw(window);
-    // What the window does with a finished frame: one upload of its pixels.
-    std::memcpy(texture.data(), window.Row(0), kPictureBytes);
-    benchmark::DoNotOptimize(texture.data());
+    Upload(window, texture);
     ++frame;
   }
 };
@@ -89,18 +111,69 @@ void BM_BusyFrame(benchmark::State& state) {
   BusyField field;
   int sprites = 0;
   const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = CpuNs();
   for (auto _ : state) {
     field.Frame();
     sprites = field.engine.count();
   }
+  const double cpuNs = (CpuNs() - cpu0) / static_cast<double>(state.iterations());
   const double frameNs =
       std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
       static_cast<double>(state.iterations());
   state.counters["sprites"] = sprites;
-  // The frame told in 640 x 640 memcpys of this same run (aim: under 15).
-  state.counters["memcpys"] = frameNs / MemcpyNs();
+  // The frame told in 640 x 640 memcpys of this same run, both in CPU time
+  // (aim: 10 at most); and its wall time, which a busy machine inflates.
+  state.counters["memcpys"] = cpuNs / MemcpyNs();
+  state.counters["wall_ms"] = frameNs / 1e6;
 }
 BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+
+// The average frame of one whole game, from the title's Space to the ship's
+// end, flown by the test pilot through the shell with every frame drawn and
+// uploaded, as in the window: all its frame work, told in memcpys of this
+// same run's CPU time (aim: 6 at most).
+void BM_AverageGameFrame(benchmark::State& state) {
+  long long frames = 0;
+  double cpuNs = 0;
+  for (auto _ : state) {
+    plat::InputSnapshot start;
+    start.Set(plat::Key::Space, true);
+    std::vector<std::uint8_t> texture(kPictureBytes);
+    bool over = false;
+    long long gameFrames = 0;
+    const umain::TShellLoop* loop = nullptr;
+    umain::TDrivenHost host([&](long long) -> std::optional<plat::InputSnapshot> {
+      // A pilot that never loses still ends, after ten minutes of play.
+      if (over || gameFrames >= 30000) return std::nullopt;
+      const umain::TForm1& form = loop->Form();
+      return form.engine() ? testsupport::Autopilot(*form.engine(), gameFrames) : start;
+    });
+    umain::LoopSetup setup;
+    setup.attract = false;
+    setup.drawEveryFrame = true;
+    std::optional<double> gameStart;  // CPU time when the game began
+    setup.onPass = [&](const umain::PassResult& r) {
+      if (r.started) gameStart = CpuNs();
+      if (!r.frame || !gameStart) return;
+      Upload(loop->Form().Picture(), texture);
+      ++gameFrames;
+      if (r.gameOver) {
+        over = true;
+        cpuNs += CpuNs() - *gameStart;
+      }
+    };
+    umain::Io io;
+    umain::ScoreKeeper scores(std::nullopt);
+    umain::TShellLoop shellLoop(host, io, scores, std::move(setup));
+    loop = &shellLoop;
+    shellLoop.Run();
+    if (!over && gameStart) cpuNs += CpuNs() - *gameStart;
+    frames += gameFrames;
+  }
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["memcpys"] = cpuNs / static_cast<double>(frames) / MemcpyNs();
+}
+BENCHMARK(BM_AverageGameFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Each of the four frame operations on its own, at the same moment.
 void BM_BusyFrameParts(benchmark::State& state) {

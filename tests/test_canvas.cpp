@@ -11,6 +11,7 @@
 
 #include "platform/canvas.h"
 #include "platform/image_list.h"
+#include "platform/text_layout.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ using plat::TBitmap;
 using plat::TCanvas;
 using plat::TCustomImageList;
 using plat::TRectF;
+using plat::TSpan;
+using plat::TTextLayout;
+using plat::TTextPicture;
 
 constexpr int kTargetW = 48, kTargetH = 40;  // the picture drawn on
 constexpr int kPicW = 24, kPicH = 20;        // the pictures drawn
@@ -333,6 +337,291 @@ TEST(CanvasDrawBitmap, RectanglesOutOfReachDrawNothingAndLeaveTheCanvasWorking) 
         EXPECT_EQ(pic.Pixel(kTargetW - 1, kTargetH - 1), 0xFF123456u);
       }
     }
+  }
+}
+
+// A layer-like picture: bands of empty rows, runs that start and end at the
+// picture's edges, gaps just under and over what the spans bridge, and
+// translucent noise, transparent pixels among it, within the runs.
+TBitmap Holed(int w, int h) {
+  TBitmap p(w, h);
+  Noise n{17};
+  for (int y = 0; y < h; ++y) {
+    if (y % 10 >= 7) continue;  // three empty rows in ten
+    for (int x = 0; x < w; ++x) {
+      const int band = (x + 3 * y) % 40;
+      const bool hole = (band >= 10 && band < 10 + TBitmap::kSpanGap - 1) ||  // bridged
+                        (band >= 25 && band < 25 + TBitmap::kSpanGap + 3);    // a run ends
+      if (hole) {
+        (void)n.Next();
+        continue;
+      }
+      const std::uint32_t a = n.Next() < 60 ? 0 : 30 + n.Next() % 200;
+      p.Row(y)[x] = Premultiplied(a, n.Next(), n.Next(), n.Next());
+    }
+  }
+  p.MarkDirty();
+  p.RecheckOpaque();
+  return p;
+}
+
+// The runs cover every pixel that is not the word 0, bridge only gaps
+// narrower than kSpanGap, and a wholly transparent row has none.
+TEST(BitmapSpans, CoverEveryShownPixelAndBridgeOnlyNarrowGaps) {
+  struct Case {
+    const char* what;
+    std::vector<int> shown;  // columns of a 40-pixel row that are not transparent
+    std::vector<TSpan> want;
+  } cases[] = {
+      {"empty row", {}, {}},
+      {"first column alone", {0}, {{0, 1}}},
+      {"last column alone", {39}, {{39, 40}}},
+      {"whole row", [] { std::vector<int> v; for (int x = 0; x < 40; ++x) v.push_back(x); return v; }(), {{0, 40}}},
+      {"gap one under the bridge", {0, 1 + TBitmap::kSpanGap - 1}, {{0, TBitmap::kSpanGap + 1}}},
+      {"gap as wide as the bridge",
+       {0, 1 + TBitmap::kSpanGap},
+       {{0, 1}, {1 + TBitmap::kSpanGap, 2 + TBitmap::kSpanGap}}},
+      {"both edges, far apart", {0, 1, 2, 38, 39}, {{0, 3}, {38, 40}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap p(40, 3);
+    for (int x : c.shown) p.Row(1)[x] = Premultiplied(1, 0, 0, 0);  // the faintest pixel counts
+    p.MarkDirty();
+    p.FindSpans();
+    ASSERT_TRUE(p.HasSpans());
+    EXPECT_TRUE(p.Spans(0).empty());
+    EXPECT_TRUE(p.Spans(2).empty());
+    const auto got = p.Spans(1);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].begin, c.want[i].begin) << i;
+      EXPECT_EQ(got[i].end, c.want[i].end) << i;
+    }
+  }
+}
+
+// A picture blended over its spans comes out as the general path draws it,
+// to the bit at full opacity, wherever it lands and whatever part of it is
+// drawn; below full opacity a large one keeps the general path, and a small
+// one comes out as it does without spans.
+TEST(BitmapSpans, BlendOverSpansMatchesTheGeneralPathToTheBit) {
+  constexpr int kW = 160, kH = 120;  // past what the blit takes without spans
+  static_assert(kW * kH > 128 * 128);
+  TBitmap backdrop(kW + 40, kH + 40);
+  {
+    Noise n{5};
+    for (int y = 0; y < backdrop.Height(); ++y)
+      for (int x = 0; x < backdrop.Width(); ++x) backdrop.Row(y)[x] = Premultiplied(255, n.Next(), n.Next(), n.Next());
+    backdrop.MarkDirty();
+    backdrop.RecheckOpaque();
+  }
+  TBitmap holed = Holed(kW, kH);
+  holed.FindSpans();
+  const TBitmap plain = Holed(kW, kH);  // the same pixels, no spans
+  ASSERT_TRUE(holed.HasSpans());
+  ASSERT_FALSE(plain.HasSpans());
+  const float W = kW, H = kH;
+  struct Case {
+    const char* what;
+    TRectF src, dst;
+    float opacity;
+  } cases[] = {
+      {"whole, inside", {0, 0, W, H}, {20, 20, W + 20, H + 20}, 1.0f},
+      {"clipped left and top", {0, 0, W, H}, {-37, -13, W - 37, H - 13}, 1.0f},
+      {"clipped right and bottom", {0, 0, W, H}, {71, 59, W + 71, H + 59}, 1.0f},
+      {"part starting and ending inside runs", {13, 5, 147, 111}, {3, 9, 137, 115}, 1.0f},
+      {"a wrap piece: the picture's lower rows on top", {0, 80, W, H}, {20, 0, W + 20, 40}, 1.0f},
+      // Where the blit's opacity rounds to another step than Cairo's.
+      {"whole, at 0.3", {0, 0, W, H}, {20, 20, W + 20, H + 20}, 0.3f},
+      {"clipped, at 0.3", {0, 0, W, H}, {-37, 59, W - 37, H + 59}, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap got(backdrop.Width(), backdrop.Height()), want(backdrop.Width(), backdrop.Height());
+    for (TBitmap* b : {&got, &want}) {
+      TCanvas canvas(*b);
+      canvas.DrawBitmap(backdrop, {0, 0, W + 40, H + 40}, {0, 0, W + 40, H + 40}, 1.0f, true);
+    }
+    {
+      TCanvas canvas(got);
+      canvas.DrawBitmap(holed, c.src, c.dst, c.opacity, false);
+    }
+    CairoReference(want, plain, c.src, c.dst, c.opacity, false);
+    EXPECT_TRUE(SamePixels(got, want)) << Differences(got, want);
+    EXPECT_FALSE(SamePixels(got, backdrop)) << "nothing was drawn";
+  }
+  // Small pictures take the blit with or without spans, at any opacity.
+  TBitmap small = Holed(kPicW, kPicH), smallPlain = Holed(kPicW, kPicH);
+  small.FindSpans();
+  for (const float opacity : {1.0f, 0.3f}) {
+    for (const TRectF& dst : {TRectF{-5, 3, kPicW - 5, kPicH + 3}, TRectF{30, 25, kPicW + 30, kPicH + 25}}) {
+      TBitmap got(kTargetW, kTargetH), want(kTargetW, kTargetH);
+      for (auto [into, pic] : {std::pair{&got, &small}, std::pair{&want, &smallPlain}}) {
+        TCanvas canvas(*into);
+        canvas.DrawBitmap(Backdrop(), {0, 0, kTargetW, kTargetH}, {0, 0, kTargetW, kTargetH}, 1.0f, true);
+        canvas.DrawBitmap(*pic, {0, 0, kPicW, kPicH}, dst, opacity, true);
+      }
+      EXPECT_TRUE(SamePixels(got, want)) << opacity << " at " << dst.Left << ", " << dst.Top;
+    }
+  }
+}
+
+// Spans found once must not outlive the pixels they were found in: each way
+// of changing a picture forgets them, and its next blend shows the change
+// (here, a pixel in a row that was empty).
+TEST(BitmapSpans, AnyChangeOfThePixelsForgetsThem) {
+  struct Case {
+    const char* what;
+    void (*change)(TBitmap&);
+  } cases[] = {
+      {"written through Row", [](TBitmap& p) { p.Row(8)[5] = 0xFFFF0000u; p.MarkDirty(); }},
+      {"drawn on by a canvas", [](TBitmap& p) { TCanvas(p).FillRect({5, 8, 6, 9}, 0xFFFF0000u, 1.0f); }},
+      {"cleared", [](TBitmap& p) { p.Clear(0xFFFF0000u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap pic = Holed(kPicW, kPicH);
+    pic.FindSpans();
+    ASSERT_TRUE(pic.Spans(8).empty()) << "row 8 of the picture starts empty";
+    c.change(pic);
+    EXPECT_FALSE(pic.HasSpans());
+    TBitmap target(kTargetW, kTargetH);
+    TCanvas(target).DrawBitmap(pic, {0, 0, kPicW, kPicH}, {0, 0, kPicW, kPicH}, 1.0f, true);
+    EXPECT_EQ(target.Pixel(5, 8), 0xFFFF0000u);
+  }
+}
+
+// A canvas limited to the top-left of its picture draws there as an
+// unlimited one does, on every path, and leaves everything else as it was;
+// a fill over all of it does not make the picture opaque.
+TEST(CanvasLimit, DrawsOnlyInsideItsPartOnEveryPath) {
+  constexpr int kW = 37, kH = 31;  // the part drawn in
+  struct Case {
+    const char* what;
+    void (*draw)(TCanvas&);
+  } cases[] = {
+      {"rows", [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kOpaque), {0, 0, 24, 20}, {20, 17, 44, 37}, 1.0f, true); }},
+      {"blit",
+       [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {25, 20, 49, 40}, 0.6f, true); }},
+      {"spans", [](TCanvas& c) {
+         static const TBitmap holed = [] { TBitmap p = Holed(200, 100); p.FindSpans(); return p; }();
+         c.DrawBitmap(holed, {0, 0, 200, 100}, {-150, -60, 50, 40}, 1.0f, false);
+       }},
+      {"resample",
+       [](TCanvas& c) { c.DrawBitmap(Picture(Pic::kTall), {0, 20, 24, 160}, {5, 0, 29, 40.5f}, 1.0f, false); }},
+      {"Cairo",
+       [](TCanvas& c) {
+         c.DrawBitmap(Picture(Pic::kTranslucent), {0, 0, 24, 20}, {10.5f, 6.5f, 54, 46}, 1.0f, false);
+       }},
+      {"fill", [](TCanvas& c) { c.FillRect({0, 0, kTargetW, kTargetH}, 0xFF000000, 1.0f); }},
+      {"outline", [](TCanvas& c) { c.DrawRectOutline({30.5f, 25.5f, 60, 60}, 0xFFFFFFFF, 3.0f, 1.0f); }},
+      {"glow", [](TCanvas& c) { c.FillGlow({36, 30}, 12, 0xFFFFFF00, 1.0f); }},
+      {"text", [](TCanvas& c) {
+         TTextLayout t;
+         t.TopLeft = {20, 18};
+         t.FontSize = 20;
+         t.Color = 0xFF00FFFF;
+         t.Text = "Wide";
+         c.DrawText(t);
+       }},
+  };
+  const TBitmap backdrop = Backdrop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap limited(kTargetW, kTargetH), full(kTargetW, kTargetH);
+    for (TBitmap* b : {&limited, &full}) {
+      TCanvas(*b).DrawBitmap(backdrop, {0, 0, kTargetW, kTargetH}, {0, 0, kTargetW, kTargetH}, 1.0f, true);
+    }
+    {
+      TCanvas canvas(limited, kW, kH);
+      c.draw(canvas);
+    }
+    {
+      TCanvas canvas(full);
+      c.draw(canvas);
+    }
+    cairo_surface_flush(limited.Surface());
+    cairo_surface_flush(full.Surface());
+    int inside = 0;
+    for (int y = 0; y < kTargetH; ++y)
+      for (int x = 0; x < kTargetW; ++x) {
+        const bool in = x < kW && y < kH;
+        const std::uint32_t want = in ? full.Row(y)[x] : backdrop.Row(y)[x];
+        ASSERT_EQ(limited.Row(y)[x], want) << x << ", " << y;
+        inside += in && full.Row(y)[x] != backdrop.Row(y)[x];
+      }
+    EXPECT_GT(inside, 0) << "nothing was drawn inside";
+    bool reachesOut = false;  // or the case proves nothing about the limit
+    for (int y = 0; y < kTargetH; ++y)
+      for (int x = 0; x < kTargetW; ++x) reachesOut |= !(x < kW && y < kH) && full.Row(y)[x] != backdrop.Row(y)[x];
+    EXPECT_TRUE(reachesOut);
+  }
+  TBitmap blank(kTargetW, kTargetH);
+  TCanvas(blank, kW, kH).FillRect({0, 0, kTargetW, kTargetH}, 0xFF000000, 1.0f);
+  EXPECT_FALSE(blank.Opaque()) << "its last rows and columns are still transparent";
+}
+
+// A kept text is blended exactly as drawing it anew: over a noisy ground,
+// through one keeper whose layout changes in text, colour and place, on a
+// limited canvas the text crosses, partly off the picture, and for a text
+// with an outline (drawn anew) or none at all.
+TEST(TextPicture, DrawsWhatDrawingTheTextDoesAsItsLayoutChanges) {
+  TTextLayout score;
+  score.MaxSize = {160, 20};
+  score.FontSize = 20;
+  score.Color = 0xFF00FFFF;
+  score.HorizontalAlign = plat::TTextAlign::Trailing;
+  score.VerticalAlign = plat::TTextAlign::Center;
+  score.FontFamily = plat::kScoreFamily;
+  const auto with = [&score](const char* text, auto change) {
+    TTextLayout t = score;
+    t.Text = text;
+    change(t);
+    return t;
+  };
+  const auto same = [](TTextLayout&) {};
+  struct Case {
+    const char* what;
+    TTextLayout layout;
+    int limit;  // the canvas's part, square
+  } cases[] = {
+      {"score", with("Score       120", same), 200},
+      {"the same again", with("Score       120", same), 200},
+      {"score changed", with("Score       130", same), 200},
+      {"another colour", with("Score       130", [](TTextLayout& t) { t.Color = 0xFFFF8000; }), 200},
+      {"moved by a fraction", with("Score       130", [](TTextLayout& t) { t.TopLeft = {3.25f, 7.5f}; }), 200},
+      {"crossing the canvas's limit", with("Score 987654321", same), 120},
+      {"partly above and left of the picture",
+       with("Score 987654321", [](TTextLayout& t) { t.TopLeft = {-40, -9}; }),
+       200},
+      {"spaces only", with("      ", same), 200},
+      {"nothing", with("", same), 200},
+      {"outlined", with("Stage 2", [](TTextLayout& t) { t.OutlineWidth = 3; t.OutlineColor = 0xFFFFF3E0; }), 200},
+      {"back to the score", with("Score       120", same), 200},
+  };
+  TBitmap ground(200, 40);
+  {
+    Noise n{23};
+    for (int y = 0; y < ground.Height(); ++y)
+      for (int x = 0; x < ground.Width(); ++x) ground.Row(y)[x] = Premultiplied(255, n.Next(), n.Next(), n.Next());
+    ground.MarkDirty();
+    ground.RecheckOpaque();
+  }
+  TTextPicture kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap got(200, 40), want(200, 40);
+    for (TBitmap* b : {&got, &want}) TCanvas(*b).DrawBitmap(ground, {0, 0, 200, 40}, {0, 0, 200, 40}, 1.0f, true);
+    {
+      TCanvas canvas(got, c.limit, c.limit);
+      kept.Draw(canvas, c.layout);
+    }
+    {
+      TCanvas canvas(want, c.limit, c.limit);
+      canvas.DrawText(c.layout);
+    }
+    EXPECT_TRUE(SamePixels(got, want)) << Differences(got, want);
   }
 }
 

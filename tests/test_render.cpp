@@ -251,6 +251,46 @@ TEST(FrameDrawing, WindowPictureKeepsItsLastRowAndColumn) {
   EXPECT_EQ(f.engine.CloudLine(), 1275.0f);
 }
 
+// The frame is composed in the window picture itself: every pixel of the
+// playfield is drawn anew whatever the picture held, at backdrop lines where
+// the backdrop covers it all (no black ground is laid) and where it leaves
+// rows partly covered (100.75, between the game's half rows).
+TEST(FrameDrawing, EveryPlayfieldPixelIsDrawnAnewWhateverThePictureHeld) {
+  for (const float line : {0.0f, 0.5f, 1.0f, 300.5f, 638.5f, 639.0f, 639.5f, 1278.5f, 1279.0f, 100.75f}) {
+    SCOPED_TRACE(line);
+    Frame f;
+    stg::TImgSprite& enemy = *stg::CreateActor("enemy1", f.engine);
+    enemy.point() = {100, 560};
+    f.engine.setBackLine(line);
+    f.engine.DoAnimate();
+    TBitmap black(640, 640), garish(640, 640);
+    black.Clear(0xFF000000);
+    garish.Clear(0xFFFF00FF);
+    f.engine.DoDraw(black);
+    f.engine.DoDraw(garish);
+    for (int y = 0; y < 639; ++y)
+      for (int x = 0; x < 639; ++x) ASSERT_EQ(garish.Pixel(x, y), black.Pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(stg::ScrollLayerCovers(stg::FormImg().im_back, line, stg::BackdropOverlap), line != 100.75f);
+  }
+}
+
+// The score's lettering is kept between frames: a score that changes, and
+// changes back, is drawn as a new engine draws it at once.
+TEST(FrameDrawing, AScoreThatChangesIsDrawnAsNew) {
+  Frame kept;
+  kept.Draw();
+  for (const std::int32_t score : {120, 130, 1234567890, 120}) {
+    SCOPED_TRACE(score);
+    kept.engine.setScore(score);
+    kept.engine.DoDraw(kept.window);
+    Frame fresh;
+    fresh.engine.setScore(score);
+    fresh.Draw();
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x) ASSERT_EQ(kept.window.Pixel(x, y), fresh.window.Pixel(x, y)) << x << ", " << y;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -61,7 +61,9 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       stride_(std::exchange(other.stride_, 0)),
-      opaque_(std::exchange(other.opaque_, false)) {}
+      opaque_(std::exchange(other.opaque_, false)),
+      spans_(std::exchange(other.spans_, {})),
+      spanStart_(std::exchange(other.spanStart_, {})) {}
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this != &other) {
@@ -72,6 +74,8 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     height_ = std::exchange(other.height_, 0);
     stride_ = std::exchange(other.stride_, 0);
     opaque_ = std::exchange(other.opaque_, false);
+    spans_ = std::exchange(other.spans_, {});
+    spanStart_ = std::exchange(other.spanStart_, {});
   }
   return *this;
 }
@@ -123,6 +127,7 @@ void TBitmap::Clear(TAlphaColor color) {
   }
   cairo_surface_mark_dirty(surface_);
   opaque_ = a == 255;
+  ForgetSpans();
 }
 
 void TBitmap::SavePng(const std::string& path) const {
@@ -140,7 +145,38 @@ void TBitmap::SavePng(const std::string& path) const {
   if (auto err = WriteFileAtomically(path, png)) throw PictureError(*err);
 }
 
-void TBitmap::MarkDirty() { cairo_surface_mark_dirty(surface_); }
+void TBitmap::MarkDirty() {
+  cairo_surface_mark_dirty(surface_);
+  ForgetSpans();
+}
+
+void TBitmap::FindSpans() {
+  ForgetSpans();
+  if (!surface_) return;
+  cairo_surface_flush(surface_);
+  spanStart_.reserve(static_cast<std::size_t>(height_) + 1);
+  for (int y = 0; y < height_; ++y) {
+    spanStart_.push_back(spans_.size());
+    const std::uint32_t* row = Row(y);
+    for (int x = 0; x < width_;) {
+      // Only the word 0 is left out: blending any other, even a transparent
+      // one whose colour channels are not 0, changes what is under it.
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width_ && row[end] != 0) ++end;
+      if (spans_.size() > spanStart_.back() && x - spans_.back().end < kSpanGap) {
+        spans_.back().end = end;
+      } else {
+        spans_.push_back({x, end});
+      }
+      x = end;
+    }
+  }
+  spanStart_.push_back(spans_.size());
+}
 
 void TBitmap::RecheckOpaque() {
   opaque_ = false;

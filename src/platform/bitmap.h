@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -18,6 +19,12 @@ namespace plat {
 class PictureError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A run of one picture row, columns [begin, end).
+struct TSpan {
+  int begin;
+  int end;
 };
 
 class TBitmap {
@@ -41,6 +48,23 @@ class TBitmap {
   // A flag, not a scan: kept by Clear and by TCanvas's drawing, but NOT by
   // writes through Row() (see there).
   bool Opaque() const { return opaque_; }
+
+  // Finds, row by row, the runs that hold every pixel but the fully
+  // transparent word 0 (gaps narrower than kSpanGap are bridged: a run costs
+  // more than a few transparent pixels); until the pixels change, TCanvas
+  // blends the picture over those alone. For pictures drawn often and never
+  // drawn on, such as the layers and sprites: any change of the pixels (a
+  // canvas opened on the picture, Clear, MarkDirty) forgets them.
+  void FindSpans();
+  static constexpr int kSpanGap = 8;
+  // Whether FindSpans' runs are current.
+  bool HasSpans() const { return !spanStart_.empty(); }
+  // Row `y`'s runs, left to right (0..Height()-1, unchecked; HasSpans() must
+  // hold). None for a row that is wholly transparent.
+  std::span<const TSpan> Spans(int y) const {
+    const auto row = static_cast<std::size_t>(y);
+    return {spans_.data() + spanStart_[row], spanStart_[row + 1] - spanStart_[row]};
+  }
 
   // Straight (not premultiplied) 0xAARRGGBB of one pixel; 0 outside.
   TAlphaColor Pixel(int x, int y) const;
@@ -66,15 +90,19 @@ class TBitmap {
 
   // For the platform layer only: the Cairo surface behind the picture.
   cairo_surface_t* Surface() const { return surface_; }
-  // Tells Cairo that pixels were written through Row().
+  // Tells Cairo that pixels were written through Row(), and forgets the spans.
   void MarkDirty();
   // Scans every pixel and sets Opaque() from what it finds.
   void RecheckOpaque();
 
  private:
-  friend class TCanvas;  // keeps opaque_ current as it draws
+  friend class TCanvas;  // keeps opaque_ current as it draws, forgets the spans
   explicit TBitmap(cairo_surface_t* adopted);
   void Adopt(cairo_surface_t* s);
+  void ForgetSpans() {
+    spans_.clear();
+    spanStart_.clear();
+  }
 
   cairo_surface_t* surface_ = nullptr;
   unsigned char* data_ = nullptr;  // the surface's pixels; fixed for its life
@@ -82,6 +110,8 @@ class TBitmap {
   int height_ = 0;
   int stride_ = 0;
   bool opaque_ = false;
+  std::vector<TSpan> spans_;             // FindSpans' runs, row 0 first
+  std::vector<std::size_t> spanStart_;   // row y's runs: [spanStart_[y], spanStart_[y + 1]); empty: none found
 };
 
 }  // namespace plat

@@ -42,9 +42,15 @@ bool Whole(float v) { return std::floor(v) == v; }
 // the rows and lengths against both pictures first. They are kept out of line
 // so that each is vectorised on its own, whatever its caller looks like.
 // SKYLANCE_FAST_PIXELS (the release build's choice) also keeps them out of the
-// sanitizers' bookkeeping; the sanitizer build leaves it off, so that the
+// sanitizers' bookkeeping and, with GCC, builds each a second time for
+// processors with AVX2, picked at start where the processor has it: twice the
+// pixels a step, the same integer arithmetic, so the same pixels (a loop so
+// picked is called through the pick, never inlined; clang takes such a loop
+// with neither attribute). The sanitizer build leaves it off, so that the
 // tests check every pixel they touch.
-#if SKYLANCE_FAST_PIXELS
+#if SKYLANCE_FAST_PIXELS && !defined(__clang__)
+#define SKYLANCE_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined"), target_clones("avx2", "default")))
+#elif SKYLANCE_FAST_PIXELS
 #define SKYLANCE_PIXEL_LOOP __attribute__((noinline, no_sanitize("address", "undefined")))
 #else
 #define SKYLANCE_PIXEL_LOOP __attribute__((noinline))
@@ -93,7 +99,19 @@ SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* __restrict d, const std::uint32_
 
 }  // namespace
 
-TCanvas::TCanvas(TBitmap& target) : target_(target), cr_(cairo_create(target.Surface())) {}
+TCanvas::TCanvas(TBitmap& target) : TCanvas(target, target.Width(), target.Height()) {}
+
+TCanvas::TCanvas(TBitmap& target, int width, int height)
+    : target_(target),
+      limitW_(std::clamp(width, 0, target.Width())),
+      limitH_(std::clamp(height, 0, target.Height())),
+      cr_(cairo_create(target.Surface())) {
+  target_.ForgetSpans();
+  if (limitW_ < target_.Width() || limitH_ < target_.Height()) {
+    cairo_rectangle(cr_, 0, 0, limitW_, limitH_);
+    cairo_clip(cr_);
+  }
+}
 
 TCanvas::~TCanvas() {
   cairo_destroy(cr_);
@@ -109,7 +127,8 @@ void TCanvas::FillRect(const TRectF& r, TAlphaColor color, float opacity) {
   // blending over an opaque picture keeps it so; later copies of it can then
   // skip blending altogether.
   if ((color >> 24) == 0xFF && opacity >= 1.0f && r.Left <= 0 && r.Top <= 0 &&
-      r.Right >= static_cast<float>(target_.Width()) && r.Bottom >= static_cast<float>(target_.Height())) {
+      r.Right >= static_cast<float>(target_.Width()) && r.Bottom >= static_cast<float>(target_.Height()) &&
+      limitW_ == target_.Width() && limitH_ == target_.Height()) {
     target_.opaque_ = true;
   }
 }
@@ -134,7 +153,7 @@ bool TCanvas::TryCopyRows(const TBitmap& picture, const TRectF& src, const TRect
   const int sx = static_cast<int>(src.Left), sy = static_cast<int>(src.Top);
   const int dx = static_cast<int>(dst.Left), dy = static_cast<int>(dst.Top);
   if (sx < 0 || sy < 0 || sx + w > picture.Width() || sy + h > picture.Height()) return false;
-  if (dx < 0 || dy < 0 || dx + w > target_.Width() || dy + h > target_.Height()) return false;
+  if (dx < 0 || dy < 0 || dx + w > limitW_ || dy + h > limitH_) return false;
   cairo_surface_flush(target_.Surface());
   cairo_surface_flush(picture.Surface());
   for (int y = 0; y < h; ++y) {
@@ -147,25 +166,43 @@ bool TCanvas::TryCopyRows(const TBitmap& picture, const TRectF& src, const TRect
 // Small one-to-one draws at whole pixels: the sprites, every frame, hundreds
 // of them. Blended here directly; the general path's setup costs more than a
 // 16 x 16 bullet's pixels. Large pictures go to the general path, whose
-// vector code blends wide areas faster.
+// vector code blends wide areas faster, unless their spans were found: the
+// cloud layer is three quarters holes, which the spans step over. At full
+// opacity this blend is the general path's to the bit; below it, it may be a
+// step off, so a large picture drawn translucent keeps the general path.
 bool TCanvas::TryBlit(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity) {
   if (!Whole(src.Left) || !Whole(src.Top) || !Whole(dst.Left) || !Whole(dst.Top)) return false;
   if (src.Width() != dst.Width() || src.Height() != dst.Height()) return false;
-  if (!Whole(src.Width()) || !Whole(src.Height()) || src.Width() * src.Height() > 128 * 128) return false;
+  const auto op = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  const bool spans = picture.HasSpans();
+  if (!Whole(src.Width()) || !Whole(src.Height())) return false;
+  if (src.Width() * src.Height() > 128 * 128 && !(spans && op == 255)) return false;
   int w = static_cast<int>(src.Width()), h = static_cast<int>(src.Height());
   int sx = static_cast<int>(src.Left), sy = static_cast<int>(src.Top);
   int dx = static_cast<int>(dst.Left), dy = static_cast<int>(dst.Top);
   if (sx < 0 || sy < 0 || sx + w > picture.Width() || sy + h > picture.Height()) return false;
-  // Clip to the target.
+  // Clip to the part drawn in.
   if (dx < 0) { w += dx; sx -= dx; dx = 0; }
   if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-  w = std::min(w, target_.Width() - dx);
-  h = std::min(h, target_.Height() - dy);
+  w = std::min(w, limitW_ - dx);
+  h = std::min(h, limitH_ - dy);
   if (w <= 0 || h <= 0) return true;
-  const auto op = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
   cairo_surface_flush(target_.Surface());
   cairo_surface_flush(picture.Surface());
-  for (int y = 0; y < h; ++y) OverRow(target_.Row(dy + y) + dx, picture.Row(sy + y) + sx, static_cast<std::size_t>(w), op);
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* out = target_.Row(dy + y) + dx;
+    const std::uint32_t* in = picture.Row(sy + y) + sx;
+    if (!spans) {
+      OverRow(out, in, static_cast<std::size_t>(w), op);
+      continue;
+    }
+    // Only the words 0 between the runs are stepped over, which blending
+    // leaves as they are at any opacity.
+    for (const TSpan& run : picture.Spans(sy + y)) {
+      const int b = std::max(run.begin - sx, 0), e = std::min(run.end - sx, w);
+      if (b < e) OverRow(out + b, in + b, static_cast<std::size_t>(e - b), op);
+    }
+  }
   cairo_surface_mark_dirty(target_.Surface());
   return true;
 }
@@ -183,13 +220,13 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
   if (src.Width() != dst.Width() || !Whole(src.Width()) || !Whole(src.Left) || !Whole(dst.Left)) return false;
   const int w = static_cast<int>(src.Width());
   const int sx = static_cast<int>(src.Left), dx = static_cast<int>(dst.Left);
-  if (sx < 0 || sx + w > picture.Width() || dx < 0 || dx + w > target_.Width()) return false;
+  if (sx < 0 || sx + w > picture.Width() || dx < 0 || dx + w > limitW_) return false;
 
   cairo_surface_flush(target_.Surface());
   cairo_surface_flush(picture.Surface());
   const double scale = static_cast<double>(src.Height()) / dst.Height();
   const int y0 = std::max(0, static_cast<int>(std::floor(dst.Top)));
-  const int y1 = std::min(target_.Height(), static_cast<int>(std::ceil(dst.Bottom)));
+  const int y1 = std::min(limitH_, static_cast<int>(std::ceil(dst.Bottom)));
   const std::size_t n = static_cast<std::size_t>(w);
   std::vector<std::uint32_t> row;  // only rows that a fractional edge covers partly need it
   for (int y = y0; y < y1; ++y) {

@@ -13,6 +13,9 @@ class TTextLayout;
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& target);
+  // A canvas that draws only within the top-left `width` x `height` pixels
+  // of `target` (at most its own size); the rest of it is left as it was.
+  TCanvas(TBitmap& target, int width, int height);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -25,7 +28,8 @@ class TCanvas {
   void DrawRectOutline(const TRectF& r, TAlphaColor color, float thickness, float opacity);
   // Draws `src` rectangle of `picture` stretched over `dst`, blended at
   // `opacity`. `highSpeed` samples the nearest pixel, otherwise linearly.
-  // An empty source or destination draws nothing.
+  // An empty source or destination draws nothing. A picture whose spans were
+  // found (TBitmap::FindSpans) is blended over them alone where it can be.
   void DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF& dst, float opacity,
                   bool highSpeed);
   void DrawText(const TTextLayout& layout);
@@ -40,6 +44,7 @@ class TCanvas {
                            bool highSpeed);
 
   TBitmap& target_;
+  int limitW_, limitH_;  // the part of target_ drawn in: [0, limitW_) x [0, limitH_)
   cairo_t* cr_;
 };
 

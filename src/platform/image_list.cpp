@@ -90,7 +90,11 @@ TBitmap TCustomImageList::RenderUncached(int index, int width, int height) const
 const TBitmap& TCustomImageList::Rendered(int index, int width, int height) {
   auto key = std::make_tuple(index, width, height);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, RenderUncached(index, width, height)).first;
+  if (it == cache_.end()) {
+    it = cache_.emplace(key, RenderUncached(index, width, height)).first;
+    // Kept as it is and drawn every frame: its blends skip its holes.
+    it->second.FindSpans();
+  }
   return it->second;
 }
 

@@ -39,7 +39,8 @@ class TCustomImageList {
   bool Draw(TCanvas& canvas, const TRectF& rect, int index, float opacity);
 
   // The frame as rendered for a target of `width` x `height` pixels: the
-  // frame scaled uniformly and centred, transparent around it.
+  // frame scaled uniformly and centred, transparent around it; its spans
+  // found (TBitmap::FindSpans).
   const TBitmap& Rendered(int index, int width, int height);
 
   // Renders a frame without touching the cache (for measuring what it saves).

@@ -3,11 +3,13 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
 #include <strings.h>
 
+#include "platform/canvas.h"
 #include "platform/warn.h"
 
 namespace plat {
@@ -158,35 +160,120 @@ TPointF TTextLayout::TextSize() const {
   return {static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
 }
 
-void TTextLayout::Render(cairo_t* cr) const {
-  if (Text.empty()) return;
-  LayoutPtr layout = MakeLayout(*this);
+namespace {
+
+// A layout placed in its box: where its origin goes, and its ink.
+struct Placed {
+  LayoutPtr layout;
+  float x, y;         // the layout's origin on the target
+  PangoRectangle ink; // Pango units, from the origin
+};
+
+Placed Place(const TTextLayout& t) {
+  Placed p{MakeLayout(t), 0, 0, {}};
   PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  pango_layout_get_extents(p.layout.get(), &p.ink, &logical);
   const float w = static_cast<float>(logical.width) / PANGO_SCALE;
   const float h = static_cast<float>(logical.height) / PANGO_SCALE;
   // With word wrap Pango aligns the lines inside the width itself.
-  const float x = TopLeft.X + (WordWrap ? 0.0f : AlignOffset(HorizontalAlign, MaxSize.X - w)) -
-                  static_cast<float>(logical.x) / PANGO_SCALE;
-  const float y = TopLeft.Y + AlignOffset(VerticalAlign, MaxSize.Y - h) - static_cast<float>(logical.y) / PANGO_SCALE;
+  p.x = t.TopLeft.X + (t.WordWrap ? 0.0f : AlignOffset(t.HorizontalAlign, t.MaxSize.X - w)) -
+        static_cast<float>(logical.x) / PANGO_SCALE;
+  p.y = t.TopLeft.Y + AlignOffset(t.VerticalAlign, t.MaxSize.Y - h) - static_cast<float>(logical.y) / PANGO_SCALE;
+  return p;
+}
 
+// The outline, when the layout has one, and the letters over it.
+void StrokeOutline(cairo_t* cr, const TTextLayout& t, const Placed& p) {
+  const TAlphaColor c = t.OutlineColor;
   cairo_save(cr);
-  if (OutlineWidth > 0.0f) {
-    // The letters' outlines stroked twice as wide, so that half lies
-    // outside them; round joins keep the corners soft.
-    cairo_move_to(cr, x, y);
-    pango_cairo_layout_path(cr, layout.get());
-    cairo_set_source_rgba(cr, ((OutlineColor >> 16) & 0xFF) / 255.0, ((OutlineColor >> 8) & 0xFF) / 255.0,
-                          (OutlineColor & 0xFF) / 255.0, ((OutlineColor >> 24) & 0xFF) / 255.0);
-    cairo_set_line_width(cr, 2.0 * OutlineWidth);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-  }
-  cairo_set_source_rgba(cr, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0,
-                        (Color & 0xFF) / 255.0, ((Color >> 24) & 0xFF) / 255.0);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout.get());
+  // The letters' outlines stroked twice as wide, so that half lies outside
+  // them; round joins keep the corners soft.
+  cairo_move_to(cr, p.x, p.y);
+  pango_cairo_layout_path(cr, p.layout.get());
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0);
+  cairo_set_line_width(cr, 2.0 * t.OutlineWidth);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+void ShowLetters(cairo_t* cr, const TTextLayout& t, const Placed& p) {
+  const TAlphaColor c = t.Color;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0);
+  cairo_move_to(cr, p.x, p.y);
+  pango_cairo_show_layout(cr, p.layout.get());
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void TTextLayout::Render(cairo_t* cr) const {
+  if (Text.empty()) return;
+  const Placed p = Place(*this);
+  if (OutlineWidth > 0.0f) StrokeOutline(cr, *this, p);
+  ShowLetters(cr, *this, p);
+}
+
+void TTextPicture::Render() {
+  picture_ = TBitmap();
+  // An outline's edge is blended by Cairo with rounding of its own where
+  // something is drawn under it, not as its picture would be blended.
+  direct_ = layout_.OutlineWidth > 0.0f;
+  if (direct_ || layout_.Text.empty()) return;
+  const Placed p = Place(layout_);
+  if (p.ink.width <= 0 || p.ink.height <= 0) return;  // only spaces: nothing drawn
+  // Pango's ink box, widened by what antialiasing and hinting may add; a
+  // picture whose border is not left blank shows that this was not enough,
+  // and the text is then drawn anew every time instead.
+  constexpr double kMargin = 3;
+  const double left = std::floor(p.x + static_cast<double>(p.ink.x) / PANGO_SCALE - kMargin);
+  const double top = std::floor(p.y + static_cast<double>(p.ink.y) / PANGO_SCALE - kMargin);
+  const double right = std::ceil(p.x + static_cast<double>(p.ink.x + p.ink.width) / PANGO_SCALE + kMargin);
+  const double bottom = std::ceil(p.y + static_cast<double>(p.ink.y + p.ink.height) / PANGO_SCALE + kMargin);
+  constexpr double kReach = 1 << 20;  // far beyond any picture drawn on, and no int overflows
+  if (!(std::fabs(left) < kReach && std::fabs(top) < kReach && right - left < 8192 && bottom - top < 8192)) {
+    direct_ = true;
+    return;
+  }
+  left_ = static_cast<int>(left);
+  top_ = static_cast<int>(top);
+  picture_ = TBitmap(static_cast<int>(right - left), static_cast<int>(bottom - top));
+  cairo_t* cr = cairo_create(picture_.Surface());
+  // Whole pixels: the glyphs land on the same pixel grid as on the canvas.
+  cairo_translate(cr, -left, -top);
+  ShowLetters(cr, layout_, p);
+  cairo_destroy(cr);
+  cairo_surface_flush(picture_.Surface());
+  const int w = picture_.Width(), h = picture_.Height();
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = picture_.Row(y);
+    const bool edge = y == 0 || y == h - 1;
+    for (int x = 0; x < w; x += edge ? 1 : w - 1) direct_ = direct_ || row[x] != 0;
+  }
+  if (direct_) {
+    picture_ = TBitmap();
+    return;
+  }
+  picture_.FindSpans();
+}
+
+void TTextPicture::Draw(TCanvas& canvas, const TTextLayout& layout) {
+  if (!current_ || !(layout == layout_)) {
+    layout_ = layout;
+    Render();
+    current_ = true;
+  }
+  if (direct_) {
+    canvas.DrawText(layout_);
+    return;
+  }
+  if (picture_.Empty()) return;
+  const float w = static_cast<float>(picture_.Width()), h = static_cast<float>(picture_.Height());
+  const float x = static_cast<float>(left_), y = static_cast<float>(top_);
+  canvas.DrawBitmap(picture_, {0, 0, w, h}, {x, y, x + w, y + h}, 1.0f, true);
 }
 
 }  // namespace plat

@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bitmap.h"
 #include "platform/geometry.h"
 
 typedef struct _cairo cairo_t;
 
 namespace plat {
+
+class TCanvas;
 
 // The score's lettering: a Japanese-style gothic with half-width monospaced
 // Latin letters and digits, named as the game names it (ＭＳ ゴシック); the
@@ -73,6 +76,33 @@ class TTextLayout {
 
   // For TCanvas: draws the text with the current settings.
   void Render(cairo_t* cr) const;
+
+  bool operator==(const TTextLayout&) const = default;
+};
+
+// A text drawn once into a picture of its own and blended from there while
+// its layout stays the same, to the bit what drawing it anew gives: for a
+// text drawn in every frame that seldom changes, such as the score. Laying
+// out and rasterising text costs far more than blending its few pixels. A
+// text with an outline is drawn anew each time: Cairo blends the outline's
+// edge over a drawn ground with rounding of its own, a step off its picture's
+// blend in some pixels.
+class TTextPicture {
+ public:
+  // Draws `layout` on `canvas` exactly as TCanvas::DrawText would; lays it
+  // out and draws it into the kept picture only when it differs from the
+  // layout of the last call.
+  void Draw(TCanvas& canvas, const TTextLayout& layout);
+
+ private:
+  void Render();
+
+  TTextLayout layout_;   // what picture_ shows
+  bool current_ = false; // layout_ has been rendered
+  bool direct_ = false;  // its pixels reach past any picture placed for them: drawn anew each time
+  TBitmap picture_;      // the letters over transparency; empty for a text that draws none
+  int left_ = 0;         // where the picture's top-left pixel goes on the canvas
+  int top_ = 0;
 };
 
 }  // namespace plat

@@ -1,6 +1,7 @@
-// Composition of one frame: black ground, the two scrolling layers, the
-// sprites, the score line, the hit-point bar and the message, then one copy
-// into the window picture.
+// Composition of one frame, straight in the window picture: black ground
+// where the backdrop leaves any, the two scrolling layers, the sprites, the
+// score line, the hit-point bar and the message.
+#include <cmath>
 #include <string>
 
 #include "platform/canvas.h"
@@ -37,6 +38,18 @@ void StepScrollLine(float& line, float step) {
   if (line < 0) line = LayerEdge;
 }
 
+bool ScrollLayerCovers(const TBitmap& pic, float line, float overlap) {
+  // DrawScrollLayer's pieces: the lower one over rows [E - L, E) (all of
+  // them when L reaches E), the upper one over [0, E - L + overlap). A row
+  // one piece covers only partly blends with what is under it unless the
+  // other covers it whole. Written so that a NaN fails it.
+  constexpr float E = PlayfieldEdge;
+  const float L = line;
+  if (!pic.Opaque() || !(L >= 0 && L <= LayerEdge) || !(overlap >= 0 && overlap <= 1)) return false;
+  if (L >= E) return true;
+  return std::floor(E - L + overlap) >= std::ceil(E - L);
+}
+
 namespace {
 
 bool Blank(const std::string& s) {
@@ -68,9 +81,15 @@ void TEngine::DoAnimate() {
 
 void TEngine::DoDraw(TBitmap& bmp) const {
   TFormImg& img = FormImg();
+  // Only [0, PlayfieldEdge) on either axis is drawn: the window picture's
+  // last row and column keep what they had.
+  constexpr int kDrawn = static_cast<int>(PlayfieldEdge);
   {
-    TCanvas c(FTmpBmp);
-    c.FillRect({0, 0, static_cast<float>(FTmpBmp.Width()), static_cast<float>(FTmpBmp.Height())}, 0xFF000000, 1.0f);
+    TCanvas c(bmp, kDrawn, kDrawn);
+    // A backdrop that covers every pixel wholly leaves nothing of the ground.
+    if (!ScrollLayerCovers(img.im_back, FShownBackLine, BackdropOverlap)) {
+      c.FillRect({0, 0, PlayfieldSize, PlayfieldSize}, 0xFF000000, 1.0f);
+    }
     DrawScrollLayer(c, img.im_back, FShownBackLine, BackdropOverlap);
     DrawScrollLayer(c, img.im_cloud, FShownCloudLine, 0.0f);
 
@@ -98,31 +117,26 @@ void TEngine::DoDraw(TBitmap& bmp) const {
     score.FontFamily = plat::kScoreFamily;
     score.VerticalAlign = TTextAlign::Center;
     score.Text = ScoreText(FScore);
-    c.DrawText(score);
+    FScorePicture.Draw(c, score);
 
     const float right = static_cast<float>(Fjiki->hp() * hud::BarPerHitPoint + hud::BarLeft);
     c.FillRect({hud::BarLeft, hud::BarTop, right, hud::BarBottom}, hud::Cyan, hud::BarOpacity);
-  }
 
-  if (!Blank(FPrintString)) {
-    TTextLayout msg;
-    msg.TopLeft = {0, 0};
-    msg.MaxSize = {PlayfieldSize, PlayfieldSize};
-    msg.FontSize = hud::MessageFontSize;
-    msg.Color = hud::MessageColor;
-    msg.WordWrap = false;
-    msg.HorizontalAlign = TTextAlign::Center;
-    msg.VerticalAlign = TTextAlign::Center;
-    msg.Text = FPrintString;
-    msg.OutlineWidth = hud::MessageOutline;
-    msg.OutlineColor = hud::MessageOutlineColor;
-    TCanvas c(FTmpBmp);
-    c.DrawText(msg);
+    if (!Blank(FPrintString)) {
+      TTextLayout msg;
+      msg.TopLeft = {0, 0};
+      msg.MaxSize = {PlayfieldSize, PlayfieldSize};
+      msg.FontSize = hud::MessageFontSize;
+      msg.Color = hud::MessageColor;
+      msg.WordWrap = false;
+      msg.HorizontalAlign = TTextAlign::Center;
+      msg.VerticalAlign = TTextAlign::Center;
+      msg.Text = FPrintString;
+      msg.OutlineWidth = hud::MessageOutline;
+      msg.OutlineColor = hud::MessageOutlineColor;
+      c.DrawText(msg);
+    }
   }
-
-  TCanvas out(bmp);
-  constexpr float E = PlayfieldEdge;
-  out.DrawBitmap(FTmpBmp, {0, 0, E, E}, {0, 0, E, E}, 1.0f, true);
 }
 
 }  // namespace stg

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/text_layout.h"
 #include "stg/form_img.h"
 #include "stg/img_sprite.h"
 #include "stg/jiki.h"
@@ -21,10 +22,10 @@ namespace stg {
 
 using plat::TBitmap;
 
-// The playfield: each frame is composed in a square picture of this side,
-// pixels, and copied into the window picture over (0, 0, PlayfieldEdge,
-// PlayfieldEdge), so the last row and column of the window picture stay
-// black. Layers are drawn up to the same edge.
+// The playfield: each frame is composed in the window picture, a square of
+// this side, pixels, over (0, 0, PlayfieldEdge, PlayfieldEdge), so the last
+// row and column of the window picture stay black. Layers are drawn up to
+// the same edge.
 inline constexpr int PlayfieldSize = 640;
 inline constexpr float PlayfieldEdge = PlayfieldSize - 1;
 // The last row of a scrolling layer's picture.
@@ -65,6 +66,10 @@ std::string ScoreText(std::int32_t score);
 // row at the playfield's bottom edge. `overlap` stretches the upper wrap
 // piece down over the lower one.
 void DrawScrollLayer(plat::TCanvas& c, const TBitmap& pic, float line, float overlap);
+// Whether DrawScrollLayer covers every pixel of the playfield wholly, so that
+// nothing drawn under it shows: `pic` is opaque and its pieces at `line`
+// leave no row partly covered.
+bool ScrollLayerCovers(const TBitmap& pic, float line, float overlap);
 // Moves a layer's line up by `step`, wrapping to LayerEdge.
 void StepScrollLine(float& line, float step);
 
@@ -106,9 +111,9 @@ class TEngine : public TSprite {
   // becomes DeadFinished).
   void DoAnimate();
   // Composes the picture of the last frame, as its DoAnimate fixed it, in
-  // the playfield and copies it into `bmp`, the PlayfieldSize-square window
-  // picture, over (0, 0, PlayfieldEdge, PlayfieldEdge). Changes nothing of
-  // the game.
+  // `bmp`, the PlayfieldSize-square window picture, over (0, 0,
+  // PlayfieldEdge, PlayfieldEdge); every pixel there is drawn anew, none
+  // outside it is touched. Changes nothing of the game.
   void DoDraw(TBitmap& bmp) const;
 
   // The first child, head of the list first, carrying exactly this name.
@@ -145,7 +150,6 @@ class TEngine : public TSprite {
   void setBackLine(float v) { FBackLine = v; }
   float CloudLine() const { return FCloudLine; }
   void setCloudLine(float v) { FCloudLine = v; }
-  const TBitmap& TmpBmp() const { return FTmpBmp; }
 
  private:
   // Destroys every enemy bullet (KindEnemyBullet), nothing else.
@@ -172,9 +176,12 @@ class TEngine : public TSprite {
   float FCloudLine = 0.0f;  // same for the cloud layer
   float FShownBackLine = 0.0f;   // the lines the last frame's picture shows
   float FShownCloudLine = 0.0f;
-  // The playfield, PlayfieldSize square: scratch for DoDraw, which fills it
-  // whole each time; no part of the game.
+  // Made with the engine and drawn in by nothing: DoDraw composes in the
+  // window picture itself.
   mutable TBitmap FTmpBmp;
+  // The score's lettering, kept while it reads the same; drawing's own, no
+  // part of the game.
+  mutable plat::TTextPicture FScorePicture;
   TSoundEvents FSounds;     // this frame's sound events, for the shell
 };
 

@@ -70,6 +70,9 @@ TFormImg::TFormImg() {
   AddWhole(Img_Pow, "pow", F, F / 2);
   im_back = back.get();
   im_cloud = cloud.get();
+  // A quarter of the clouds' pixels show and a fifth of their rows are
+  // empty: blended over its spans alone, the layer costs a fraction.
+  im_cloud.FindSpans();
 }
 
 TFormImg& FormImg() {

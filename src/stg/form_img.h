@@ -29,7 +29,7 @@ class TFormImg {
 
   TBitmap img_title;  // TitleSize square, opaque
   TBitmap im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom
-  TBitmap im_cloud;   // LayerWidth x LayerHeight, mostly translucent, tiles top to bottom
+  TBitmap im_cloud;   // LayerWidth x LayerHeight, mostly translucent, tiles top to bottom; spans found
 
   TCustomImageList img_bakufu{"img_bakufu"};  // the explosion, ExplosionImages frames
   TCustomImageList img_tama{"img_tama"};      // player bullet
