@@ -2,7 +2,7 @@
 
 namespace stg {
 
-TEngine::TEngine() : TSprite(nullptr, 0), FTmpBmp(PlayfieldSize, PlayfieldSize) {
+TEngine::TEngine() : TSprite(nullptr, 0) {
   Fjiki = &TSprite::Create<TJiki>(*this, DepthShip);
   SetSenario(BuiltInStageScript());
 }

@@ -176,9 +176,6 @@ class TEngine : public TSprite {
   float FCloudLine = 0.0f;  // same for the cloud layer
   float FShownBackLine = 0.0f;   // the lines the last frame's picture shows
   float FShownCloudLine = 0.0f;
-  // Made with the engine and drawn in by nothing: DoDraw composes in the
-  // window picture itself.
-  mutable TBitmap FTmpBmp;
   // The score's lettering, kept while it reads the same; drawing's own, no
   // part of the game.
   mutable plat::TTextPicture FScorePicture;
