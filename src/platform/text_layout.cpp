@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -219,16 +220,14 @@ void TTextLayout::Render(cairo_t* cr) const {
 
 void TTextPicture::Render() {
   picture_ = TBitmap();
-  // An outline's edge is blended by Cairo with rounding of its own where
-  // something is drawn under it, not as its picture would be blended.
-  direct_ = layout_.OutlineWidth > 0.0f;
-  if (direct_ || layout_.Text.empty()) return;
+  direct_ = false;
+  if (layout_.Text.empty()) return;
   const Placed p = Place(layout_);
   if (p.ink.width <= 0 || p.ink.height <= 0) return;  // only spaces: nothing drawn
-  // Pango's ink box, widened by what antialiasing and hinting may add; a
-  // picture whose border is not left blank shows that this was not enough,
-  // and the text is then drawn anew every time instead.
-  constexpr double kMargin = 3;
+  // Pango's ink box, widened by the outline and by what antialiasing and
+  // hinting may add; a picture whose border is not left blank shows that
+  // this was not enough, and the text is then drawn anew every time instead.
+  const double kMargin = 3 + std::max(0.0, static_cast<double>(layout_.OutlineWidth));
   const double left = std::floor(p.x + static_cast<double>(p.ink.x) / PANGO_SCALE - kMargin);
   const double top = std::floor(p.y + static_cast<double>(p.ink.y) / PANGO_SCALE - kMargin);
   const double right = std::ceil(p.x + static_cast<double>(p.ink.x + p.ink.width) / PANGO_SCALE + kMargin);
@@ -244,6 +243,7 @@ void TTextPicture::Render() {
   cairo_t* cr = cairo_create(picture_.Surface());
   // Whole pixels: the glyphs land on the same pixel grid as on the canvas.
   cairo_translate(cr, -left, -top);
+  if (layout_.OutlineWidth > 0.0f) StrokeOutline(cr, layout_, p);
   ShowLetters(cr, layout_, p);
   cairo_destroy(cr);
   cairo_surface_flush(picture_.Surface());

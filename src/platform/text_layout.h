@@ -81,16 +81,16 @@ class TTextLayout {
 };
 
 // A text drawn once into a picture of its own and blended from there while
-// its layout stays the same, to the bit what drawing it anew gives: for a
-// text drawn in every frame that seldom changes, such as the score. Laying
-// out and rasterising text costs far more than blending its few pixels. A
-// text with an outline is drawn anew each time: Cairo blends the outline's
-// edge over a drawn ground with rounding of its own, a step off its picture's
-// blend in some pixels.
+// its layout stays the same: for a text drawn in every frame that seldom
+// changes, such as the score or a message. Laying out and rasterising text
+// (and stroking an outline) costs far more than blending its few pixels.
+// Without an outline it is to the bit what drawing it anew gives; with one,
+// a few pixels of the outline's edge may differ by one step of a channel,
+// since Cairo rounds that edge over a drawn ground its own way.
 class TTextPicture {
  public:
-  // Draws `layout` on `canvas` exactly as TCanvas::DrawText would; lays it
-  // out and draws it into the kept picture only when it differs from the
+  // Draws `layout` on `canvas` as TCanvas::DrawText would (see above); lays
+  // it out and draws it into the kept picture only when it differs from the
   // layout of the last call.
   void Draw(TCanvas& canvas, const TTextLayout& layout);
 

@@ -134,7 +134,7 @@ void TEngine::DoDraw(TBitmap& bmp) const {
       msg.Text = FPrintString;
       msg.OutlineWidth = hud::MessageOutline;
       msg.OutlineColor = hud::MessageOutlineColor;
-      c.DrawText(msg);
+      FMessagePicture.Draw(c, msg);
     }
   }
 }

@@ -179,6 +179,7 @@ class TEngine : public TSprite {
   // The score's lettering, kept while it reads the same; drawing's own, no
   // part of the game.
   mutable plat::TTextPicture FScorePicture;
+  mutable plat::TTextPicture FMessagePicture;  // the message's, likewise
   TSoundEvents FSounds;     // this frame's sound events, for the shell
 };
 
