@@ -258,14 +258,19 @@ constexpr int kMusicChunkFrames = 4096;  // frames per queued buffer
 
 struct TAudio::Impl {
   // One voice of the pool.
+  // A mono effect plays as two sources started on the same sample, one
+  // per side, so that its pan is two plain gains.
   struct Voice {
-    ALuint source = 0;
+    ALuint source = 0;          // the left side, or the whole sound when it is not split
+    ALuint right = 0;           // the right side
     int effect = -1;            // what it plays or last played; -1 never used
+    float pan = 0;              // as played, -1 (left) .. 1 (right)
     std::uint64_t started = 0;  // start order, to find the oldest
   };
   struct Effect {
     EffectRules rules;
-    ALuint buffer = 0;
+    ALuint buffer = 0;          // the left side only, when `right` is set; else the whole sound
+    ALuint right = 0;           // the right side only: a split mono effect
     std::uint64_t startedTick = std::numeric_limits<std::uint64_t>::max();  // tick of the last start
   };
   struct Track {
@@ -279,7 +284,7 @@ struct TAudio::Impl {
   bool loopback = false;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool canDisconnect = false;  // ALC_EXT_disconnect: ALC_CONNECTED can be asked
-  bool direct = false;         // AL_SOFT_direct_channels: no panning, mono effects made stereo
+  bool direct = false;         // AL_SOFT_direct_channels: OpenAL pans nothing, mono effects split in two sides
   int bufferFrames = 0;
   double latencyMs = 0;
 
@@ -321,10 +326,12 @@ struct TAudio::Impl {
     // peaks stay where the gains put them.
     direct = alIsExtensionPresent("AL_SOFT_direct_channels");
     for (Voice& v : voices) {
-      alGenSources(1, &v.source);
-      alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
-      alSource3f(v.source, AL_POSITION, 0, 0, 0);
-      if (direct) alSourcei(v.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      for (ALuint* s : {&v.source, &v.right}) {
+        alGenSources(1, s);
+        alSourcei(*s, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(*s, AL_POSITION, 0, 0, 0);
+        if (direct) alSourcei(*s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      }
     }
     alGenSources(1, &music);
     alSourcei(music, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -344,6 +351,7 @@ struct TAudio::Impl {
       Use();
       for (Voice& v : voices) {
         if (v.source) alDeleteSources(1, &v.source);
+        if (v.right) alDeleteSources(1, &v.right);
       }
       if (music) {
         alSourceStop(music);
@@ -353,6 +361,7 @@ struct TAudio::Impl {
       alDeleteBuffers(kMusicBuffers, musicBuffers.data());
       for (Effect& e : effects) {
         if (e.buffer) alDeleteBuffers(1, &e.buffer);
+        if (e.right) alDeleteBuffers(1, &e.right);
       }
       alcMakeContextCurrent(nullptr);
       alcDestroyContext(context);
@@ -363,7 +372,7 @@ struct TAudio::Impl {
     voices.clear();
     music = 0;
     musicBuffers = {};
-    for (Effect& e : effects) e.buffer = 0;
+    for (Effect& e : effects) e.buffer = e.right = 0;
   }
 
   bool Live() const { return device != nullptr; }
@@ -374,7 +383,25 @@ struct TAudio::Impl {
     return state == AL_PLAYING;
   }
 
-  void Play(int id) {
+  // A voice's gain on each side: the nearer side keeps the effect's level,
+  // the farther one falls with the pan.
+  void ApplyVoiceGain(const Voice& v) const {
+    const Effect& e = effects[static_cast<std::size_t>(v.effect)];
+    const float g = e.rules.gain * effectsVolume;
+    if (!e.right) {
+      alSourcef(v.source, AL_GAIN, g);
+      return;
+    }
+    alSourcef(v.source, AL_GAIN, g * std::min(1.0f, 1.0f - v.pan));
+    alSourcef(v.right, AL_GAIN, g * std::min(1.0f, 1.0f + v.pan));
+  }
+
+  void StopVoice(const Voice& v) const {
+    const ALuint both[2] = {v.source, v.right};
+    alSourceStopv(2, both);
+  }
+
+  void Play(int id, float pan) {
     Effect& e = effects[static_cast<std::size_t>(id)];
     if (e.startedTick == tick) return;
     Voice* copyOldest = nullptr;
@@ -399,17 +426,24 @@ struct TAudio::Impl {
     else if (idle) target = idle;
     else if (lowest && effects[static_cast<std::size_t>(lowest->effect)].rules.priority <= e.rules.priority) target = lowest;
     if (!target) return;  // the pool is full of more important sounds
-    alSourceStop(target->source);
+    StopVoice(*target);
     alSourcei(target->source, AL_BUFFER, static_cast<ALint>(e.buffer));
-    alSourcef(target->source, AL_GAIN, e.rules.gain * effectsVolume);
-    alSourcePlay(target->source);
+    alSourcei(target->right, AL_BUFFER, static_cast<ALint>(e.right));
     target->effect = id;
+    target->pan = std::clamp(pan, -1.0f, 1.0f);
+    ApplyVoiceGain(*target);
+    if (e.right) {
+      const ALuint both[2] = {target->source, target->right};
+      alSourcePlayv(2, both);
+    } else {
+      alSourcePlay(target->source);
+    }
     target->started = ++starts;
     e.startedTick = tick;
   }
 
   void StopEffects() {
-    for (Voice& v : voices) alSourceStop(v.source);
+    for (const Voice& v : voices) StopVoice(v);
   }
 
   float MusicGain() const {
@@ -560,24 +594,33 @@ double TAudio::LatencyMs() const { return Silent() ? 0 : impl_->latencyMs; }
 int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules) {
   WavPcm pcm = ParseWav(wav, name);
   Impl& m = *impl_;
-  if (m.Live() && m.direct && pcm.channels == 1) {
-    // Direct channels pan nothing: a mono effect is the same on both sides.
-    std::vector<std::int16_t> both(pcm.samples.size() * 2);
-    for (std::size_t i = 0; i < pcm.samples.size(); ++i) both[2 * i] = both[2 * i + 1] = pcm.samples[i];
-    pcm.samples = std::move(both);
-    pcm.channels = 2;
-  }
   Impl::Effect e;
   e.rules = rules;
   e.rules.maxVoices = std::max(1, rules.maxVoices);
   if (m.Live()) {
     m.Use();
     alGetError();
-    alGenBuffers(1, &e.buffer);
-    alBufferData(e.buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
-                 static_cast<ALsizei>(pcm.samples.size() * 2), pcm.rate);
+    if (m.direct && pcm.channels == 1) {
+      // Direct channels pan nothing themselves: a mono effect is kept as a
+      // left-only and a right-only stereo buffer, one per source of a voice.
+      std::vector<std::int16_t> side(pcm.samples.size() * 2, 0);
+      for (int s = 0; s < 2; ++s) {
+        for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+          side[2 * i + static_cast<std::size_t>(s)] = pcm.samples[i];
+          side[2 * i + static_cast<std::size_t>(1 - s)] = 0;
+        }
+        ALuint& b = s == 0 ? e.buffer : e.right;
+        alGenBuffers(1, &b);
+        alBufferData(b, AL_FORMAT_STEREO16, side.data(), static_cast<ALsizei>(side.size() * 2), pcm.rate);
+      }
+    } else {
+      alGenBuffers(1, &e.buffer);
+      alBufferData(e.buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
+                   static_cast<ALsizei>(pcm.samples.size() * 2), pcm.rate);
+    }
     if (const ALenum err = alGetError(); err != AL_NO_ERROR) {
       if (e.buffer) alDeleteBuffers(1, &e.buffer);
+      if (e.right) alDeleteBuffers(1, &e.right);
       throw AudioError(std::string(name) + ": OpenAL refused it: " + alGetString(err));
     }
   }
@@ -594,16 +637,24 @@ int TAudio::LoadMusic(std::string_view name, std::span<const std::uint8_t> ogg, 
   return static_cast<int>(impl_->tracks.size()) - 1;
 }
 
-void TAudio::Play(int effect) {
+void TAudio::Play(int effect, float pan) {
   if (Silent() || !impl_->effectsOn || effect < 0 || effect >= static_cast<int>(impl_->effects.size())) return;
   impl_->Use();
-  impl_->Play(effect);
+  impl_->Play(effect, pan);
 }
 
 void TAudio::StopEffects() {
   if (Silent()) return;
   impl_->Use();
   impl_->StopEffects();
+}
+
+void TAudio::StopEffect(int effect) {
+  if (Silent()) return;
+  impl_->Use();
+  for (const Impl::Voice& v : impl_->voices) {
+    if (v.effect == effect) impl_->StopVoice(v);
+  }
 }
 
 void TAudio::PlayMusic(int track) {
@@ -655,6 +706,12 @@ void TAudio::SetEffectsOn(bool on) {
   if (!on) StopEffects();
 }
 
+void TAudio::SetMasterGain(float gain) {
+  if (Silent()) return;
+  impl_->Use();
+  alListenerf(AL_GAIN, std::max(0.0f, gain));
+}
+
 void TAudio::SetMusicVolume(int percent) {
   if (Silent()) return;
   impl_->Use();
@@ -668,7 +725,7 @@ void TAudio::SetEffectsVolume(int percent) {
   m.Use();
   m.effectsVolume = VolumeGain(percent);
   for (const Impl::Voice& v : m.voices) {
-    if (v.effect >= 0) alSourcef(v.source, AL_GAIN, m.effects[static_cast<std::size_t>(v.effect)].rules.gain * m.effectsVolume);
+    if (v.effect >= 0) m.ApplyVoiceGain(v);
   }
 }
 

@@ -93,20 +93,23 @@ class TAudio {
   double LatencyMs() const;
 
   // Loads an effect and returns its id (0, 1, ... in loading order). Throws
-  // AudioError when the file is broken. Nothing is panned: a mono effect
+  // AudioError when the file is broken. A mono effect played in the middle
   // sounds on both sides at its full level, so a gain of 1 puts the file's
-  // own peak on the output.
+  // own peak on the output; panned, its nearer side keeps that level and the
+  // farther one falls (a stereo file is played as it is).
   int LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules);
   // Takes a music track (Ogg Vorbis, mono or stereo, one whole loop) and
   // returns its id. The bytes must outlive the object: they are decoded from
   // where they lie. `gain` is linear, before the music volume.
   int LoadMusic(std::string_view name, std::span<const std::uint8_t> ogg, float gain = 1.0f);
 
-  // Starts an effect. Copies asked for again before time moves on (before
-  // the next Update or Render) are one sound: they would start on the same
-  // sample and only add up to a louder one. Nothing while effects are off.
-  void Play(int effect);
+  // Starts an effect at `pan`, -1 (left only) .. 0 (the middle) .. 1 (right
+  // only). Copies asked for again before time moves on (before the next
+  // Update or Render) are one sound: they would start on the same sample and
+  // only add up to a louder one. Nothing while effects are off.
+  void Play(int effect, float pan = 0);
   void StopEffects();
+  void StopEffect(int effect);  // every copy of it
 
   // Plays a track from its start, looping; asking for the playing track
   // again changes nothing (unless it is fading out: then it starts anew).
@@ -121,6 +124,10 @@ class TAudio {
   void SetMusicOn(bool on);
   // Effects off stops the sounding ones and ignores new ones.
   void SetEffectsOn(bool on);
+  // The whole mix's level, linear, over every other gain; above 1 it lifts
+  // the mix towards the loudness it is made for (OpenAL's output limiter
+  // stands behind it).
+  void SetMasterGain(float gain);
   // 0..100 (clamped); the gain is (percent / 100)^2, near to how loud it sounds.
   void SetMusicVolume(int percent);
   void SetEffectsVolume(int percent);

@@ -387,7 +387,7 @@ const std::vector<Effect>& effects() {
   static const std::vector<Effect> all = {
       {"shot.wav", 60, 90, -12, -30, -15, 0.02, 0.01, -31, -24, 2, 0, render_shot},
       {"enemy_hit.wav", 40, 100, -9, -30, -14, 0.03, 0.01, -31, -24, 2, 0, render_enemy_hit},
-      {"enemy_destroyed.wav", 300, 600, -6, -28, -18, 0.03, 0.06, -23, -16, 1, 0, render_enemy_destroyed},
+      {"enemy_destroyed.wav", 300, 600, -6, -28, -12, 0.03, 0.06, -23, -10, 1, 11, render_enemy_destroyed},
       {"large_destroyed.wav", 1000, 2000, -6, -28, -16, 0.1, 0.02, -19, -13, 1, 0, render_large_destroyed},
       {"ship_hit.wav", 200, 400, -7, -26, -14, 0.1, 0.03, -20, -14, 1, 0, render_ship_hit},
       {"ship_destroyed.wav", 2000, 3500, -5, -28, -16, 0.1, 0.03, -18, -11, 1, 0, render_ship_destroyed},
