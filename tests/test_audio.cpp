@@ -713,6 +713,48 @@ TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
   EXPECT_EQ(board.Audio().MusicTrack(), -1);
 }
 
+// OpenAL is loaded when sound first opens; a machine without it (or with
+// something else under its name) gets one warning and a silent game, as
+// with no device.
+TEST(AudioDevice, NoOpenAlGivesOneWarningAndASilentGame) {
+  struct Case {
+    const char* library;
+    const char* says;  // in the warning
+  };
+  const Case cases[] = {
+      {"libskylance-no-such-openal.so.1", "no sound: cannot load OpenAL (libskylance-no-such-openal.so.1"},
+      {"libm.so.6", "no sound: cannot use OpenAL: libm.so.6 has no alcOpenDevice"},
+  };
+  for (const Case& c : cases) {
+    plat::DeviceOptions o;
+    o.library = c.library;
+    std::string deviceWarning, loopbackWarning;
+    TAudio device = TAudio::OpenDevice(o, &deviceWarning);
+    TAudio loopback = TAudio::OpenLoopback(&loopbackWarning, TAudio::kDefaultVoices, c.library);
+    for (const std::string* w : {&deviceWarning, &loopbackWarning}) {
+      EXPECT_EQ(w->rfind(c.says, 0), 0u) << *w;
+      EXPECT_EQ(w->find('\n'), std::string::npos) << *w;
+    }
+    EXPECT_TRUE(device.Silent());
+    EXPECT_TRUE(loopback.Silent());
+
+    umain::TSoundBoard board(std::move(device), umain::AudioSettings{});
+    umain::TShell shell(0, {});
+    shell.Start();
+    std::int64_t now = 0;
+    for (int pass = 0; pass < 10; ++pass) {
+      const PassResult r = shell.Pass(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+      EXPECT_EQ(board.AfterPass(r, shell), std::nullopt);
+      const std::span<const std::int16_t> mix = board.RenderPass();
+      EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t v) { return v == 0; }));
+    }
+    EXPECT_NE(shell.Form().engine(), nullptr) << "the game goes on";
+  }
+  // The real one still loads after them.
+  std::string warning;
+  EXPECT_FALSE(TAudio::OpenLoopback(&warning).Silent()) << warning;
+}
+
 // The system's default output: a machine with sound opens it with a small
 // buffer, one without says so in one line.
 TEST(AudioDevice, TheDefaultDeviceOpensOrSaysWhyNot) {

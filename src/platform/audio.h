@@ -51,11 +51,16 @@ struct EffectRules {
   float gain = 1.0f;  // linear, before the effects volume
 };
 
+// The OpenAL the program loads when its first output opens (it is not
+// linked: it and the libraries it pulls in would load before the title).
+inline constexpr const char* kOpenAlLibrary = "libopenal.so.1";
+
 // Where the window's sound goes.
 struct DeviceOptions {
   std::string name;        // OpenAL device name; empty for the system's default output
   int periodFrames = 256;  // frames OpenAL mixes per wake-up (5.8 ms at 44.1 kHz)
   int periods = 3;         // periods in the device buffer: 768 frames, 17.4 ms
+  std::string library = kOpenAlLibrary;  // the OpenAL to load (a test names one that is missing)
 };
 
 // One output: a device or the loopback renderer, the loaded effects and music.
@@ -72,16 +77,18 @@ class TAudio {
   TAudio& operator=(TAudio&&) noexcept;
 
   // The sound card, with a small buffer (see DeviceOptions) and OpenAL's
-  // output limiter on. No device, or one that fails to start: `warning` gets
-  // one line and the object is silent. The buffer is set through OpenAL
+  // output limiter on. No OpenAL to load, no device, or one that fails to
+  // start: `warning` gets one line and the object is silent. The buffer is set through OpenAL
   // Soft's configuration, which it reads once per process at its first call:
   // open the device before anything else uses OpenAL, and before other
   // threads read the environment (ALSOFT_CONF and ALSOFT_LOGLEVEL are set for
   // that moment unless the player set them).
   static TAudio OpenDevice(const DeviceOptions& options, std::string* warning, int voices = kDefaultVoices);
   // 44100 Hz stereo 16-bit rendered by Render, with the output limiter on.
-  // The same calls give the same samples, byte for byte.
-  static TAudio OpenLoopback(std::string* warning, int voices = kDefaultVoices);
+  // The same calls give the same samples, byte for byte. No OpenAL to load
+  // (`library`) or no loopback in it: as OpenDevice.
+  static TAudio OpenLoopback(std::string* warning, int voices = kDefaultVoices,
+                             const std::string& library = kOpenAlLibrary);
 
   bool Silent() const;
   bool IsLoopback() const;
