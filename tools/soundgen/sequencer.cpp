@@ -13,6 +13,7 @@ constexpr double kLeadIn = 0.003;  // s of silence before the first downbeat
 constexpr double kGuard = 0.004;   // s of silence after every voice has closed
 constexpr double kCloseOut = 0.008;  // s over which a voice still sounding at the end is closed
 constexpr double kChordSpread = 0.7;  // how far a chord's outer tones sit either side of its part
+constexpr double kEchoPan = 0.6;      // the least an echo sits to the other side
 
 // One sounding event, in samples from the start of a pass.
 struct Note {
@@ -230,7 +231,8 @@ std::vector<Note> sequence(const Song& s, long length, double step_samples, int 
         n.start += std::lround(p.echo_steps * step_samples);
         if (n.start >= length) continue;
         n.velocity *= p.echo_gain;
-        n.pan = p.pan == 0 ? 0.5 : -p.pan;
+        // The echo answers from the other side, well out: width, not a blur.
+        n.pan = p.pan <= 0 ? std::max(kEchoPan, -p.pan) : std::min(-kEchoPan, -p.pan);
         n.tone *= 0.6;
         n.seed = seeds.next();
         notes.push_back(n);
