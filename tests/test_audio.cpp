@@ -668,6 +668,24 @@ TEST(SoundBoard, GameOverFadesThePlayMusicUnderTheJingleThenTheTitleReturns) {
   }
 }
 
+// A game started while the last one's jingle still sounds cuts it short:
+// the fanfare plays alone.
+TEST(SoundBoard, ANewGameCutsTheLastJingleShort) {
+  Rig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  for (int pass = 0; pass < 20; ++pass) rig.Fly(pass);
+  rig.form.engine()->jiki()->setDead(1);
+  rig.form.engine()->jiki()->setDeadFrame(200);
+  ASSERT_TRUE(rig.Pass().gameOver);
+  const int jingle = rig.board.EffectOf(SoundEvent::GameOver);
+  rig.Pass();
+  ASSERT_EQ(rig.board.Audio().Voices(jingle), 1);
+  rig.Pass();  // the title lets go of the keys first
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  EXPECT_EQ(rig.board.Audio().Voices(jingle), 0);
+  EXPECT_EQ(rig.board.Audio().Voices(rig.board.EffectOf(SoundEvent::GameStart)), 1);
+}
+
 TEST(SoundBoard, QuittingFromThePauseGoesBackToTheTitleMusic) {
   Rig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
