@@ -20,7 +20,8 @@ using stg::SoundEvent;
 // Priorities: 0 the ship's own volley, which repeats all the time; 1 a hit;
 // 2 a small enemy's end; 3 a large one's and the ship being hit; 4 what the
 // player must never miss. The gains keep the busiest moments (a volley, a
-// wave shot down at once, the music) under -1 dBFS.
+// wave shot down at once, the music) under -1 dBFS at the default volumes,
+// where the mix is made to be heard (TSoundBoard::kMixGain).
 constexpr plat::EffectRules kRules[stg::kSoundEventCount] = {
     {0, 2, 0.40f},  // shot: short, and one volley every few frames
     {1, 3, 0.55f},  // enemy_hit
