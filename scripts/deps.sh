@@ -32,6 +32,8 @@ test=(
   xvfb xdotool x11-utils openbox libx11-dev
   # The install test's validators and the manual page's renderer.
   desktop-file-utils appstream groff-base
+  # The loudness of a whole game's mix (EBU R128), as the sound tests weigh it.
+  libebur128-dev
 )
 fuzz=(
   # libFuzzer comes with clang, its runtime with libclang-rt.
@@ -42,8 +44,9 @@ bench=(
   xvfb xdotool x11-utils openbox libx11-dev
 )
 assets=(
-  # For measuring and picturing what the sound generator made.
-  sox
+  # For measuring and picturing what the sound generator made; the
+  # generator's own checks weigh loudness with libebur128.
+  sox libebur128-dev
 )
 
 kinds=("$@")

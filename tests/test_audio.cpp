@@ -404,9 +404,9 @@ TEST(AudioMusic, VolumeOffAndFade) {
 
 // ------------------------------------------------------------ the sound board
 
-// The busiest moments of a whole game, at full volume, music and effects:
-// the autopilot shoots down everything of the three stages, then loses its
-// ship, and the title follows.
+// The busiest moments of a whole game, at the default volumes, music and
+// effects: the autopilot shoots down everything of the three stages, then
+// loses its ship, and the title follows.
 TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
   const testsupport::WholeGame& game = testsupport::TheWholeGame();
   ASSERT_TRUE(game.started);
@@ -439,6 +439,97 @@ TEST(SoundBoard, AWholeGameNeverPeaksAboveMinusOneDbfs) {
   EXPECT_LE(Db(peak), -1.0) << "at pass " << peakPass;
   EXPECT_GT(Db(peak), -12.0) << "suspiciously quiet";
   std::printf("whole game: %zu passes, peak %.2f dBFS at pass %ld\n", game.passes.size(), Db(peak), peakPass);
+}
+
+// The whole game weighed as a player's level meter weighs it: the loudness
+// games are mixed to, with room above the loudest moment for a converter's
+// overshoot, and some width to it.
+TEST(SoundBoard, AWholeGameIsMixedToAGamesLoudness) {
+  const testsupport::WholeGame& game = testsupport::TheWholeGame();
+  ASSERT_GE(game.over, 0);
+  const testsupport::WholeGame::Mix& mix = game.mix;
+  std::printf("whole game: %.2f LUFS, true peak %.2f dBTP, left-right correlation %.3f\n", mix.lufs, mix.truePeakDb,
+              mix.correlation);
+  EXPECT_GE(mix.lufs, -17.0);
+  EXPECT_LE(mix.lufs, -15.0);
+  EXPECT_LE(mix.truePeakDb, -1.0);
+  EXPECT_LT(mix.correlation, 0.985) << "nearly mono";
+  EXPECT_GT(mix.correlation, 0.5) << "the two sides fall apart";
+}
+
+// Where a sound happens across the playfield is where it is heard: a little
+// to that side, the nearer side at the effect's full level, never one ear
+// alone, and the middle even.
+TEST(SoundBoard, AnEffectIsPannedByWhereItHappened) {
+  struct Case {
+    float x;           // across the playfield, pixels
+    double farToNear;  // the quieter side's level over the louder side's
+    int louder;        // -1 left, 0 neither, 1 right
+  };
+  const Case cases[] = {
+      {320, 1.0, 0},   // the middle
+      {0, 0.6, -1},    // the left edge: as far as it goes
+      {160, 0.8, -1},  // halfway out
+      {480, 0.8, 1},   //
+      {640, 0.6, 1},   // the right edge
+      {-300, 0.6, -1}, // beyond the edges, as at them
+      {5000, 0.6, 1},  //
+  };
+  std::string warning;
+  TAudio a = TAudio::OpenLoopback(&warning);
+  ASSERT_FALSE(a.Silent()) << warning;
+  const std::vector<std::uint8_t> tone = Tone(0.5, 0.5);
+  const int effect = a.LoadEffect("tone.wav", tone, {0, 1, 1.0f});
+  std::vector<std::int16_t> out(2 * kPassFrames);
+  double centreLevel = 0;
+  for (const Case& c : cases) {
+    a.StopEffects();
+    a.Play(effect, umain::TSoundBoard::PanAt(c.x));
+    a.Render(out);  // OpenAL eases a source's gains in over its first mix: weighed from the next
+    a.Render(out);
+    double left = 0, right = 0;
+    for (std::size_t i = 0; i < out.size(); i += 2) {
+      left += double(out[i]) * out[i];
+      right += double(out[i + 1]) * out[i + 1];
+    }
+    left = std::sqrt(left), right = std::sqrt(right);
+    ASSERT_GT(std::max(left, right), 0) << "x " << c.x;
+    const double nearer = std::max(left, right), farther = std::min(left, right);
+    if (c.x == 320) centreLevel = nearer;
+    EXPECT_NEAR(farther / nearer, c.farToNear, 0.01) << "x " << c.x;
+    EXPECT_NEAR(nearer, centreLevel, 0.01 * centreLevel) << "x " << c.x << ": the nearer side keeps its level";
+    EXPECT_EQ(c.louder, left > right * 1.001 ? -1 : right > left * 1.001 ? 1 : 0) << "x " << c.x;
+  }
+}
+
+// The game says where: the ship's volley from the ship's middle, a hit from
+// the sprite hit; the frame's events and their places stay in step.
+TEST(SoundBoard, SoundsAreReportedWhereTheyHappen) {
+  umain::AudioSettings s = Loud();
+  s.music = false;
+  Rig rig(s);
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  int shots = 0, hits = 0;
+  for (int pass = 0; pass < 1500; ++pass) {
+    const PassResult r = rig.Fly(pass);
+    const auto events = r.sounds.Events();
+    const auto xs = r.sounds.Xs();
+    ASSERT_EQ(events.size(), xs.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_GE(xs[i], -64.0f);
+      EXPECT_LE(xs[i], stg::kSoundFieldWidth + 64);
+      if (events[i] == SoundEvent::Shot) {
+        ++shots;
+        EXPECT_EQ(xs[i], rig.form.engine()->jiki()->SoundX()) << "pass " << pass;
+      }
+      if (events[i] == SoundEvent::EnemyHit || events[i] == SoundEvent::EnemyDestroyed) ++hits;
+      if (events[i] == SoundEvent::Stage) {
+        EXPECT_EQ(xs[i], stg::kSoundCentreX);
+      }
+    }
+  }
+  EXPECT_GT(shots, 100);
+  EXPECT_GT(hits, 10);
 }
 
 // With the music off, each pass that starts an effect is heard in that pass.
@@ -577,6 +668,24 @@ TEST(SoundBoard, GameOverFadesThePlayMusicUnderTheJingleThenTheTitleReturns) {
   }
 }
 
+// A game started while the last one's jingle still sounds cuts it short:
+// the fanfare plays alone.
+TEST(SoundBoard, ANewGameCutsTheLastJingleShort) {
+  Rig rig;
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  for (int pass = 0; pass < 20; ++pass) rig.Fly(pass);
+  rig.form.engine()->jiki()->setDead(1);
+  rig.form.engine()->jiki()->setDeadFrame(200);
+  ASSERT_TRUE(rig.Pass().gameOver);
+  const int jingle = rig.board.EffectOf(SoundEvent::GameOver);
+  rig.Pass();
+  ASSERT_EQ(rig.board.Audio().Voices(jingle), 1);
+  rig.Pass();  // the title lets go of the keys first
+  ASSERT_NO_FATAL_FAILURE(rig.Start());
+  EXPECT_EQ(rig.board.Audio().Voices(jingle), 0);
+  EXPECT_EQ(rig.board.Audio().Voices(rig.board.EffectOf(SoundEvent::GameStart)), 1);
+}
+
 TEST(SoundBoard, QuittingFromThePauseGoesBackToTheTitleMusic) {
   Rig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
@@ -620,6 +729,48 @@ TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
   board.Audio().FadeOutMusic(100);
   EXPECT_EQ(board.Audio().VoicesInUse(), 0);
   EXPECT_EQ(board.Audio().MusicTrack(), -1);
+}
+
+// OpenAL is loaded when sound first opens; a machine without it (or with
+// something else under its name) gets one warning and a silent game, as
+// with no device.
+TEST(AudioDevice, NoOpenAlGivesOneWarningAndASilentGame) {
+  struct Case {
+    const char* library;
+    const char* says;  // in the warning
+  };
+  const Case cases[] = {
+      {"libskylance-no-such-openal.so.1", "no sound: cannot load OpenAL (libskylance-no-such-openal.so.1"},
+      {"libm.so.6", "no sound: cannot use OpenAL: libm.so.6 has no alcOpenDevice"},
+  };
+  for (const Case& c : cases) {
+    plat::DeviceOptions o;
+    o.library = c.library;
+    std::string deviceWarning, loopbackWarning;
+    TAudio device = TAudio::OpenDevice(o, &deviceWarning);
+    TAudio loopback = TAudio::OpenLoopback(&loopbackWarning, TAudio::kDefaultVoices, c.library);
+    for (const std::string* w : {&deviceWarning, &loopbackWarning}) {
+      EXPECT_EQ(w->rfind(c.says, 0), 0u) << *w;
+      EXPECT_EQ(w->find('\n'), std::string::npos) << *w;
+    }
+    EXPECT_TRUE(device.Silent());
+    EXPECT_TRUE(loopback.Silent());
+
+    umain::TSoundBoard board(std::move(device), umain::AudioSettings{});
+    umain::TShell shell(0, {});
+    shell.Start();
+    std::int64_t now = 0;
+    for (int pass = 0; pass < 10; ++pass) {
+      const PassResult r = shell.Pass(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+      EXPECT_EQ(board.AfterPass(r, shell), std::nullopt);
+      const std::span<const std::int16_t> mix = board.RenderPass();
+      EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t v) { return v == 0; }));
+    }
+    EXPECT_NE(shell.Form().engine(), nullptr) << "the game goes on";
+  }
+  // The real one still loads after them.
+  std::string warning;
+  EXPECT_FALSE(TAudio::OpenLoopback(&warning).Silent()) << warning;
 }
 
 // The system's default output: a machine with sound opens it with a small

@@ -15,8 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
+
+#include "platform/printable.h"
 
 namespace plat {
 
@@ -254,18 +257,89 @@ constexpr int kMusicChunkFrames = 4096;  // frames per queued buffer
 
 }  // namespace
 
+// ---------------------------------------------------------------- OpenAL
+
+namespace {
+
+// Every al and alc function the game calls. The program does not link
+// OpenAL: its library, and the twenty or so it pulls in, load when the first
+// output opens, which is after the title is up. A build linked with OpenAL
+// (WebAssembly) fills the same table with the functions themselves.
+#define SKYLANCE_OPENAL_FUNCTIONS(X)                                                                        \
+  X(alcOpenDevice) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcMakeContextCurrent)     \
+  X(alcGetCurrentContext) X(alcGetError) X(alcIsExtensionPresent) X(alcGetIntegerv) X(alcGetProcAddress) \
+  X(alDistanceModel) X(alGetError) X(alGetString) X(alIsExtensionPresent) X(alListenerf) X(alGenSources) \
+  X(alDeleteSources) X(alSourcei) X(alSource3f) X(alSourcef) X(alGetSourcei) X(alSourcePlay)             \
+  X(alSourcePlayv) X(alSourceStop) X(alSourceStopv) X(alSourcePause) X(alSourceQueueBuffers)             \
+  X(alSourceUnqueueBuffers) X(alGenBuffers) X(alDeleteBuffers) X(alBufferData)
+
+struct OpenAl {
+#define SKYLANCE_OPENAL_MEMBER(f) decltype(&::f) f = nullptr;
+  SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_MEMBER)
+#undef SKYLANCE_OPENAL_MEMBER
+};
+
+// The table of `library`, loaded on its first use and kept for the rest of
+// the process (OpenAL's threads and its configuration outlive any one
+// device). Null, with `error` set to one line, when the library or one of
+// its functions is missing; a later call tries again.
+const OpenAl* LoadOpenAl([[maybe_unused]] const std::string& library, [[maybe_unused]] std::string* error) {
+#ifdef __EMSCRIPTEN__
+  static const OpenAl linked = [] {
+    OpenAl t;
+#define SKYLANCE_OPENAL_LINKED(f) t.f = &::f;
+    SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_LINKED)
+#undef SKYLANCE_OPENAL_LINKED
+    return t;
+  }();
+  return &linked;
+#else
+  static std::map<std::string, OpenAl> loaded;
+  if (const auto it = loaded.find(library); it != loaded.end()) return &it->second;
+  ::dlerror();
+  void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = ::dlerror();
+    *error = std::string("cannot load OpenAL (").append(Printable(why ? std::string_view(why) : library)).append(")");
+    return nullptr;
+  }
+  OpenAl t;
+  const char* missing = nullptr;
+#define SKYLANCE_OPENAL_RESOLVE(f)                                      \
+  if (!missing) {                                                       \
+    t.f = reinterpret_cast<decltype(t.f)>(::dlsym(lib, #f));            \
+    if (!t.f) missing = #f;                                             \
+  }
+  SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_RESOLVE)
+#undef SKYLANCE_OPENAL_RESOLVE
+  if (missing) {
+    ::dlclose(lib);
+    *error = std::string("cannot use OpenAL: ").append(Printable(library)).append(" has no ").append(missing);
+    return nullptr;
+  }
+  return &loaded.emplace(library, t).first->second;
+#endif
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the mixer
 
 struct TAudio::Impl {
   // One voice of the pool.
+  // A mono effect plays as two sources started on the same sample, one
+  // per side, so that its pan is two plain gains.
   struct Voice {
-    ALuint source = 0;
+    ALuint source = 0;          // the left side, or the whole sound when it is not split
+    ALuint right = 0;           // the right side
     int effect = -1;            // what it plays or last played; -1 never used
+    float pan = 0;              // as played, -1 (left) .. 1 (right)
     std::uint64_t started = 0;  // start order, to find the oldest
   };
   struct Effect {
     EffectRules rules;
-    ALuint buffer = 0;
+    ALuint buffer = 0;          // the left side only, when `right` is set; else the whole sound
+    ALuint right = 0;           // the right side only: a split mono effect
     std::uint64_t startedTick = std::numeric_limits<std::uint64_t>::max();  // tick of the last start
   };
   struct Track {
@@ -274,12 +348,13 @@ struct TAudio::Impl {
     float gain = 1.0f;
   };
 
+  const OpenAl* al = nullptr;   // set before `device`
   ALCdevice* device = nullptr;  // null: silent
   ALCcontext* context = nullptr;
   bool loopback = false;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool canDisconnect = false;  // ALC_EXT_disconnect: ALC_CONNECTED can be asked
-  bool direct = false;         // AL_SOFT_direct_channels: no panning, mono effects made stereo
+  bool direct = false;         // AL_SOFT_direct_channels: OpenAL pans nothing, mono effects split in two sides
   int bufferFrames = 0;
   double latencyMs = 0;
 
@@ -301,38 +376,40 @@ struct TAudio::Impl {
   ~Impl() { Close(); }
 
   void Use() const {
-    if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+    if (al->alcGetCurrentContext() != context) al->alcMakeContextCurrent(context);
   }
 
   // Creates the context and the sources; false (and the device closed) when
   // that fails.
   bool Start(const ALCint* attrs, int voiceCount, std::string* error) {
-    context = alcCreateContext(device, attrs);
-    if (!context || !alcMakeContextCurrent(context)) {
-      *error = std::string("cannot start a context: ") + AlcErrorText(alcGetError(device));
+    context = al->alcCreateContext(device, attrs);
+    if (!context || !al->alcMakeContextCurrent(context)) {
+      *error = std::string("cannot start a context: ") + AlcErrorText(al->alcGetError(device));
       Close();
       return false;
     }
-    alDistanceModel(AL_NONE);
-    alGetError();
+    al->alDistanceModel(AL_NONE);
+    al->alGetError();
     voices.resize(static_cast<std::size_t>(std::max(1, voiceCount)));
     // Everything plays straight to left and right: a gain then means the
     // same output level whatever panning law an OpenAL version has, and the
     // peaks stay where the gains put them.
-    direct = alIsExtensionPresent("AL_SOFT_direct_channels");
+    direct = al->alIsExtensionPresent("AL_SOFT_direct_channels");
     for (Voice& v : voices) {
-      alGenSources(1, &v.source);
-      alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
-      alSource3f(v.source, AL_POSITION, 0, 0, 0);
-      if (direct) alSourcei(v.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      for (ALuint* s : {&v.source, &v.right}) {
+        al->alGenSources(1, s);
+        al->alSourcei(*s, AL_SOURCE_RELATIVE, AL_TRUE);
+        al->alSource3f(*s, AL_POSITION, 0, 0, 0);
+        if (direct) al->alSourcei(*s, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+      }
     }
-    alGenSources(1, &music);
-    alSourcei(music, AL_SOURCE_RELATIVE, AL_TRUE);
-    if (direct) alSourcei(music, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    alGenBuffers(kMusicBuffers, musicBuffers.data());
+    al->alGenSources(1, &music);
+    al->alSourcei(music, AL_SOURCE_RELATIVE, AL_TRUE);
+    if (direct) al->alSourcei(music, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    al->alGenBuffers(kMusicBuffers, musicBuffers.data());
     chunk.resize(static_cast<std::size_t>(kMusicChunkFrames) * 2);
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
-      *error = std::string("cannot make ") + std::to_string(voices.size()) + " voices: " + alGetString(e);
+    if (const ALenum e = al->alGetError(); e != AL_NO_ERROR) {
+      *error = std::string("cannot make ") + std::to_string(voices.size()) + " voices: " + al->alGetString(e);
       Close();
       return false;
     }
@@ -343,38 +420,58 @@ struct TAudio::Impl {
     if (context) {
       Use();
       for (Voice& v : voices) {
-        if (v.source) alDeleteSources(1, &v.source);
+        if (v.source) al->alDeleteSources(1, &v.source);
+        if (v.right) al->alDeleteSources(1, &v.right);
       }
       if (music) {
-        alSourceStop(music);
-        alSourcei(music, AL_BUFFER, 0);
-        alDeleteSources(1, &music);
+        al->alSourceStop(music);
+        al->alSourcei(music, AL_BUFFER, 0);
+        al->alDeleteSources(1, &music);
       }
-      alDeleteBuffers(kMusicBuffers, musicBuffers.data());
+      al->alDeleteBuffers(kMusicBuffers, musicBuffers.data());
       for (Effect& e : effects) {
-        if (e.buffer) alDeleteBuffers(1, &e.buffer);
+        if (e.buffer) al->alDeleteBuffers(1, &e.buffer);
+        if (e.right) al->alDeleteBuffers(1, &e.right);
       }
-      alcMakeContextCurrent(nullptr);
-      alcDestroyContext(context);
+      al->alcMakeContextCurrent(nullptr);
+      al->alcDestroyContext(context);
     }
-    if (device) alcCloseDevice(device);
+    if (device) al->alcCloseDevice(device);
     device = nullptr;
     context = nullptr;
     voices.clear();
     music = 0;
     musicBuffers = {};
-    for (Effect& e : effects) e.buffer = 0;
+    for (Effect& e : effects) e.buffer = e.right = 0;
   }
 
   bool Live() const { return device != nullptr; }
 
   bool Playing(const Voice& v) const {
     ALint state = AL_STOPPED;
-    alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+    al->alGetSourcei(v.source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
   }
 
-  void Play(int id) {
+  // A voice's gain on each side: the nearer side keeps the effect's level,
+  // the farther one falls with the pan.
+  void ApplyVoiceGain(const Voice& v) const {
+    const Effect& e = effects[static_cast<std::size_t>(v.effect)];
+    const float g = e.rules.gain * effectsVolume;
+    if (!e.right) {
+      al->alSourcef(v.source, AL_GAIN, g);
+      return;
+    }
+    al->alSourcef(v.source, AL_GAIN, g * std::min(1.0f, 1.0f - v.pan));
+    al->alSourcef(v.right, AL_GAIN, g * std::min(1.0f, 1.0f + v.pan));
+  }
+
+  void StopVoice(const Voice& v) const {
+    const ALuint both[2] = {v.source, v.right};
+    al->alSourceStopv(2, both);
+  }
+
+  void Play(int id, float pan) {
     Effect& e = effects[static_cast<std::size_t>(id)];
     if (e.startedTick == tick) return;
     Voice* copyOldest = nullptr;
@@ -399,17 +496,24 @@ struct TAudio::Impl {
     else if (idle) target = idle;
     else if (lowest && effects[static_cast<std::size_t>(lowest->effect)].rules.priority <= e.rules.priority) target = lowest;
     if (!target) return;  // the pool is full of more important sounds
-    alSourceStop(target->source);
-    alSourcei(target->source, AL_BUFFER, static_cast<ALint>(e.buffer));
-    alSourcef(target->source, AL_GAIN, e.rules.gain * effectsVolume);
-    alSourcePlay(target->source);
+    StopVoice(*target);
+    al->alSourcei(target->source, AL_BUFFER, static_cast<ALint>(e.buffer));
+    al->alSourcei(target->right, AL_BUFFER, static_cast<ALint>(e.right));
     target->effect = id;
+    target->pan = std::clamp(pan, -1.0f, 1.0f);
+    ApplyVoiceGain(*target);
+    if (e.right) {
+      const ALuint both[2] = {target->source, target->right};
+      al->alSourcePlayv(2, both);
+    } else {
+      al->alSourcePlay(target->source);
+    }
     target->started = ++starts;
     e.startedTick = tick;
   }
 
   void StopEffects() {
-    for (Voice& v : voices) alSourceStop(v.source);
+    for (const Voice& v : voices) StopVoice(v);
   }
 
   float MusicGain() const {
@@ -419,7 +523,7 @@ struct TAudio::Impl {
     if (fadeTotalMs > 0) g *= static_cast<float>(fadeLeftMs) / static_cast<float>(fadeTotalMs);
     return g;
   }
-  void ApplyMusicGain() const { alSourcef(music, AL_GAIN, MusicGain()); }
+  void ApplyMusicGain() const { al->alSourcef(music, AL_GAIN, MusicGain()); }
 
   // Decodes the next chunk of the track into buffer `b`.
   void Feed(ALuint b) {
@@ -427,26 +531,26 @@ struct TAudio::Impl {
     const auto samples = static_cast<std::size_t>(kMusicChunkFrames * t.decoder.channels);
     std::span<std::int16_t> out(chunk.data(), samples);
     if (!t.decoder.Fill(out)) musicBroken = true;
-    alBufferData(b, t.decoder.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, out.data(),
+    al->alBufferData(b, t.decoder.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, out.data(),
                  static_cast<ALsizei>(samples * 2), static_cast<ALsizei>(t.decoder.rate));
   }
 
   void StartMusic(int id) {
-    alSourceStop(music);
-    alSourcei(music, AL_BUFFER, 0);
+    al->alSourceStop(music);
+    al->alSourcei(music, AL_BUFFER, 0);
     track = id;
     fadeTotalMs = fadeLeftMs = 0;
     Track& t = *tracks[static_cast<std::size_t>(id)];
     if (ov_pcm_seek(&t.decoder.vf, 0) != 0) musicBroken = true;
     for (ALuint b : musicBuffers) Feed(b);
-    alSourceQueueBuffers(music, kMusicBuffers, musicBuffers.data());
+    al->alSourceQueueBuffers(music, kMusicBuffers, musicBuffers.data());
     ApplyMusicGain();
-    if (musicOn) alSourcePlay(music);
+    if (musicOn) al->alSourcePlay(music);
   }
 
   void StopMusic() {
-    alSourceStop(music);
-    alSourcei(music, AL_BUFFER, 0);
+    al->alSourceStop(music);
+    al->alSourcei(music, AL_BUFFER, 0);
     track = -1;
     fadeTotalMs = fadeLeftMs = 0;
   }
@@ -454,18 +558,18 @@ struct TAudio::Impl {
   void Stream() {
     if (track < 0 || !musicOn) return;
     ALint processed = 0;
-    alGetSourcei(music, AL_BUFFERS_PROCESSED, &processed);
+    al->alGetSourcei(music, AL_BUFFERS_PROCESSED, &processed);
     for (; processed > 0; --processed) {
       ALuint b = 0;
-      alSourceUnqueueBuffers(music, 1, &b);
+      al->alSourceUnqueueBuffers(music, 1, &b);
       Feed(b);
-      alSourceQueueBuffers(music, 1, &b);
+      al->alSourceQueueBuffers(music, 1, &b);
     }
     // A starved queue (the game stalled longer than the queue lasts) has
     // stopped the source; it goes on with the refilled queue.
     ALint state = AL_STOPPED;
-    alGetSourcei(music, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(music);
+    al->alGetSourcei(music, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) al->alSourcePlay(music);
   }
 };
 
@@ -499,9 +603,16 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
   Impl& m = *a.impl_;
   const char* name = options.name.empty() ? nullptr : options.name.c_str();
   const std::string shown = options.name.empty() ? "the default sound device" : "sound device \"" + options.name + "\"";
+  std::string loadError;
   {
+    // Loading runs OpenAL's start-up, which may read the configuration too.
     ConfigOverride config(options);
-    m.device = alcOpenDevice(name);
+    m.al = LoadOpenAl(options.library, &loadError);
+    if (m.al) m.device = m.al->alcOpenDevice(name);
+  }
+  if (!m.al) {
+    if (warning) *warning = "no sound: " + loadError;
+    return a;
   }
   if (!m.device) {
     if (warning) *warning = "no sound: cannot open " + shown;
@@ -513,14 +624,14 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
     if (warning) *warning = "no sound: " + shown + ": " + error;
     return a;
   }
-  m.canDisconnect = alcIsExtensionPresent(m.device, "ALC_EXT_disconnect");
+  m.canDisconnect = m.al->alcIsExtensionPresent(m.device, "ALC_EXT_disconnect");
   ALCint freq = 0, refresh = 0;
-  alcGetIntegerv(m.device, ALC_FREQUENCY, 1, &freq);
-  alcGetIntegerv(m.device, ALC_REFRESH, 1, &refresh);
+  m.al->alcGetIntegerv(m.device, ALC_FREQUENCY, 1, &freq);
+  m.al->alcGetIntegerv(m.device, ALC_REFRESH, 1, &refresh);
   if (freq > 0 && refresh > 0) m.bufferFrames = freq / refresh * std::clamp(options.periods, 2, 16);
   m.latencyMs = freq > 0 ? 1000.0 * m.bufferFrames / freq : 0;
-  if (alcIsExtensionPresent(m.device, "ALC_SOFT_device_clock")) {
-    auto get64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(m.device, "alcGetInteger64vSOFT"));
+  if (m.al->alcIsExtensionPresent(m.device, "ALC_SOFT_device_clock")) {
+    auto get64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(m.al->alcGetProcAddress(m.device, "alcGetInteger64vSOFT"));
     ALCint64SOFT ns = 0;
     if (get64) get64(m.device, ALC_DEVICE_LATENCY_SOFT, 1, &ns);
     if (ns > 0) m.latencyMs = static_cast<double>(ns) / 1e6;
@@ -528,12 +639,18 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
   return a;
 }
 
-TAudio TAudio::OpenLoopback(std::string* warning, int voices) {
+TAudio TAudio::OpenLoopback(std::string* warning, int voices, const std::string& library) {
   TAudio a;
   Impl& m = *a.impl_;
-  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  m.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !m.renderSamples) {
+  std::string loadError;
+  m.al = LoadOpenAl(library, &loadError);
+  if (!m.al) {
+    if (warning) *warning = "no sound: " + loadError;
+    return a;
+  }
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(m.al->alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  m.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m.al->alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!m.al->alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !m.renderSamples) {
     if (warning) *warning = "no sound: this OpenAL has no loopback device";
     return a;
   }
@@ -560,25 +677,34 @@ double TAudio::LatencyMs() const { return Silent() ? 0 : impl_->latencyMs; }
 int TAudio::LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules) {
   WavPcm pcm = ParseWav(wav, name);
   Impl& m = *impl_;
-  if (m.Live() && m.direct && pcm.channels == 1) {
-    // Direct channels pan nothing: a mono effect is the same on both sides.
-    std::vector<std::int16_t> both(pcm.samples.size() * 2);
-    for (std::size_t i = 0; i < pcm.samples.size(); ++i) both[2 * i] = both[2 * i + 1] = pcm.samples[i];
-    pcm.samples = std::move(both);
-    pcm.channels = 2;
-  }
   Impl::Effect e;
   e.rules = rules;
   e.rules.maxVoices = std::max(1, rules.maxVoices);
   if (m.Live()) {
     m.Use();
-    alGetError();
-    alGenBuffers(1, &e.buffer);
-    alBufferData(e.buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
-                 static_cast<ALsizei>(pcm.samples.size() * 2), pcm.rate);
-    if (const ALenum err = alGetError(); err != AL_NO_ERROR) {
-      if (e.buffer) alDeleteBuffers(1, &e.buffer);
-      throw AudioError(std::string(name) + ": OpenAL refused it: " + alGetString(err));
+    m.al->alGetError();
+    if (m.direct && pcm.channels == 1) {
+      // Direct channels pan nothing themselves: a mono effect is kept as a
+      // left-only and a right-only stereo buffer, one per source of a voice.
+      std::vector<std::int16_t> side(pcm.samples.size() * 2, 0);
+      for (int s = 0; s < 2; ++s) {
+        for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+          side[2 * i + static_cast<std::size_t>(s)] = pcm.samples[i];
+          side[2 * i + static_cast<std::size_t>(1 - s)] = 0;
+        }
+        ALuint& b = s == 0 ? e.buffer : e.right;
+        m.al->alGenBuffers(1, &b);
+        m.al->alBufferData(b, AL_FORMAT_STEREO16, side.data(), static_cast<ALsizei>(side.size() * 2), pcm.rate);
+      }
+    } else {
+      m.al->alGenBuffers(1, &e.buffer);
+      m.al->alBufferData(e.buffer, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
+                   static_cast<ALsizei>(pcm.samples.size() * 2), pcm.rate);
+    }
+    if (const ALenum err = m.al->alGetError(); err != AL_NO_ERROR) {
+      if (e.buffer) m.al->alDeleteBuffers(1, &e.buffer);
+      if (e.right) m.al->alDeleteBuffers(1, &e.right);
+      throw AudioError(std::string(name) + ": OpenAL refused it: " + m.al->alGetString(err));
     }
   }
   m.effects.push_back(e);
@@ -594,16 +720,24 @@ int TAudio::LoadMusic(std::string_view name, std::span<const std::uint8_t> ogg, 
   return static_cast<int>(impl_->tracks.size()) - 1;
 }
 
-void TAudio::Play(int effect) {
+void TAudio::Play(int effect, float pan) {
   if (Silent() || !impl_->effectsOn || effect < 0 || effect >= static_cast<int>(impl_->effects.size())) return;
   impl_->Use();
-  impl_->Play(effect);
+  impl_->Play(effect, pan);
 }
 
 void TAudio::StopEffects() {
   if (Silent()) return;
   impl_->Use();
   impl_->StopEffects();
+}
+
+void TAudio::StopEffect(int effect) {
+  if (Silent()) return;
+  impl_->Use();
+  for (const Impl::Voice& v : impl_->voices) {
+    if (v.effect == effect) impl_->StopVoice(v);
+  }
 }
 
 void TAudio::PlayMusic(int track) {
@@ -645,14 +779,20 @@ void TAudio::SetMusicOn(bool on) {
   m.Use();
   m.musicOn = on;
   if (m.track < 0) return;
-  if (on) alSourcePlay(m.music);
-  else alSourcePause(m.music);
+  if (on) m.al->alSourcePlay(m.music);
+  else m.al->alSourcePause(m.music);
 }
 
 void TAudio::SetEffectsOn(bool on) {
   if (Silent() || impl_->effectsOn == on) return;
   impl_->effectsOn = on;
   if (!on) StopEffects();
+}
+
+void TAudio::SetMasterGain(float gain) {
+  if (Silent()) return;
+  impl_->Use();
+  impl_->al->alListenerf(AL_GAIN, std::max(0.0f, gain));
 }
 
 void TAudio::SetMusicVolume(int percent) {
@@ -668,7 +808,7 @@ void TAudio::SetEffectsVolume(int percent) {
   m.Use();
   m.effectsVolume = VolumeGain(percent);
   for (const Impl::Voice& v : m.voices) {
-    if (v.effect >= 0) alSourcef(v.source, AL_GAIN, m.effects[static_cast<std::size_t>(v.effect)].rules.gain * m.effectsVolume);
+    if (v.effect >= 0) m.ApplyVoiceGain(v);
   }
 }
 
@@ -679,7 +819,7 @@ std::optional<std::string> TAudio::Update(int elapsedMs) {
   ++m.tick;
   if (m.canDisconnect) {
     ALCint connected = ALC_TRUE;
-    alcGetIntegerv(m.device, ALC_CONNECTED, 1, &connected);
+    m.al->alcGetIntegerv(m.device, ALC_CONNECTED, 1, &connected);
     if (!connected) {
       m.Close();
       return std::string("sound off: the sound device was lost");

@@ -51,11 +51,16 @@ struct EffectRules {
   float gain = 1.0f;  // linear, before the effects volume
 };
 
+// The OpenAL the program loads when its first output opens (it is not
+// linked: it and the libraries it pulls in would load before the title).
+inline constexpr const char* kOpenAlLibrary = "libopenal.so.1";
+
 // Where the window's sound goes.
 struct DeviceOptions {
   std::string name;        // OpenAL device name; empty for the system's default output
   int periodFrames = 256;  // frames OpenAL mixes per wake-up (5.8 ms at 44.1 kHz)
   int periods = 3;         // periods in the device buffer: 768 frames, 17.4 ms
+  std::string library = kOpenAlLibrary;  // the OpenAL to load (a test names one that is missing)
 };
 
 // One output: a device or the loopback renderer, the loaded effects and music.
@@ -72,16 +77,18 @@ class TAudio {
   TAudio& operator=(TAudio&&) noexcept;
 
   // The sound card, with a small buffer (see DeviceOptions) and OpenAL's
-  // output limiter on. No device, or one that fails to start: `warning` gets
-  // one line and the object is silent. The buffer is set through OpenAL
+  // output limiter on. No OpenAL to load, no device, or one that fails to
+  // start: `warning` gets one line and the object is silent. The buffer is set through OpenAL
   // Soft's configuration, which it reads once per process at its first call:
   // open the device before anything else uses OpenAL, and before other
   // threads read the environment (ALSOFT_CONF and ALSOFT_LOGLEVEL are set for
   // that moment unless the player set them).
   static TAudio OpenDevice(const DeviceOptions& options, std::string* warning, int voices = kDefaultVoices);
   // 44100 Hz stereo 16-bit rendered by Render, with the output limiter on.
-  // The same calls give the same samples, byte for byte.
-  static TAudio OpenLoopback(std::string* warning, int voices = kDefaultVoices);
+  // The same calls give the same samples, byte for byte. No OpenAL to load
+  // (`library`) or no loopback in it: as OpenDevice.
+  static TAudio OpenLoopback(std::string* warning, int voices = kDefaultVoices,
+                             const std::string& library = kOpenAlLibrary);
 
   bool Silent() const;
   bool IsLoopback() const;
@@ -93,20 +100,23 @@ class TAudio {
   double LatencyMs() const;
 
   // Loads an effect and returns its id (0, 1, ... in loading order). Throws
-  // AudioError when the file is broken. Nothing is panned: a mono effect
+  // AudioError when the file is broken. A mono effect played in the middle
   // sounds on both sides at its full level, so a gain of 1 puts the file's
-  // own peak on the output.
+  // own peak on the output; panned, its nearer side keeps that level and the
+  // farther one falls (a stereo file is played as it is).
   int LoadEffect(std::string_view name, std::span<const std::uint8_t> wav, const EffectRules& rules);
   // Takes a music track (Ogg Vorbis, mono or stereo, one whole loop) and
   // returns its id. The bytes must outlive the object: they are decoded from
   // where they lie. `gain` is linear, before the music volume.
   int LoadMusic(std::string_view name, std::span<const std::uint8_t> ogg, float gain = 1.0f);
 
-  // Starts an effect. Copies asked for again before time moves on (before
-  // the next Update or Render) are one sound: they would start on the same
-  // sample and only add up to a louder one. Nothing while effects are off.
-  void Play(int effect);
+  // Starts an effect at `pan`, -1 (left only) .. 0 (the middle) .. 1 (right
+  // only). Copies asked for again before time moves on (before the next
+  // Update or Render) are one sound: they would start on the same sample and
+  // only add up to a louder one. Nothing while effects are off.
+  void Play(int effect, float pan = 0);
   void StopEffects();
+  void StopEffect(int effect);  // every copy of it
 
   // Plays a track from its start, looping; asking for the playing track
   // again changes nothing (unless it is fading out: then it starts anew).
@@ -121,6 +131,10 @@ class TAudio {
   void SetMusicOn(bool on);
   // Effects off stops the sounding ones and ignores new ones.
   void SetEffectsOn(bool on);
+  // The whole mix's level, linear, over every other gain; above 1 it lifts
+  // the mix towards the loudness it is made for (OpenAL's output limiter
+  // stands behind it).
+  void SetMasterGain(float gain);
   // 0..100 (clamped); the gain is (percent / 100)^2, near to how loud it sounds.
   void SetMusicVolume(int percent);
   void SetEffectsVolume(int percent);

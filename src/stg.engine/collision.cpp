@@ -92,17 +92,17 @@ void TEngine::CalcCollision() {
 // stage bosses) sound heavier than the rest.
 void TEngine::ReportHit(const TImgSprite& s) {
   if (s.kind() == KindEnemy) {
-    if (s.dead() == DeadAlive) ReportSound(SoundEvent::EnemyHit);
-    else ReportSound(s.width() > FrameSize ? SoundEvent::LargeDestroyed : SoundEvent::EnemyDestroyed);
+    if (s.dead() == DeadAlive) ReportSound(SoundEvent::EnemyHit, s.SoundX());
+    else ReportSound(s.width() > FrameSize ? SoundEvent::LargeDestroyed : SoundEvent::EnemyDestroyed, s.SoundX());
   } else if (s.kind() == KindShip) {
-    ReportSound(s.dead() == DeadAlive ? SoundEvent::ShipHit : SoundEvent::ShipDestroyed);
+    ReportSound(s.dead() == DeadAlive ? SoundEvent::ShipHit : SoundEvent::ShipDestroyed, s.SoundX());
   }
 }
 
 void TEngine::Resolve(TImgSprite& a, TImgSprite& b) {
   Exchange(a, b);
   if (a.kind() == KindItem || b.kind() == KindItem) {
-    ReportSound(SoundEvent::PowerUp);
+    ReportSound(SoundEvent::PowerUp, (a.kind() == KindItem ? a : b).SoundX());
     return;
   }
   ReportHit(a);

@@ -145,7 +145,7 @@ class TEngine : public TSprite {
   // What a player should hear, collected since the shell last cleared it.
   TSoundEvents& Sounds() { return FSounds; }
   const TSoundEvents& Sounds() const { return FSounds; }
-  void ReportSound(SoundEvent e) override { FSounds.Report(e); }
+  void ReportSound(SoundEvent e, float x = kSoundCentreX) override { FSounds.Report(e, x); }
   float BackLine() const { return FBackLine; }
   void setBackLine(float v) { FBackLine = v; }
   float CloudLine() const { return FCloudLine; }

@@ -62,7 +62,7 @@ void TJiki::Move(int ct) {
 
 void TJiki::FireVolley() {
   if (!FParent) return;  // a ship outside a game has nowhere to put bullets
-  ReportSound(SoundEvent::Shot);
+  ReportSound(SoundEvent::Shot, SoundX());
   for (const VolleyShot& s : Volley(FShotLevel)) {
     TBullet& b = TSprite::Create<TBullet>(*FParent, DepthBullet);
     b.point() = {FPoint.X + s.dx, FPoint.Y + s.dy};

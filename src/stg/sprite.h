@@ -97,10 +97,13 @@ class TSprite {
 
   // Tells the root of the tree that something a player should hear
   // happened; a sprite passes it to its parent, and the root (the engine)
-  // collects it. Nothing a sprite does depends on it.
-  virtual void ReportSound(SoundEvent e) {
-    if (FParent) FParent->ReportSound(e);
+  // collects it. `x` is where across the playfield it happened. Nothing a
+  // sprite does depends on it.
+  virtual void ReportSound(SoundEvent e, float x = kSoundCentreX) {
+    if (FParent) FParent->ReportSound(e, x);
   }
+  // The middle of the sprite across the playfield: where its sounds come from.
+  float SoundX() const { return static_cast<float>(FPoint.X + FWidth / 2); }
 
   TPointF& point() { return FPoint; }
   const TPointF& point() const { return FPoint; }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
+
+#include <ebur128.h>
 
 #include "UMain/app/sound_board.h"
 #include "UMain/screens/screen.h"
@@ -25,10 +29,22 @@ WholeGame Fly() {
   stg::TScopedReports scriptReports(keep);
   plat::TTextLayout::ScopedReports fontReports(keep);
 
-  umain::AudioSettings loud;
-  loud.musicVolume = loud.effectsVolume = 100;
   std::string warning;
-  umain::TSoundBoard board(plat::TAudio::OpenLoopback(&warning), loud);
+  umain::TSoundBoard board(plat::TAudio::OpenLoopback(&warning), umain::AudioSettings{});
+  std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
+      ebur128_init(2, plat::TAudio::kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+      [](ebur128_state* m) { ebur128_destroy(&m); });
+  double ll = 0, rr = 0, lr = 0;
+  // Every pass's mix goes to the meter and the correlation's sums.
+  auto weigh = [&](std::span<const std::int16_t> mix) {
+    ebur128_add_frames_short(meter.get(), mix.data(), mix.size() / 2);
+    for (std::size_t i = 0; i + 1 < mix.size(); i += 2) {
+      const double l = mix[i], r = mix[i + 1];
+      ll += l * l;
+      rr += r * r;
+      lr += l * r;
+    }
+  };
   if (!warning.empty()) g.boardWarnings.push_back(warning);
   std::int64_t now = 0;
   umain::TShell shell(now, {});
@@ -65,7 +81,9 @@ WholeGame Fly() {
     p.gameOver = r.gameOver;
     const auto events = r.sounds.Events();
     p.sounds.assign(events.begin(), events.end());
-    for (const std::int16_t v : board.RenderPass()) p.peak = std::max(p.peak, std::abs(v / 32768.0));
+    const std::span<const std::int16_t> mix = board.RenderPass();
+    for (const std::int16_t v : mix) p.peak = std::max(p.peak, std::abs(v / 32768.0));
+    weigh(mix);
     g.passes.push_back(std::move(p));
     return !r.gameOver;
   };
@@ -73,7 +91,7 @@ WholeGame Fly() {
   plat::InputSnapshot start;
   start.Set(plat::Key::Space, true);
   g.started = step(start).started;
-  board.RenderPass();
+  weigh(board.RenderPass());
   if (!g.started) return g;
   stg::TEngine& engine = *form.engine();
   engine.jiki()->setHp(1e9);
@@ -101,6 +119,13 @@ WholeGame Fly() {
   }
   if (g.over < 0) return g;
   for (int i = 0; i < 150; ++i) pass({});
+  double lufs = 0, left = 0, right = 0;
+  if (ebur128_loudness_global(meter.get(), &lufs) == EBUR128_SUCCESS) g.mix.lufs = lufs;
+  if (ebur128_true_peak(meter.get(), 0, &left) == EBUR128_SUCCESS &&
+      ebur128_true_peak(meter.get(), 1, &right) == EBUR128_SUCCESS) {
+    g.mix.truePeakDb = 20 * std::log10(std::max({left, right, 1e-10}));
+  }
+  if (ll > 0 && rr > 0) g.mix.correlation = lr / std::sqrt(ll * rr);
   return g;
 }
 

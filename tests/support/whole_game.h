@@ -4,8 +4,9 @@
 // unbreakable ship through the three stages until the first comes round
 // again; then the ship is mortal (3 hit points) and flies into the enemy
 // fire until the game is over; then the title has 150 passes. The sound is
-// the window's sound board at full volume, mixed through the loopback
-// device, pass by pass. Flying it costs seconds (more in the sanitizer
+// the window's sound board at the default volumes (the level the mix is made
+// for), mixed through the loopback device, pass by pass, and weighed as a
+// whole. Flying it costs seconds (more in the sanitizer
 // build), so no test flies its own.
 #include <map>
 #include <string>
@@ -39,7 +40,15 @@ struct WholeGame {
     int collected = 0;                  // power-up items
   };
 
+  // The whole mix from the first pass to the last.
+  struct Mix {
+    double lufs = -200;          // integrated loudness (EBU R128), LUFS
+    double truePeakDb = 200;     // the highest true peak of either side, dBTP
+    double correlation = 1;      // of left and right over the whole run: 1 for mono
+  };
+
   bool started = false;             // the first pass on the title started a game
+  Mix mix;
   std::vector<Pass> passes;
   std::vector<std::string> boardWarnings;  // what the sound board asked to print (it should not)
 

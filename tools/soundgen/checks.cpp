@@ -16,6 +16,7 @@ constexpr double kLsb = 2.0 / 32768;  // two steps of 16-bit PCM: rounding, no m
 constexpr double kCodecFloor = 0.01;  // -40 dBFS: what lossy coding leaves on a silent edge
 constexpr double kMaxDc = 0.002;      // of full scale
 constexpr double kBrightFrom = 8000;  // Hz: where a repeated sound turns to hiss
+constexpr double kHarshFrom = 4000;   // Hz: where a buzz grates
 
 std::string fmt(const char* format, double a, double b = 0, double c = 0) {
   char buf[200];
@@ -87,6 +88,14 @@ double energy_share_above(const Mono& x, double hz) {
   return total > 0 ? above / total : 0;
 }
 
+double rise_time(const Mono& x) {
+  const double half = peak_of(x) / 2;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (std::abs(x[i]) >= half) return double(i) / kRate;
+  }
+  return 0;
+}
+
 std::vector<std::string> check_effect(const Effect& e, const std::string& path) {
   Mono x;
   int rate = 0;
@@ -109,6 +118,19 @@ std::vector<std::string> check_effect(const Effect& e, const std::string& path) 
   if (bright > e.max_bright) {
     problems.push_back(fmt("%.1f%% of its energy is above 8 kHz (at most %.1f%%)", 100 * bright, 100 * e.max_bright));
   }
+  const double upper = energy_share_above(x, kHarshFrom);
+  if (upper > e.max_upper) {
+    problems.push_back(fmt("%.1f%% of its energy is above 4 kHz (at most %.1f%%)", 100 * upper, 100 * e.max_upper));
+  }
+  const double rise_ms = 1000 * rise_time(x);
+  if (rise_ms < e.min_rise_ms) {
+    problems.push_back(fmt("reaches half its peak %.2f ms in, a click (at least %.1f ms)", rise_ms, e.min_rise_ms));
+  }
+  const Loudness l = loudness_of(x);
+  if (l.lufs < e.lufs_lo || l.lufs > e.lufs_hi) {
+    problems.push_back(fmt("loudest 400 ms at %.1f LUFS, not %.0f .. %.0f", l.lufs, e.lufs_lo, e.lufs_hi));
+  }
+  if (l.true_peak_db > kTruePeakMaxDb) problems.push_back(fmt("true peak %.2f dBTP, above %.0f", l.true_peak_db, kTruePeakMaxDb));
   return problems;
 }
 
@@ -126,6 +148,11 @@ std::vector<std::string> check_loop(const Loop&, const std::string& path, long e
   const double seconds = double(n) / kRate;
   if (seconds < kLoopMin || seconds > kLoopMax) problems.push_back(fmt("lasts %.1f s, not %.0f .. %.0f", seconds, kLoopMin, kLoopMax));
   if (n < 2) return problems;
+  const Loudness l = loudness_of(x);
+  if (l.lufs < kLoopLufsLo || l.lufs > kLoopLufsHi) {
+    problems.push_back(fmt("integrated loudness %.1f LUFS, not %.0f .. %.0f", l.lufs, kLoopLufsLo, kLoopLufsHi));
+  }
+  if (l.true_peak_db > kTruePeakMaxDb) problems.push_back(fmt("true peak %.2f dBTP, above %.0f", l.true_peak_db, kTruePeakMaxDb));
   for (const Mono* c : {&x.left, &x.right}) {
     const char* name = c == &x.left ? "left " : "right ";
     const double peak = gain_db(peak_of(*c));
@@ -170,11 +197,12 @@ std::vector<std::string> check_budget(const std::string& dir) {
 }
 
 std::string describe(const std::string& file, const Measure& m) {
-  char buf[260];
-  int n = std::snprintf(buf, sizeof buf, "%-20s %7.3f s  peak %5.1f dBFS  RMS %5.1f dBFS  %7ju bytes", file.c_str(),
-                        m.seconds, m.peak_db, m.rms_db, m.bytes);
+  char buf[320];
+  int n = std::snprintf(buf, sizeof buf, "%-20s %7.3f s  peak %5.1f dBFS  RMS %5.1f dBFS  %5.1f LUFS  %5.1f dBTP  %7ju bytes",
+                        file.c_str(), m.seconds, m.peak_db, m.rms_db, m.loudness.lufs, m.loudness.true_peak_db, m.bytes);
   if (n > 0 && m.bright >= 0) {
-    std::snprintf(buf + n, sizeof buf - std::size_t(n), "  above 8 kHz %4.1f%%", 100 * m.bright);
+    std::snprintf(buf + n, sizeof buf - std::size_t(n), "  above 8 kHz %4.1f%%, 4 kHz %4.1f%%", 100 * m.bright,
+                  100 * m.upper);
   } else if (n > 0 && m.seam >= 0) {
     std::snprintf(buf + n, sizeof buf - std::size_t(n), "  seam step %.4f (typical %.4f)", m.seam, m.typical);
   }

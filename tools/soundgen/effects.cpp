@@ -182,21 +182,24 @@ Mono render_shot() {
   return x;
 }
 
-// A short metallic tick: two square waves multiplied, ringing briefly.
+// A short metallic tick: a ring of two tones and a ping, struck softly
+// enough not to click and rounded off well below the hiss, since it repeats
+// with every bullet that lands.
 Mono render_enemy_hit() {
-  Mono x = blank(0.07);
+  Mono x = blank(0.08);
   Oscillator a, b, ping;
   Rng rng(0x417);
-  Svf tick, top;
-  tick.tune(2500, 0);
-  top.tune(6000, 0);
-  add(x, 0, 0.07, [&](double t) {
-    const double ring = a.pulse(0.5) * b.pulse(0.5);
+  Svf tick, top1, top2;
+  tick.tune(2200, 0.2);
+  top1.tune(3800, 0);
+  top2.tune(3800, 0);
+  add(x, 0, 0.08, [&](double t) {
+    const double ring = a.triangle() * b.sine();
     a.advance(1320);
     b.advance(1870);
-    const double v = 0.45 * ring + 0.5 * ping.sine() + 0.6 * tick.high(rng.bipolar()) * std::exp(-t / 0.0015);
-    ping.advance(2950);
-    return top.low(v) * strike(t, 0.0005, 0.013, 0.07);
+    const double v = 0.6 * ring + 0.45 * ping.sine() + 0.35 * tick.band(rng.bipolar()) * std::exp(-t / 0.004);
+    ping.advance(2350);
+    return top2.low(top1.low(v)) * strike(t, 0.004, 0.015, 0.08);
   });
   return x;
 }
@@ -378,18 +381,20 @@ Mono render_game_over() {
   return x;
 }
 
+// Columns: file, length ms, peak dBFS, RMS dBFS, share above 8 kHz and above
+// 4 kHz, loudest 400 ms LUFS, rise ms, peaks squeezed dB.
 const std::vector<Effect>& effects() {
   static const std::vector<Effect> all = {
-      {"shot.wav", 60, 90, -12, -30, -15, 0.02, render_shot},
-      {"enemy_hit.wav", 40, 100, -9, -30, -12, 0.03, render_enemy_hit},
-      {"enemy_destroyed.wav", 300, 600, -6, -28, -18, 0.03, render_enemy_destroyed},
-      {"large_destroyed.wav", 1000, 2000, -6, -28, -16, 0.1, render_large_destroyed},
-      {"ship_hit.wav", 200, 400, -7, -26, -14, 0.1, render_ship_hit},
-      {"ship_destroyed.wav", 2000, 3500, -5, -28, -16, 0.1, render_ship_destroyed},
-      {"powerup.wav", 400, 900, -7, -28, -16, 0.1, render_powerup},
-      {"stage.wav", 800, 1800, -7, -28, -16, 0.05, render_stage},
-      {"game_start.wav", 800, 1800, -7, -28, -16, 0.1, render_game_start},
-      {"game_over.wav", 1500, 3000, -7, -28, -14, 0.1, render_game_over},
+      {"shot.wav", 60, 90, -12, -30, -15, 0.02, 0.01, -31, -24, 2, 0, render_shot},
+      {"enemy_hit.wav", 40, 100, -9, -30, -14, 0.03, 0.01, -31, -24, 2, 0, render_enemy_hit},
+      {"enemy_destroyed.wav", 300, 600, -6, -28, -12, 0.03, 0.06, -23, -10, 1, 11, render_enemy_destroyed},
+      {"large_destroyed.wav", 1000, 2000, -6, -28, -16, 0.1, 0.02, -19, -13, 1, 0, render_large_destroyed},
+      {"ship_hit.wav", 200, 400, -7, -26, -14, 0.1, 0.03, -20, -14, 1, 0, render_ship_hit},
+      {"ship_destroyed.wav", 2000, 3500, -5, -28, -16, 0.1, 0.03, -18, -11, 1, 0, render_ship_destroyed},
+      {"powerup.wav", 400, 900, -7, -28, -16, 0.1, 0.15, -18, -12, 1, 0, render_powerup},
+      {"stage.wav", 800, 1800, -7, -28, -16, 0.05, 0.2, -16, -10, 1, 0, render_stage},
+      {"game_start.wav", 800, 1800, -7, -28, -16, 0.1, 0.02, -20, -14, 1, 0, render_game_start},
+      {"game_over.wav", 1500, 3000, -7, -28, -14, 0.1, 0.02, -19, -12, 1, 0, render_game_over},
   };
   return all;
 }

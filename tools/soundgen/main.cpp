@@ -38,24 +38,26 @@ std::uintmax_t size_of(const std::string& path) {
 }
 
 Measure measure(const Mono& x, const std::string& path) {
-  Measure m{double(x.size()) / kRate, gain_db(peak_of(x)), gain_db(rms_of(x)), size_of(path)};
+  Measure m{double(x.size()) / kRate, gain_db(peak_of(x)), gain_db(rms_of(x)), size_of(path), loudness_of(x)};
   m.bright = energy_share_above(x, 8000);
+  m.upper = energy_share_above(x, 4000);
   return m;
 }
 
 Measure measure(const Stereo& x, const std::string& path) {
   const double rms = std::sqrt((rms_of(x.left) * rms_of(x.left) + rms_of(x.right) * rms_of(x.right)) / 2);
   Measure m{double(x.left.size()) / kRate, gain_db(std::max(peak_of(x.left), peak_of(x.right))), gain_db(rms),
-            size_of(path)};
+            size_of(path), loudness_of(x)};
   seam_steps(x, m.seam, m.typical);
   return m;
 }
 
 // Level, DC and edges, the same for every effect.
-void finish(Mono& x, double peak_db) {
+void finish(Mono& x, const Effect& e) {
+  squeeze_peaks(x, e.squeeze_db);
   fade_edges(x, 0.002, 0.005);
   remove_dc(x);
-  normalize_peak(x, peak_db);
+  normalize_peak(x, e.peak_db);
 }
 
 void finish(Stereo& x) {
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     const std::string path = dir + "/" + e.file;
     if (!check_only) {
       Mono x = e.render();
-      finish(x, e.peak_db);
+      finish(x, e);
       if (!replace_file(path, [&](const std::string& to) { return write_wav(to, x); })) {
         std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
         return 1;

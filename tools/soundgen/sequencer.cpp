@@ -12,6 +12,8 @@ namespace {
 constexpr double kLeadIn = 0.003;  // s of silence before the first downbeat
 constexpr double kGuard = 0.004;   // s of silence after every voice has closed
 constexpr double kCloseOut = 0.008;  // s over which a voice still sounding at the end is closed
+constexpr double kChordSpread = 0.7;  // how far a chord's outer tones sit either side of its part
+constexpr double kEchoPan = 0.6;      // the least an echo sits to the other side
 
 // One sounding event, in samples from the start of a pass.
 struct Note {
@@ -207,9 +209,16 @@ std::vector<Note> sequence(const Song& s, long length, double step_samples, int 
                            p.pan, p.tone, seeds.next()});
           continue;
         }
-        for (int pitch : pitches(s, index, bar, step, token, chords[std::size_t(bar)])) {
+        const std::vector<int> played = pitches(s, index, bar, step, token, chords[std::size_t(bar)]);
+        for (std::size_t k = 0; k < played.size(); ++k) {
+          // A chord's tones spread from left to right, lowest first: the
+          // music's width, around the part's own place.
+          double pan = p.pan;
+          if (p.writing == Writing::Chord && played.size() > 1) {
+            pan += kChordSpread * (2 * double(k) / double(played.size() - 1) - 1);
+          }
           open.push_back(notes.size());
-          notes.push_back({p.instrument, at(abs_step), 0, double(pitch), db_gain(p.gain_db), p.pan, p.tone,
+          notes.push_back({p.instrument, at(abs_step), 0, double(played[k]), db_gain(p.gain_db), pan, p.tone,
                            seeds.next()});
         }
       }
@@ -222,7 +231,8 @@ std::vector<Note> sequence(const Song& s, long length, double step_samples, int 
         n.start += std::lround(p.echo_steps * step_samples);
         if (n.start >= length) continue;
         n.velocity *= p.echo_gain;
-        n.pan = p.pan == 0 ? 0.5 : -p.pan;
+        // The echo answers from the other side, well out: width, not a blur.
+        n.pan = p.pan <= 0 ? std::max(kEchoPan, -p.pan) : std::min(-kEchoPan, -p.pan);
         n.tone *= 0.6;
         n.seed = seeds.next();
         notes.push_back(n);

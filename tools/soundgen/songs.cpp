@@ -53,11 +53,11 @@ const Song& title_song() {
            },
            -5, 0.1, 0, 3, 0.32, 0.75},
           {Instrument::Bass, Writing::Bass, {"R.R.R.R.R.R.O.R."}, -3, 0, 0, 0, 0, 0.8},
-          {Instrument::Arp, Writing::Arp, {"0120120120120120"}, -14, -0.45, 2, 3, 0.45, 0.85},
+          {Instrument::Arp, Writing::Arp, {"0120120120120120"}, -14, -0.7, 2, 3, 0.45, 0.85},
           {Instrument::Pad, Writing::Chord, {"x---------------"}, -15, 0, 1, 0, 0, 0.9},
           {Instrument::Kick, Writing::Hits, with_fill("x.......x.......", "x.......x.x....."), -3},
           {Instrument::Snare, Writing::Hits, with_fill("....x.......x...", "....x.......x.gg"), -5, 0.1},
-          {Instrument::Hat, Writing::Hits, {"g.x.g.x.g.x.g.x."}, -12, -0.25},
+          {Instrument::Hat, Writing::Hits, {"g.x.g.x.g.x.g.x."}, -12, -0.5},
           {Instrument::Crash, Writing::Hits, every_eight("x..............."), -16, 0.3},
       }};
   return song;
@@ -90,11 +90,11 @@ const Song& stage1_song() {
            },
            -4, 0.1, 0, 3, 0.3, 1.0},
           {Instrument::Bass, Writing::Bass, {"R.RRO.R.R.RRO.5."}, -3, 0, 0, 0, 0, 1.0},
-          {Instrument::Arp, Writing::Arp, {"0245024502450245"}, -15, -0.5, 2, 3, 0.4, 1.0},
+          {Instrument::Arp, Writing::Arp, {"0245024502450245"}, -15, -0.7, 2, 3, 0.4, 1.0},
           {Instrument::Pad, Writing::Chord, {"x---------------"}, -17, 0, 1, 0, 0, 1.0},
           {Instrument::Kick, Writing::Hits, with_fill("x.....x.x.....x.", "x.....x.x......."), -2},
           {Instrument::Snare, Writing::Hits, with_fill("....x.......x...", "....x.......xgxX"), -4, 0.1},
-          {Instrument::Hat, Writing::Hits, {"x.x.x.x.x.x.x..."}, -11, -0.25},
+          {Instrument::Hat, Writing::Hits, {"x.x.x.x.x.x.x..."}, -11, -0.5},
           {Instrument::OpenHat, Writing::Hits, {"..............x."}, -14, -0.25},
           {Instrument::Crash, Writing::Hits, every_eight("X..............."), -14, 0.3},
       }};
@@ -129,11 +129,11 @@ const Song& stage2_song() {
            },
            -5, 0.1, 0, 3, 0.35, 0.8},
           {Instrument::Bass, Writing::Bass, {"R..R..R.R..R.O.R"}, -3, 0, 0, 0, 0, 0.9},
-          {Instrument::Arp, Writing::Arp, {"0121012101210121"}, -15, -0.5, 2, 3, 0.45, 0.8},
+          {Instrument::Arp, Writing::Arp, {"0121012101210121"}, -15, -0.7, 2, 3, 0.45, 0.8},
           {Instrument::Pad, Writing::Chord, {"x---------------"}, -14, 0, 1, 0, 0, 0.8},
           {Instrument::Kick, Writing::Hits, with_fill("x......x..x.....", "x......x..x...x."), -2},
           {Instrument::Snare, Writing::Hits, with_fill("........X.......", "........X...x.xx"), -4, 0.1},
-          {Instrument::Hat, Writing::Hits, {"x.xgx.xgx.xgx.xg"}, -12, -0.25},
+          {Instrument::Hat, Writing::Hits, {"x.xgx.xgx.xgx.xg"}, -12, -0.5},
           {Instrument::Crash, Writing::Hits, every_eight("x..............."), -16, 0.3},
       }};
   return song;
@@ -167,11 +167,11 @@ const Song& stage3_song() {
            },
            -4, 0.1, 0, 3, 0.3, 0.95},
           {Instrument::Bass, Writing::Bass, {"RRO.RRO.RRO.RR5."}, -3, 0, 0, 0, 0, 1.1},
-          {Instrument::Arp, Writing::Arp, {"0124012401240124"}, -16, -0.5, 2, 3, 0.4, 1.0},
+          {Instrument::Arp, Writing::Arp, {"0124012401240124"}, -16, -0.7, 2, 3, 0.4, 1.0},
           {Instrument::Pad, Writing::Chord, {"x---------------"}, -17, 0, 1, 0, 0, 1.0},
           {Instrument::Kick, Writing::Hits, with_fill("x...x...x...x...", "x...x...x...x.x."), -2},
           {Instrument::Snare, Writing::Hits, with_fill("....x.......x...", "....x...x.xxXXXX"), -5, 0.1},
-          {Instrument::Hat, Writing::Hits, {"xgxgxgxgxgxgxgxg"}, -12, -0.25},
+          {Instrument::Hat, Writing::Hits, {"xgxgxgxgxgxgxgxg"}, -12, -0.5},
           {Instrument::Crash, Writing::Hits, every_eight("X..............."), -14, 0.3},
       }};
   return song;

@@ -18,6 +18,10 @@ struct Effect {
   double peak_db;             // level it is scaled to, dBFS
   double rms_lo, rms_hi;      // allowed RMS, dBFS
   double max_bright;          // highest share of energy above 8 kHz (1: no limit)
+  double max_upper;           // highest share of energy above 4 kHz: what makes a sound harsh
+  double lufs_lo, lufs_hi;    // allowed loudness of its loudest 400 ms, LUFS, as heard on both sides
+  double min_rise_ms;         // least time from its start to half its peak (0: a crack may be instant)
+  double squeeze_db;          // its loudest peaks are held down this far towards its body before leveling
   Mono (*render)();           // raw shape; level, DC and edges are set afterwards
 };
 const std::vector<Effect>& effects();
@@ -31,6 +35,12 @@ struct Loop {
   const Song& (*song)();
 };
 const std::vector<Loop>& loops();
+
+// Every file's true peak (between the samples, as a converter rebuilds the
+// wave) stays at or under this, dBTP: the mix adds them up from here.
+inline constexpr double kTruePeakMaxDb = -1.0;
+// A loop's integrated loudness, LUFS: the music's level under the effects.
+inline constexpr double kLoopLufsLo = -17, kLoopLufsHi = -12;
 
 // Seconds a loop may last.
 inline constexpr double kLoopMin = 20, kLoopMax = 60;
@@ -80,11 +90,23 @@ double energy_share_above(const Mono& x, double hz);
 // channels, and its mean step between neighbouring samples.
 void seam_steps(const Stereo& x, double& seam, double& typical);
 
+// loudness.cpp: EBU R128 loudness and true peak.
+struct Loudness {
+  double lufs = -200;          // effects: the loudest 400 ms; loops: integrated over the loop
+  double true_peak_db = -200;  // dBTP, the highest of the channels
+};
+Loudness loudness_of(const Mono& x);    // as heard on both sides of a stereo mix
+Loudness loudness_of(const Stereo& x);
+// Seconds from a sound's start until it first reaches half its peak.
+double rise_time(const Mono& x);
+
 // What a file measures, for the report line after each write.
 struct Measure {
   double seconds, peak_db, rms_db;
   std::uintmax_t bytes;
+  Loudness loudness;
   double bright = -1;              // share of energy above 8 kHz (effects)
+  double upper = -1;               // share of energy above 4 kHz (effects)
   double seam = -1, typical = -1;  // step across the seam, mean step inside (loops)
 };
 std::string describe(const std::string& file, const Measure& m);

@@ -172,3 +172,39 @@ void normalize_peak(Stereo& x, double peak_db) {
 }
 
 }  // namespace soundgen
+
+namespace soundgen {
+
+void squeeze_peaks(Mono& x, double by_db) {
+  const double peak = peak_of(x);
+  if (by_db <= 0 || peak <= 0 || x.empty()) return;
+  const double ceiling = peak * db_gain(-by_db);
+  const std::size_t n = x.size();
+  const std::size_t ahead = std::size_t(samples_for(0.0015));
+  const double release = 1 - std::exp(-1.0 / (0.04 * kRate));
+  // The gain each sample needs, then the lowest needed over the look-ahead,
+  // then a release that comes back up slowly and never above that.
+  std::vector<double> need(n), held(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = std::abs(double(x[i]));
+    need[i] = a > ceiling ? ceiling / a : 1.0;
+  }
+  double last = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    double m = 1;
+    for (std::size_t j = i; j < std::min(n, i + ahead + 1); ++j) m = std::min(m, need[j]);
+    last = std::min(m, last + (1 - last) * release);
+    held[i] = last;
+  }
+  // Averaged over the look-ahead behind each sample: smooth, and still at
+  // or under what every sample in reach needs.
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sum += held[i];
+    if (i > ahead) sum -= held[i - ahead - 1];
+    const double count = double(std::min(i, ahead) + 1) + double(i < ahead ? ahead - i : 0);
+    x[i] = float(x[i] * (sum + double(i < ahead ? ahead - i : 0)) / count);
+  }
+}
+
+}  // namespace soundgen

@@ -107,6 +107,10 @@ void fade_edges(Mono& x, double in_seconds, double out_seconds);
 void remove_dc(Mono& x);
 // Scales so that the largest |sample| sits at `peak_db` dBFS.
 void normalize_peak(Mono& x, double peak_db);
+// Holds peaks above (peak - `by_db`) down to there, with a short look-ahead
+// and a smooth release, so that a sound's body comes forward without its
+// character changing; the level is set afterwards.
+void squeeze_peaks(Mono& x, double by_db);
 void normalize_peak(Stereo& x, double peak_db);
 
 double peak_of(const Mono& x);

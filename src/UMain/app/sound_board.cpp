@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -19,14 +20,15 @@ using stg::SoundEvent;
 // Priorities: 0 the ship's own volley, which repeats all the time; 1 a hit;
 // 2 a small enemy's end; 3 a large one's and the ship being hit; 4 what the
 // player must never miss. The gains keep the busiest moments (a volley, a
-// wave shot down at once, the music) under -1 dBFS.
+// wave shot down at once, the music) under -1 dBFS at the default volumes,
+// where the mix is made to be heard (TSoundBoard::kMixGain).
 constexpr plat::EffectRules kRules[stg::kSoundEventCount] = {
     {0, 2, 0.40f},  // shot: short, and one volley every few frames
     {1, 3, 0.55f},  // enemy_hit
-    {2, 4, 0.70f},  // enemy_destroyed
+    {2, 4, 0.39f},  // enemy_destroyed
     {3, 2, 0.80f},  // large_destroyed
-    {3, 1, 0.70f},  // ship_hit
-    {4, 1, 0.85f},  // ship_destroyed
+    {3, 1, 0.60f},  // ship_hit
+    {4, 1, 0.70f},  // ship_destroyed
     {4, 1, 0.75f},  // powerup
     {4, 1, 0.75f},  // stage
     {4, 1, 0.75f},  // game_start
@@ -58,11 +60,17 @@ TSoundBoard::TSoundBoard(plat::TAudio audio, const AudioSettings& settings, bool
     const std::string name = "stage" + std::to_string(i + 1);
     stages_[i] = audio_.LoadMusic(name + ".ogg", Embedded(name, ".ogg"), kMusicGain);
   }
+  audio_.SetMasterGain(kMixGain);
   audio_.SetMusicVolume(settings.musicVolume);
   audio_.SetEffectsVolume(settings.effectsVolume);
   effectsVolume_ = settings.effectsVolume;
   audio_.SetMusicOn(musicOn_);
   audio_.SetEffectsOn(effectsOn_);
+}
+
+float TSoundBoard::PanAt(float x) {
+  const float across = (x - stg::kSoundCentreX) / stg::kSoundCentreX;
+  return std::isfinite(across) ? std::clamp(across, -1.0f, 1.0f) * kMaxPan : 0.0f;
 }
 
 int TSoundBoard::StageTrack(int stage) const {
@@ -73,14 +81,20 @@ int TSoundBoard::StageTrack(int stage) const {
 std::optional<std::string> TSoundBoard::AfterPass(const PassResult& r, const TShell& shell) {
   const TForm1& form = shell.Form();
   if (!r.done) return std::nullopt;
-  for (const SoundEvent e : r.sounds.Events()) {
+  const std::span<const SoundEvent> events = r.sounds.Events();
+  const std::span<const float> xs = r.sounds.Xs();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const SoundEvent e = events[i];
     // The stage's fanfare waits for the game's to end rather than play
     // over it: a new game sounds one, then the other.
     if (e == SoundEvent::Stage && gameStartLeftMs_ > 0) {
       stageWaits_ = true;
       continue;
     }
-    audio_.Play(EffectOf(e));
+    // A new game's fanfare cuts the last game's jingle short: the player
+    // has moved on, and both at once would only be loud.
+    if (e == SoundEvent::GameStart) audio_.StopEffect(EffectOf(SoundEvent::GameOver));
+    audio_.Play(EffectOf(e), PanAt(xs[i]));
     if (e == SoundEvent::GameStart) gameStartLeftMs_ = gameStartMs_;
   }
   gameStartLeftMs_ = std::max(0, gameStartLeftMs_ - kFrameIntervalMs);

@@ -29,6 +29,11 @@ class TSoundBoard {
   static constexpr int kGameOverFadeMs = 2000;          // the play music's fade at game over
   static constexpr int kTitleAfterGameOverMs = 3000;    // silence and jingle before the title music
   static constexpr float kMusicGain = 0.5f;             // the loops peak near -1.6 dBFS: music under the effects
+  // The whole mix: a game at the default volumes measures about -16 LUFS.
+  static constexpr float kMixGain = 2.3f;
+  // How far an effect at the playfield's edge is panned: a hint of where it
+  // happened, never one ear alone.
+  static constexpr float kMaxPan = 0.4f;
 
   // Loads every embedded sound into `audio` (a silent one too: a broken
   // sound file is a broken installation wherever it runs, and throws
@@ -55,6 +60,9 @@ class TSoundBoard {
 
   plat::TAudio& Audio() { return audio_; }
   int EffectOf(stg::SoundEvent e) const { return effects_[static_cast<std::size_t>(e)]; }
+  // The pan of a sound reported at `x` across the playfield (stg::kSoundFieldWidth):
+  // 0 in the middle, up to kMaxPan either way at the edges and beyond.
+  static float PanAt(float x);
   // The music track for a game at stage `stage` (as TForm1::StageReached counts).
   int StageTrack(int stage) const;
   int TitleTrack() const { return title_; }
