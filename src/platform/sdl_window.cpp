@@ -466,7 +466,10 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
   }
-  if (p.how != Placement::Crisp) {
+  // One to one, the rows are copied as they are: Cairo's path for it costs
+  // several times a copy.
+  const bool rows = p.how == Placement::Nearest && p.square.w == picture.Width();
+  if (p.how != Placement::Crisp && !rows) {
     cairo_rectangle(cr, p.square.x, p.square.y, p.square.w, p.square.h);
     cairo_clip(cr);
     cairo_translate(cr, p.square.x, p.square.y);
@@ -484,10 +487,17 @@ bool PresentToSurface(SDL_Window* window, const TBitmap& picture, ScaleMode scal
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
-  if (p.how == Placement::Crisp && drawn == CAIRO_STATUS_SUCCESS) {
+  if ((p.how == Placement::Crisp || rows) && drawn == CAIRO_STATUS_SUCCESS) {
     auto* corner = static_cast<unsigned char*>(surface->pixels) +
                    static_cast<std::ptrdiff_t>(p.square.y) * surface->pitch + static_cast<std::ptrdiff_t>(p.square.x) * 4;
-    sharp.Scale(picture, reinterpret_cast<std::uint32_t*>(corner), surface->pitch, p.square.w);
+    if (rows) {
+      for (int y = 0; y < p.square.h; ++y) {
+        std::memcpy(corner + static_cast<std::ptrdiff_t>(y) * surface->pitch, picture.Row(y),
+                    static_cast<std::size_t>(p.square.w) * 4);
+      }
+    } else {
+      sharp.Scale(picture, reinterpret_cast<std::uint32_t*>(corner), surface->pitch, p.square.w);
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (drawn != CAIRO_STATUS_SUCCESS) {
