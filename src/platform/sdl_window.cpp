@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "platform/key_taps.h"
 #include "platform/sdl_input.h"
 #include "platform/sharp_scale.h"
 #include "platform/stale_keys.h"
@@ -39,7 +40,7 @@ struct SdlWindow::Impl {
   int pictureSize = 0;
   ScaleMode scale = ScaleMode::Smooth;
   KeyBindings keys;
-  std::uint32_t latched = 0;  // shell keys that went down since the last Input
+  TKeyTaps taps;  // the shell keys' presses and releases between passes
   std::uint16_t pressedKey = 0;  // the last key that went down since then
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
@@ -72,6 +73,14 @@ struct SdlWindow::Impl {
       if (c == code) return true;
     }
     return false;
+  }
+  // The bits of the shell keys (pause, quit, back) bound to `code`.
+  std::uint32_t ShellKeys(SDL_Scancode code) const {
+    std::uint32_t bits = 0;
+    if (Bound(Action::Pause, code)) bits |= 1u << static_cast<int>(Key::Pause);
+    if (Bound(Action::QuitToTitle, code)) bits |= 1u << static_cast<int>(Key::Quit);
+    if (Bound(Action::Back, code)) bits |= 1u << static_cast<int>(Key::Back);
+    return bits;
   }
   bool AnyHeld(Action a, const Uint8* state) const {
     for (int c : keys[static_cast<int>(a)]) {
@@ -292,7 +301,7 @@ void SdlWindow::SetScale(ScaleMode scale) {
 }
 
 void SdlWindow::InputTaken() {
-  impl_->latched = 0;
+  impl_->taps.Taken();
   impl_->pressedKey = 0;
 }
 
@@ -359,11 +368,12 @@ WindowRequests SdlWindow::ProcessMessages() {
         if (impl_->Bound(Action::Back, code)) req.back = true;
         if (impl_->Bound(Action::Music, code)) req.toggleMusic = true;
         if (impl_->Bound(Action::Effects, code)) req.toggleEffects = true;
-        if (impl_->Bound(Action::Pause, code)) impl_->latched |= 1u << static_cast<int>(Key::Pause);
-        if (impl_->Bound(Action::QuitToTitle, code)) impl_->latched |= 1u << static_cast<int>(Key::Quit);
-        if (impl_->Bound(Action::Back, code)) impl_->latched |= 1u << static_cast<int>(Key::Back);
+        impl_->taps.Down(impl_->ShellKeys(code));
         break;
       }
+      case SDL_KEYUP:
+        impl_->taps.Up(impl_->ShellKeys(ev.key.keysym.scancode));
+        break;
       default:
         if (ev.type == SDL_CONTROLLERBUTTONDOWN || ev.type == SDL_JOYBUTTONDOWN) req.anyPress = true;
         if (ev.type == SDL_JOYDEVICEADDED) {
@@ -405,7 +415,7 @@ InputSnapshot SdlWindow::Input() {
   in.Set(Key::Back, m.AnyHeld(Action::Back, state));
   in.Set(Key::Options, m.AnyHeld(Action::Options, state));
   in.Set(Key::Practice, m.AnyHeld(Action::Practice, state));
-  in.keys |= impl_->latched;
+  in.keys = impl_->taps.Seen(in.keys);
   in.pressedKey = impl_->pressedKey;
 
   impl_->joystick->Read(in);

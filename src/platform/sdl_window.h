@@ -79,9 +79,8 @@ class SdlWindow {
   // Dispatches every pending event. Fullscreen keys are handled here.
   WindowRequests ProcessMessages();
   // Keys as of the events processed so far, and a fresh joystick-0 read. The
-  // pause and quit keys also count when they went down and up again since
-  // the last pass that took its input, so a quick tap between two passes is
-  // not lost.
+  // pause, quit and back keys' taps and new presses between two passes are
+  // not lost (TKeyTaps).
   InputSnapshot Input();
   // Whether a key bound to `a` is held now (for actions that are not part of
   // the game's input, such as a replay's fast forward).

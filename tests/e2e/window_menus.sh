@@ -22,11 +22,20 @@ item_is() { [ "$(item_of "$1")" = "$2" ]; }
 # The screen the last menu line of the trace names.
 last_screen() { grep '"screen":' "$TRACE" 2>/dev/null | tail -n 1 | sed -n 's/.*"screen":"\([^"]*\)".*/\1/p'; }
 screen_is() { [ "$(last_screen)" = "$1" ]; }
+# let_go  waits until the game has run two passes since a key went up. A
+# release and the next press sent with nothing read between them would
+# reach SDL as one key repeat (xdotool's events carry no time), which no
+# player's keyboard sends; a busy machine can delay the game that long.
+let_go() {
+  local n
+  n=$(passes)
+  wait_for 10 passes_reach $((n + 2)) || fail "the game stopped running its passes"
+}
 # press KEY SCREEN ITEM  holds KEY until the trace says SCREEN's item is
-# ITEM, then leaves it up for a few passes, so that the next press is one.
+# ITEM, then lets it go for a few passes, so that the next press is one.
 press() {
   hold "$1" 10 item_is "$2" "$3" || fail "$1 did not bring $2 to '$3' (it is '$(item_of "$2")')"
-  sleep 0.1
+  let_go
 }
 shot() { "$XSHOT" --window "$WIN" --out "$OUT/$1.png" >/dev/null || fail "cannot capture the window"; }
 ship_x() { grep '"state":"playing"' "$TRACE" | grep -E '\]\}$' | tail -n 1 |
@@ -46,7 +55,7 @@ shot keys
 press Escape options keys
 on_title() { tail -n 1 "$TRACE" | grep -q '"state":"title"}$'; }
 hold Escape 10 on_title || fail "Esc did not leave the options"
-sleep 0.1
+let_go
 say "O opened the options; Left was given A on the keys screen"
 
 hold space 20 grep -q '"event":"start"' "$TRACE" || fail "Space did not start a game"
@@ -57,14 +66,14 @@ hold a 10 moved_left || fail "A did not steer the ship left (x $x0, then $(ship_
 say "A steers the ship left (x $x0 to $(ship_x))"
 
 hold p 10 grep -q '"event":"pause"' "$TRACE" || fail "P did not pause"
-sleep 0.1
+let_go
 press Down pause options
 shot pause_menu
 press Return options music_volume
 grep "\"screen\":\"options\"" "$TRACE" | tail -n 1 | grep -q '"state":"paused"' || fail "the options over the pause are not paused"
 shot options_over_pause
 hold Escape 10 screen_is pause || fail "Esc did not leave the options for the pause menu"
-sleep 0.1
+let_go
 hold Escape 10 grep -q '"event":"resume"' "$TRACE" || fail "Esc did not resume from the pause menu"
 say "the pause menu opened the options over the game; Esc went back and resumed"
 
