@@ -492,6 +492,36 @@ TEST(BitmapSpans, AnyChangeOfThePixelsForgetsThem) {
   }
 }
 
+// A picture's half rows make a half-row draw a copy of the very pixels the
+// blend gives, for every draw the backdrop makes (a half-row offset, whole,
+// at the picture's last rows, a stretched wrap piece); a change of the
+// pixels forgets them.
+TEST(BitmapHalfRows, AHalfRowDrawIsTheBlendToTheBit) {
+  struct Case {
+    const char* what;
+    TRectF src, dst;
+  } cases[] = {
+      {"half a row down", {0, 20.5f, 24, 60.5f}, {0, 0, 24, 40}},
+      {"whole rows", {0, 20, 24, 60}, {0, 0, 24, 40}},
+      {"to the last row", {0, 140.5f, 24, 160}, {0, 0, 24, 19.5f}},
+      {"a stretched wrap piece", {0, 20, 24, 160}, {4, 0, 28, 140.5f}},
+  };
+  TBitmap kept = TallOpaqueNoise();
+  TCanvas::KeepHalfRows(kept);
+  ASSERT_TRUE(kept.HasHalfRows());
+  const TBitmap& plain = Picture(Pic::kTall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap got(kTargetW, kTargetH), want(kTargetW, kTargetH);
+    TCanvas(got).DrawBitmap(kept, c.src, c.dst, 1.0f, false);
+    TCanvas(want).DrawBitmap(plain, c.src, c.dst, 1.0f, false);
+    EXPECT_TRUE(SamePixels(got, want)) << Differences(got, want);
+  }
+  kept.Row(21)[3] = 0xFFFF0000u;
+  kept.MarkDirty();
+  EXPECT_FALSE(kept.HasHalfRows());
+}
+
 // A canvas limited to the top-left of its picture draws there as an
 // unlimited one does, on every path, and leaves everything else as it was;
 // a fill over all of it does not make the picture opaque.

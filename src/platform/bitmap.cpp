@@ -127,7 +127,7 @@ void TBitmap::Clear(TAlphaColor color) {
   }
   cairo_surface_mark_dirty(surface_);
   opaque_ = a == 255;
-  ForgetSpans();
+  ForgetKept();
 }
 
 void TBitmap::SavePng(const std::string& path) const {
@@ -147,7 +147,7 @@ void TBitmap::SavePng(const std::string& path) const {
 
 void TBitmap::MarkDirty() {
   cairo_surface_mark_dirty(surface_);
-  ForgetSpans();
+  ForgetKept();
 }
 
 void TBitmap::FindSpans() {

@@ -66,6 +66,17 @@ class TBitmap {
     return {spans_.data() + spanStart_[row], spanStart_[row + 1] - spanStart_[row]};
   }
 
+  // Rows half way between each row and the next ((a + b + 1) / 2 in every
+  // channel), made once by TCanvas::KeepHalfRows for a picture drawn at
+  // half-row offsets, such as the backdrop that scrolls half a row a frame:
+  // drawing it there is then a copy. Forgotten, like the spans, when the
+  // pixels change.
+  bool HasHalfRows() const { return !halfRows_.empty(); }
+  // Between rows `y` and `y` + 1 (0..Height()-2, unchecked; HasHalfRows()).
+  const std::uint32_t* HalfRow(int y) const {
+    return halfRows_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
+
   // Straight (not premultiplied) 0xAARRGGBB of one pixel; 0 outside.
   TAlphaColor Pixel(int x, int y) const;
   // Row `y` (0..Height()-1, unchecked) as Width() premultiplied 0xAARRGGBB
@@ -90,18 +101,24 @@ class TBitmap {
 
   // For the platform layer only: the Cairo surface behind the picture.
   cairo_surface_t* Surface() const { return surface_; }
-  // Tells Cairo that pixels were written through Row(), and forgets the spans.
+  // Tells Cairo that pixels were written through Row(), and forgets the
+  // spans and half rows.
   void MarkDirty();
   // Scans every pixel and sets Opaque() from what it finds.
   void RecheckOpaque();
 
  private:
-  friend class TCanvas;  // keeps opaque_ current as it draws, forgets the spans
+  friend class TCanvas;  // keeps opaque_ current as it draws, forgets what was kept, makes half rows
   explicit TBitmap(cairo_surface_t* adopted);
   void Adopt(cairo_surface_t* s);
   void ForgetSpans() {
     spans_.clear();
     spanStart_.clear();
+  }
+  // Forgets all that was found from the pixels: spans and half rows.
+  void ForgetKept() {
+    ForgetSpans();
+    halfRows_.clear();
   }
 
   cairo_surface_t* surface_ = nullptr;
@@ -112,6 +129,7 @@ class TBitmap {
   bool opaque_ = false;
   std::vector<TSpan> spans_;             // FindSpans' runs, row 0 first
   std::vector<std::size_t> spanStart_;   // row y's runs: [spanStart_[y], spanStart_[y + 1]); empty: none found
+  std::vector<std::uint32_t> halfRows_;  // Height() - 1 rows of Width() words; empty: none made
 };
 
 }  // namespace plat

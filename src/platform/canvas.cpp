@@ -101,12 +101,23 @@ SKYLANCE_PIXEL_LOOP void OverRow(std::uint32_t* __restrict d, const std::uint32_
 
 TCanvas::TCanvas(TBitmap& target) : TCanvas(target, target.Width(), target.Height()) {}
 
+void TCanvas::KeepHalfRows(TBitmap& picture) {
+  picture.halfRows_.clear();
+  if (picture.Empty() || picture.Height() < 2) return;
+  cairo_surface_flush(picture.Surface());
+  const auto w = static_cast<std::size_t>(picture.Width());
+  picture.halfRows_.resize(w * static_cast<std::size_t>(picture.Height() - 1));
+  for (int y = 0; y + 1 < picture.Height(); ++y) {
+    AverageRow(picture.halfRows_.data() + static_cast<std::size_t>(y) * w, picture.Row(y), picture.Row(y + 1), w);
+  }
+}
+
 TCanvas::TCanvas(TBitmap& target, int width, int height)
     : target_(target),
       limitW_(std::clamp(width, 0, target.Width())),
       limitH_(std::clamp(height, 0, target.Height())),
       cr_(cairo_create(target.Surface())) {
-  target_.ForgetSpans();
+  target_.ForgetKept();
   if (limitW_ < target_.Width() || limitH_ < target_.Height()) {
     cairo_rectangle(cr_, 0, 0, limitW_, limitH_);
     cairo_clip(cr_);
@@ -250,6 +261,8 @@ bool TCanvas::TryVerticalResample(const TBitmap& picture, const TRectF& src, con
       std::memcpy(into, a, n * 4);
     } else if (weight >= 256) {
       std::memcpy(into, b, n * 4);
+    } else if (weight == 128 && rb == ra + 1 && picture.HasHalfRows()) {
+      std::memcpy(into, picture.HalfRow(ra) + sx, n * 4);
     } else if (weight == 128) {
       AverageRow(into, a, b, n);
     } else {

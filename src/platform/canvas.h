@@ -22,6 +22,10 @@ class TCanvas {
 
   TBitmap& Target() { return target_; }
 
+  // Makes `picture`'s half rows (TBitmap::HalfRow), with the very blend a
+  // draw at a half-row offset would do, so such a draw becomes a copy.
+  static void KeepHalfRows(TBitmap& picture);
+
   // Solid fill; fractional edges cover their pixels partly.
   void FillRect(const TRectF& r, TAlphaColor color, float opacity);
   // A rectangle's outline, centred on its edges.

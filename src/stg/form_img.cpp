@@ -3,6 +3,7 @@
 #include <future>
 #include <string>
 
+#include "platform/canvas.h"
 #include "platform/embedded.h"
 
 namespace stg {
@@ -73,6 +74,8 @@ TFormImg::TFormImg() {
   // A quarter of the clouds' pixels show and a fifth of their rows are
   // empty: blended over its spans alone, the layer costs a fraction.
   im_cloud.FindSpans();
+  // The backdrop scrolls half a row a frame.
+  plat::TCanvas::KeepHalfRows(im_back);
 }
 
 TFormImg& FormImg() {
