@@ -106,6 +106,9 @@ TEST(RingTable, ProductRoundsTwiceAsTheDesktopDid) {
       // 3 * m = 2^65 + 2^41 + 2: the 64-bit rounding lands on a tie between
       // two floats, which goes to the even one; one rounding would go up.
       {"a tie made by the first rounding", {0xAAAAAB5555555556u, -65, false}, 3, 1.0f},
+      // 3 * m = 4 * (2^63 + 3 * 2^40 + 2^39) - 1: the 64-bit rounding goes up
+      // onto a tie between floats, whose odd one is passed for the even.
+      {"the first rounding goes up onto a tie", {0xAAAAAF5555555555u, -65, false}, 3, 1.0f + 0x1p-21f},
       // 7 * m = 2^66 - 1: rounding to 64 bits carries out to 2^66.
       {"a carry out of the first rounding", {0x9249249249249249u, -66, false}, 7, 1.0f},
       {"a tie at 24 bits with an odd last bit goes up", {kOne + (std::uint64_t{1} << 40) + (std::uint64_t{1} << 39), -63, false}, 1,
