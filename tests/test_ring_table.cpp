@@ -29,7 +29,7 @@ constexpr bool kDesktopLongDouble = std::numeric_limits<long double>::digits == 
 long double DesktopRadians(std::int64_t degrees) {
   return static_cast<long double>(degrees) * std::numbers::pi_v<long double> / 180.0L;
 }
-float DesktopX(long double cosine, std::int32_t speed) { return static_cast<float>(cosine * speed); }
+float DesktopScaled(long double unit, std::int32_t speed) { return static_cast<float>(unit * speed); }
 
 long double ValueOf(const TExactValue& v) {
   const long double magnitude = std::ldexp(static_cast<long double>(v.mantissa), v.exponent);
@@ -83,7 +83,7 @@ TEST(RingTable, VelocityIsTheDesktopFormulaBitForBit) {
     const long double cosine = std::cos(rad), sine = std::sin(rad);
     for (const std::int32_t speed : speeds) {
       const stg::TPointF kept = RingVelocity(a, speed);
-      const float x = DesktopX(cosine, speed), y = DesktopX(sine, speed);
+      const float x = DesktopScaled(cosine, speed), y = DesktopScaled(sine, speed);
       if ((Bits(kept.X) != Bits(x) || Bits(kept.Y) != Bits(y)) && differ.size() < 5) {
         differ.push_back(std::to_string(a) + " degrees at speed " + std::to_string(speed));
       }
@@ -92,11 +92,33 @@ TEST(RingTable, VelocityIsTheDesktopFormulaBitForBit) {
   EXPECT_EQ(differ, std::vector<std::string>{});
 }
 
+// Some of the shipped game's headings as the desktop fired them at speed 1,
+// written out so that a platform with another long double checks them too:
+// the residues at the quarter turns, never quite 0, are the desktop's own.
+TEST(RingTable, ShippedHeadingsKeepTheDesktopBitsAnywhere) {
+  struct Case {
+    int degrees;
+    float x, y;
+  } cases[] = {
+      {36, 0x1.9e377ap-1f, 0x1.2cf23p-1f},      {90, -0x1.d9ccecp-66f, 0x1p+0f},
+      {180, -0x1p+0f, -0x1.d9ccecp-65f},        {270, 0x1.b1acd8p-63f, -0x1p+0f},
+      {360, 0x1p+0f, 0x1.d9ccecp-64f},          {396, 0x1.9e377ap-1f, 0x1.2cf23p-1f},
+      {436, 0x1.ef74cp-3f, 0x1.f0ca9ap-1f},     {450, -0x1.0a0804p-61f, 0x1p+0f},
+      {510, -0x1.bb67aep-1f, 0x1p-1f},
+  };
+  for (const Case& c : cases) {
+    const stg::TPointF step = RingVelocity(c.degrees, 1);
+    EXPECT_EQ(Bits(step.X), Bits(c.x)) << c.degrees;
+    EXPECT_EQ(Bits(step.Y), Bits(c.y)) << c.degrees;
+  }
+}
+
 // Products chosen where the rounding is easy to get wrong; the expected
 // values hold on any platform, and on the desktop they are checked against
 // its own arithmetic too.
 TEST(RingTable, ProductRoundsTwiceAsTheDesktopDid) {
-  constexpr std::uint64_t kOne = std::uint64_t{1} << 63;  // 1.0 at exponent -63
+  constexpr std::uint64_t kOne = std::uint64_t{1} << 63;             // 1.0 at exponent -63
+  constexpr std::uint64_t kHalfFloatStep = std::uint64_t{1} << 39;  // half a float's last bit there
   struct Case {
     const char* what;
     TExactValue value;
@@ -111,9 +133,8 @@ TEST(RingTable, ProductRoundsTwiceAsTheDesktopDid) {
       {"the first rounding goes up onto a tie", {0xAAAAAF5555555555u, -65, false}, 3, 1.0f + 0x1p-21f},
       // 7 * m = 2^66 - 1: rounding to 64 bits carries out to 2^66.
       {"a carry out of the first rounding", {0x9249249249249249u, -66, false}, 7, 1.0f},
-      {"a tie at 24 bits with an odd last bit goes up", {kOne + (std::uint64_t{1} << 40) + (std::uint64_t{1} << 39), -63, false}, 1,
-       1.0f + 0x1p-22f},
-      {"a tie at 24 bits with an even last bit stays", {kOne + (std::uint64_t{1} << 39), -63, false}, 1, 1.0f},
+      {"a tie at 24 bits with an odd last bit goes up", {kOne + kHalfFloatStep * 3, -63, false}, 1, 1.0f + 0x1p-22f},
+      {"a tie at 24 bits with an even last bit stays", {kOne + kHalfFloatStep, -63, false}, 1, 1.0f},
       {"all 64 bits set round up to the next power", {0xFFFFFFFFFFFFFFFFu, -64, false}, 1, 1.0f},
       {"the lowest speed", {kOne, -63, false}, std::numeric_limits<std::int32_t>::min(), -2147483648.0f},
       {"the highest speed", {kOne, -63, true}, std::numeric_limits<std::int32_t>::max(), -2147483648.0f},
@@ -126,7 +147,7 @@ TEST(RingTable, ProductRoundsTwiceAsTheDesktopDid) {
   for (const Case& c : cases) {
     EXPECT_EQ(Bits(ScaleExact(c.value, c.speed)), Bits(c.expected)) << c.what;
     if (kDesktopLongDouble) {
-      EXPECT_EQ(Bits(DesktopX(ValueOf(c.value), c.speed)), Bits(c.expected)) << c.what;
+      EXPECT_EQ(Bits(DesktopScaled(ValueOf(c.value), c.speed)), Bits(c.expected)) << c.what;
     }
   }
 }

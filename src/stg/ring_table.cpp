@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 namespace stg {
@@ -31,9 +32,7 @@ const TRingUnit& RingUnit(int degrees) { return kUnits[degrees - kRingFirstAngle
 
 float ScaleExact(const TExactValue& value, std::int32_t speed) {
   const bool negative = value.negative != (speed < 0);
-  // |speed| as unsigned, which holds even the magnitude of the lowest int32.
-  const std::uint64_t magnitude = speed < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{speed})
-                                            : static_cast<std::uint64_t>(speed);
+  const auto magnitude = static_cast<std::uint64_t>(std::abs(std::int64_t{speed}));  // 64 bits: |lowest int32| too
   if (value.mantissa == 0 || magnitude == 0) return negative ? -0.0f : 0.0f;
 
   // The exact product, at most 64 + 32 bits: high * 2^64 + low.

@@ -8,8 +8,8 @@
 // rounded as the 80-bit arithmetic did, in integers.
 //
 // Which angles a ring fires at: a line "t360:A:V:N:..." fires at
-// A + k * (360 / N) for k = 1, 2, ... up to the first angle past A + 360, so
-// from A + 1 up to A + 720 at most (N = 1 fires at A + 360 and A + 720). The
+// A + k * (360 / N) for k = 1, 2, ... through the first angle past A + 360,
+// so from A + 1 up to A + 720 at most (N = 1 fires at A + 360 and A + 720). The
 // rings a shipped game fires are all in the catalogue's scripts, the embedded
 // assets/scripts/enemies.txt (no option and no file of the player's reaches an
 // enemy's script): starts 0..60, counts 4 and 10, speed 1, so the angles
