@@ -181,8 +181,8 @@ TEST(EnemyScript, RingHeadingsTurnClockwiseOneStepPastTheStart) {
   }
 }
 
-// The bits a ring's bullets take are those of the game's first formula, in
-// 80-bit long double: recordings and the attract demo hold them. Every ring
+// The bits a ring's bullets take are those of the formula that defines them,
+// in 80-bit long double: recordings and the attract demo hold them. Every ring
 // line of the shipped scripts, and a few of other shapes, fired by an enemy.
 TEST(EnemyScript, RingStepsKeepTheDesktopBits) {
   if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "long double is not x86's 80-bit type here";

@@ -25,7 +25,7 @@ using stg::TExactValue;
 // can run as the reference; elsewhere the tests that need it are skipped.
 constexpr bool kDesktopLongDouble = std::numeric_limits<long double>::digits == 64;
 
-// The desktop's formula for a ring bullet's step, as the game first had it.
+// The formula that defines a ring bullet's step, in 80-bit long double.
 long double DesktopRadians(std::int64_t degrees) {
   return static_cast<long double>(degrees) * std::numbers::pi_v<long double> / 180.0L;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The headings of a ring of bullets ("t360" lines, stg/enemy.h), the same
-// bits on every platform. The game first computed a ring bullet's step as
-// float(cos(rad) * speed) in x86-64's 80-bit long double; replays, traces and
-// the attract demo hold those bits, and long double is another type elsewhere
-// (128-bit software on WebAssembly), so the cosines and sines are kept here as
-// the 80-bit values the desktop had, and their product with the speed is
-// rounded as the 80-bit arithmetic did, in integers.
+// bits on every platform. A ring bullet's step is float(cos(rad) * speed),
+// rad = a * pi / 180, as x86-64's 80-bit long double computes it: replays,
+// traces and the attract demo hold those bits. long double is another type
+// elsewhere (128-bit software on WebAssembly), so the cosines and sines are
+// kept here as the 80-bit values, and their product with the speed is rounded
+// as the 80-bit arithmetic rounds it, in integers.
 //
 // Which angles a ring fires at: a line "t360:A:V:N:..." fires at
 // A + k * (360 / N) for k = 1, 2, ... through the first angle past A + 360,

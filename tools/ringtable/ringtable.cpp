@@ -1,8 +1,8 @@
 // Writes the rows of the ring headings' table (src/stg/ring_table_data.inc):
 // for each whole degree a in kRingFirstAngle..kRingLastAngle, cos and sin of
-// a * pi / 180 as x86-64's 80-bit long double computes them, which is how the
-// game first computed a ring bullet's step. Only a machine whose long double
-// is that type can make the table.
+// a * pi / 180 as x86-64's 80-bit long double computes them, the values a ring
+// bullet's step is defined by. Only a machine whose long double is that type
+// can make the table.
 //
 //   skylance_ringtable OUT   writes the rows to OUT
 #include <cmath>
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   out << "// Made by tools/ringtable: {cos}, {sin} of each degree as 80-bit long double,\n"
          "// {mantissa, exponent, negative}. Do not edit.\n";
   for (int a = stg::kRingFirstAngle; a <= stg::kRingLastAngle; ++a) {
-    // The same expression, in the same type, as the game's first ring.
+    // The expression and the type that define a ring bullet's step.
     const long double rad = static_cast<long double>(a) * std::numbers::pi_v<long double> / 180.0L;
     out << "{" << Row(Exact(std::cos(rad))) << ", " << Row(Exact(std::sin(rad))) << "},  // " << a << "\n";
   }
