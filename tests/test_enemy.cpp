@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -176,6 +178,38 @@ TEST(EnemyScript, RingHeadingsTurnClockwiseOneStepPastTheStart) {
       EXPECT_NEAR(b.MoveP().Y, c.speed * std::sin(rad), 1e-5) << c.line << " #" << j;
     }
     EXPECT_EQ(e.SCount(), 1) << c.line;
+  }
+}
+
+// The bits a ring's bullets take are those of the formula that defines them,
+// in 80-bit long double: recordings and the attract demo hold them. Every ring
+// line of the shipped scripts, and a few of other shapes, fired by an enemy.
+TEST(EnemyScript, RingStepsKeepTheDesktopBits) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "long double is not x86's 80-bit type here";
+  std::vector<std::string> lines = {"t360:-90:-3:7:0:0", "t360:0:400:360:0:0", "t360:359:-2147483648:1:0:0"};
+  for (const stg::TActorRow& row : stg::ActorTable()) {
+    for (std::size_t i = 0; i < row.script->lines.size(); ++i) {
+      if (row.script->lines[i].op == TOp::Ring) lines.push_back(row.script->text[i]);
+    }
+  }
+  for (const std::string& line : lines) {
+    Root root;
+    ScriptedEnemy& e = Spawn(root, {line.c_str(), "w:9:0:0:0:0"});
+    e.Move(1);
+    const stg::TScriptLine& parsed = e.ParsedSenario()[0];
+    const long long step = 360 / parsed.f[2];
+    const auto ring = EnemyBullets(root);
+    ASSERT_FALSE(ring.empty()) << line;
+    for (std::size_t j = 0; j < ring.size(); ++j) {
+      const long long a = parsed.f[0] + step * static_cast<long long>(j + 1);
+      const long double rad = static_cast<long double>(a) * std::numbers::pi_v<long double> / 180.0L;
+      const TPointF desktop{static_cast<float>(std::cos(rad) * parsed.f[1]),
+                            static_cast<float>(std::sin(rad) * parsed.f[1])};
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(ring[j]->MoveP().X), std::bit_cast<std::uint32_t>(desktop.X))
+          << line << " #" << j;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(ring[j]->MoveP().Y), std::bit_cast<std::uint32_t>(desktop.Y))
+          << line << " #" << j;
+    }
   }
 }
 

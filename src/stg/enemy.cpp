@@ -1,11 +1,10 @@
 #include "stg/enemy.h"
 
 #include <climits>
-#include <cmath>
-#include <numbers>
 
 #include "stg/bullet.h"
 #include "stg/form_img.h"
+#include "stg/ring_table.h"
 #include "stg/script_line.h"
 
 namespace stg {
@@ -111,8 +110,9 @@ void TEnemy::FireRing(const TScriptLine& line) {
     TBullett3& b = TSprite::Create<TBullett3>(*FParent, DepthBullet);
     b.point() = at;
     a += step;
-    const long double rad = static_cast<long double>(a) * std::numbers::pi_v<long double> / 180.0L;
-    b.MoveP() = {static_cast<float>(std::cos(rad) * speed), static_cast<float>(std::sin(rad) * speed)};
+    // (cos, sin) * speed from a table, not the platform's trigonometry, so
+    // that a ring takes the same bits on every platform (stg/ring_table.h).
+    b.MoveP() = RingVelocity(a, speed);
   } while (a <= limit);
 }
 
