@@ -55,6 +55,8 @@ std::vector<Sample> Samples() {
       {"hud_score", 170, 24, Text("Score    1234560", gothic, 20, 0xFF00FFFF, {0, 0, 160, 20}, TTextAlign::Trailing)},
       {"stage_message", 240, 60, message},
       {"game_over", 400, 80, Text("GAME OVER", gothic, 64, 0xFFFF5A3C, {0, 7, 400, 73}, TTextAlign::Center)},
+      {"paused", 240, 72, Text("Paused", sans, 52, 0xFFFFFFFF, {0, 1, 240, 71}, TTextAlign::Center)},
+      {"game_over_score", 260, 34, Text("Score 1234560", gothic, 26, 0xFF00FFFF, {0, 1, 260, 33}, TTextAlign::Center)},
       {"menu_title", 240, 50, Text("Options", sans, 34, 0xFFFFFFFF, {0, 8, 240, 42}, TTextAlign::Center)},
       {"menu_item", 300, 34, Text("Practice: stage 2", sans, 21, 0xFFFFD75A, {28, 0, 272, 34}, TTextAlign::Leading)},
       {"menu_hint", 460, 30,

@@ -107,7 +107,17 @@ cairo_font_face_t* CairoFace(const std::string& family) {
   return faces.emplace(family, made).first->second;
 }
 
+constexpr double kUnitsPerPixel = 1024;  // Pango's units
+
+// A length in Pango's units, as Pango takes it from a double.
+double Units(double pixels) { return std::floor(pixels * kUnitsPerPixel + 0.5); }
+
+// The font for `family` at `size` pixels; nullptr for a size no text can
+// have (not above 0, beyond kLargestSize, not a number) or a font that
+// cannot be read.
+constexpr float kLargestSize = 1024;  // FreeType takes 16 times that
 const SizedFont* Sized(const std::string& family, float size) {
+  if (!(size > 0 && size <= kLargestSize)) return nullptr;
   static std::map<std::pair<std::string, float>, SizedFont> fonts;
   const auto key = std::make_pair(family, size);
   auto it = fonts.find(key);
@@ -116,8 +126,9 @@ const SizedFont* Sized(const std::string& family, float size) {
   cairo_font_face_t* face = CairoFace(family);
   FT_Face shaping = face ? OpenFace(FindFontFile(family)) : nullptr;
   if (!shaping) return nullptr;
-  // Pixels, as Pango's absolute sizes are: a 72 dpi em of `size` points.
-  if (FT_Set_Char_Size(shaping, 0, std::lround(static_cast<double>(size) * 64), 72, 72) != 0) {
+  // HarfBuzz positions in Pango's units, 1/1024 of a pixel: FreeType's 26.6
+  // units at sixteen times the size (Pango's sizes are pixels, a 72 dpi em).
+  if (FT_Set_Char_Size(shaping, 0, std::lround(static_cast<double>(size) * kUnitsPerPixel), 72, 72) != 0) {
     FT_Done_Face(shaping);
     return nullptr;
   }
@@ -129,15 +140,22 @@ const SizedFont* Sized(const std::string& family, float size) {
   cairo_matrix_init_scale(&em, size, size);
   cairo_matrix_init_identity(&identity);
   font.scaled = cairo_scaled_font_create(face, &em, &identity, Options());
+  if (cairo_scaled_font_status(font.scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(font.scaled);
+    font.scaled = nullptr;
+    return nullptr;
+  }
   cairo_font_extents_t extents;
   cairo_scaled_font_extents(font.scaled, &extents);
-  font.ascent = std::ceil(extents.ascent);
-  font.height = std::ceil(extents.ascent + extents.descent);
+  // Pango's line: the ascent and the height in its units, rounded outwards
+  // to whole pixels.
+  font.ascent = -std::floor(-Units(extents.ascent) / kUnitsPerPixel);
+  font.height = std::ceil(Units(extents.ascent + extents.descent) / kUnitsPerPixel);
   return &font;
 }
 
-// Pango's rounding of a 26.6 position to whole pixels: halves go up.
-double WholePixels(hb_position_t v) { return static_cast<double>((v + 32) & ~63) / 64; }
+// Pango's rounding of a position in its units to whole pixels: halves go up.
+double WholePixels(hb_position_t v) { return std::floor((v + kUnitsPerPixel / 2) / kUnitsPerPixel); }
 
 // A glyph as shaped, before its line is placed.
 struct Shaped {
