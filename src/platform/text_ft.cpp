@@ -85,7 +85,8 @@ const cairo_font_options_t* Options() {
 // Cairo's face for a font file; nullptr when the file cannot be read as a
 // font (told once).
 cairo_font_face_t* CairoFace(const std::string& family) {
-  static std::map<std::string, cairo_font_face_t*> faces;
+  // Never destroyed: the faces stay reachable, and in use, to the very end.
+  static auto& faces = *new std::map<std::string, cairo_font_face_t*>;
   auto it = faces.find(family);
   if (it != faces.end()) return it->second;
   cairo_font_face_t* made = nullptr;
@@ -118,7 +119,7 @@ double Units(double pixels) { return std::floor(pixels * kUnitsPerPixel + 0.5); 
 constexpr float kLargestSize = 1024;  // FreeType takes 16 times that
 const SizedFont* Sized(const std::string& family, float size) {
   if (!(size > 0 && size <= kLargestSize)) return nullptr;
-  static std::map<std::pair<std::string, float>, SizedFont> fonts;
+  static auto& fonts = *new std::map<std::pair<std::string, float>, SizedFont>;  // never destroyed, as the faces
   const auto key = std::make_pair(family, size);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second.scaled ? &it->second : nullptr;
