@@ -1,8 +1,9 @@
 #pragma once
-// A one-line-or-more text block laid out in a box and drawn with Pango. Fonts
-// come from fontconfig; a family that is not installed is reported (on
-// standard error unless a ScopedReports is alive) and replaced by
-// fontconfig's nearest match.
+// A one-line-or-more text block laid out in a box and drawn by the build's
+// text engine (text_engine.h): Pango with fontconfig's fonts on the desktop,
+// or HarfBuzz and FreeType through Cairo. A family that is not installed is
+// reported (on standard error unless a ScopedReports is alive) and replaced by
+// the nearest match.
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,9 +48,9 @@ class TTextLayout {
   // names the game asks for map onto the Debian fonts that look like them.
   static std::string ResolveFamily(const std::string& family);
 
-  // Loads fontconfig's configuration and font caches. Safe to call from a
-  // second thread while the first starts the window; text drawn later then
-  // skips that cost.
+  // Loads the font lookup's configuration and caches (fontconfig's, or the
+  // default font's file). Safe to call from a second thread while the first
+  // starts the window; text drawn later then skips that cost.
   static void PreloadFonts();
 
   // Where a missing font family is told: one line of text (no newline) per

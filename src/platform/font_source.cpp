@@ -1,0 +1,106 @@
+#include "platform/font_source.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#ifdef SKYLANCE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+#endif
+
+namespace plat {
+
+namespace {
+
+struct Fonts {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<const TFontFile>> byFamily;  // nullptr: looked for, none found
+};
+
+Fonts& TheFonts() {
+  static Fonts fonts;
+  return fonts;
+}
+
+std::shared_ptr<TFontFile> ReadFile(const std::string& path, long index, bool exact) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto font = std::make_shared<TFontFile>();
+  font->name = path;
+  font->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || font->bytes.empty()) return nullptr;
+  font->index = index;
+  font->exact = exact;
+  return font;
+}
+
+#ifdef SKYLANCE_FONTCONFIG
+
+// The file fontconfig matches for `family`, as Pango would pick it.
+std::shared_ptr<TFontFile> Lookup(const std::string& family) {
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  std::shared_ptr<TFontFile> font;
+  if (match) {
+    bool exact = false;
+    FcChar8* got = nullptr;
+    for (int i = 0; !exact && FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i) {
+      exact = strcasecmp(reinterpret_cast<const char*>(got), family.c_str()) == 0;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      font = ReadFile(reinterpret_cast<const char*>(file), index, exact);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return font;
+}
+
+#else
+
+// Where Debian's packages put the families the game draws with; anything
+// else is drawn with the first of them.
+std::shared_ptr<TFontFile> Lookup(const std::string& family) {
+  static const std::map<std::string, std::string> known = {
+      {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+      {"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
+  };
+  auto it = known.find(family);
+  if (it != known.end()) {
+    if (auto font = ReadFile(it->second, 0, true)) return font;
+  }
+  return ReadFile(known.at("DejaVu Sans"), 0, false);
+}
+
+#endif
+
+}  // namespace
+
+std::shared_ptr<const TFontFile> FindFontFile(const std::string& family) {
+  Fonts& fonts = TheFonts();
+  std::lock_guard<std::mutex> hold(fonts.lock);
+  auto it = fonts.byFamily.find(family);
+  if (it == fonts.byFamily.end()) it = fonts.byFamily.emplace(family, Lookup(family)).first;
+  return it->second;
+}
+
+void AddFont(const std::string& family, std::span<const unsigned char> bytes) {
+  auto font = std::make_shared<TFontFile>();
+  font->name = std::string("built-in ").append(family);
+  font->bytes.assign(bytes.begin(), bytes.end());
+  font->exact = true;
+  Fonts& fonts = TheFonts();
+  std::lock_guard<std::mutex> hold(fonts.lock);
+  fonts.byFamily[family] = std::move(font);
+}
+
+}  // namespace plat
