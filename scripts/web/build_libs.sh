@@ -17,6 +17,7 @@
 # On a machine without them, it installs its tools with apt-get and adds a
 # deb-src twin of Debian's entry to apt's sources (as root, or through sudo).
 set -euo pipefail
+shopt -s inherit_errexit  # a failure inside $(...) fails the script too
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 patches=$here/patches
@@ -126,7 +127,10 @@ unpack_source() {
 # that follow, statically, for Emscripten.
 cmake_install() {
   local src=$1; shift
+  # emcmake's default emulator passes node a flag that today's node refuses,
+  # which fails every check that runs a test program (libogg's type sizes).
   emcmake cmake -S "$src" -B "$src/_build" -G Ninja \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="$opt -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
@@ -184,15 +188,18 @@ build_pixman() {
   make install-pkgconfigDATA
 }
 
+# With our zlib: its bundled copy would clash with libz.a in the game's link.
 build_freetype() {
   unpack_source freetype
   cmake_install "$src" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
+# No threads in the browser: without this, harfbuzz.pc asks the game's link
+# for -pthread, which Emscripten refuses for objects built without atomics.
 build_harfbuzz() {
   unpack_source harfbuzz
-  cmake_install "$src" \
+  cmake_install "$src" -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON \
     -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF
 }
@@ -228,7 +235,7 @@ build_cairo() {
     --disable-quartz --disable-win32 --disable-os2 --disable-beos --disable-drm --disable-gl --disable-glesv2 \
     --disable-glesv3 --disable-egl --disable-glx --disable-wgl --disable-script --disable-ps --disable-pdf \
     --disable-svg --disable-tee --disable-xml --disable-gobject --disable-trace --disable-interpreter \
-    --disable-symbol-lookup --disable-full-testing --disable-valgrind --disable-gtk-doc --without-x
+    --disable-symbol-lookup --disable-full-testing --disable-valgrind --disable-gtk-doc --disable-pthread --without-x
   make -C src -j2 install
 }
 
@@ -237,9 +244,10 @@ build_cairo() {
 # The text the prefix's name hashes: toolchain, source versions, recipe.
 build_key() {
   dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 lld-14 llvm-14 binaryen
-  local entry
+  local entry versions
   for entry in "${libs[@]}"; do
-    printf '%s %s\n' "${entry#*:}" "$(versions_of "${entry#*:}" | tr '\n' ' ')"
+    versions=$(versions_of "${entry#*:}")
+    printf '%s %s\n' "${entry#*:}" "$(printf '%s' "$versions" | tr '\n' ' ')"
   done
   (cd "$here" && sha256sum build_libs.sh patches/*)
 }
@@ -266,7 +274,12 @@ main() {
     printf '%s\n' "$prefix"
     return
   fi
-  rm -rf "$prefix" "$cache"/build.*
+  # Work folders and prefixes that a stopped or failed run left unfinished.
+  local old
+  for old in "$cache"/libs-*; do
+    [ -f "$old/share/skylance-web/complete" ] || rm -rf "$old"
+  done
+  rm -rf "$cache"/build.*
   mkdir -p "$prefix/share/skylance-web"
   printf '%s\n' "$key" >"$prefix/share/skylance-web/key.txt"
   work=$(mktemp -d "$cache/build.XXXXXX")
@@ -281,7 +294,7 @@ main() {
     say "$lib: building (log $work/$lib.log)"
     # Run untested, or errexit would be off inside the build.
     set +e
-    (cd "$work"; "build_$lib") >"$work/$lib.log" 2>&1
+    (set -e; cd "$work"; "build_$lib") >"$work/$lib.log" 2>&1
     rc=$?
     set -e
     if [ "$rc" != 0 ]; then

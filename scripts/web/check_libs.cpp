@@ -84,7 +84,8 @@ void CheckCairo() {
   cairo_stroke(cr);
   cairo_move_to(cr, 0, 0);
   cairo_curve_to(cr, 5, 0, 10, 5, 10, 10);
-  const bool in = cairo_in_fill(cr, 8, 2);
+  // The curve bulges to the lower right of its chord; the fill lies between.
+  const bool in = cairo_in_fill(cr, 8, 6) && !cairo_in_fill(cr, 8, 2);
   const uint32_t blue = PixelAt(s, 45, 52);
   const cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
