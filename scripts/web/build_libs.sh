@@ -305,6 +305,7 @@ main() {
     printf '%s %s\n' "$lib" "$((SECONDS - start))" >>"$prefix/share/skylance-web/timings.txt"
   done
   say "all libraries: $((SECONDS - total_start)) s"
+  rm -rf "$prefix/share/man"  # zlib's and libpng's manual pages
   rm -rf "$work"
   touch "$stamp"
   printf '%s\n' "$prefix"
