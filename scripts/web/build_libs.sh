@@ -59,7 +59,8 @@ ensure_tools() {
   if [ "$have_src" = no ] && [ ! -e "$src_list" ]; then
     say "adding Debian's source packages to apt ($src_list)"
     # The twin of each "Types: deb" stanza that apt already uses for Debian.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" } /Types: deb\n/ && /debian/ { sub(/Types: deb\n/, "Types: deb-src\n"); print }' \
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /Types: deb\n/ && /debian/ { sub(/Types: deb\n/, "Types: deb-src\n"); print }' \
       /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
     [ -s "$src_list" ] || die "no Debian entry in /etc/apt/sources.list.d/debian.sources to make a deb-src twin of"
   fi
@@ -95,7 +96,7 @@ versions_of() {
 # Debian diff or a security update's files), the newest upstream tarball it
 # serves, unpatched. What it used goes to the prefix's manifest.
 unpack_source() {
-  local pkg=$1 v upstream dsc orig="" used="" dest=$work/src/$1
+  local pkg=$1 v f upstream dsc orig="" used="" dest=$work/src/$1
   [ ! -e "$dest" ] || die "$pkg: $dest is there already"
   mkdir -p "$cache/sources" "$work/src"
   for v in $(versions_of "$pkg"); do
@@ -109,10 +110,14 @@ unpack_source() {
   if [ -z "$used" ]; then
     for v in $(versions_of "$pkg"); do
       upstream=${v#*:}; upstream=${upstream%-*}
-      orig=$(ls "$cache/sources/${pkg}_${upstream}".orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -n1 || true)
-      [ -n "$orig" ] && break
+      for f in "$cache/sources/${pkg}_${upstream}".orig.tar.*; do
+        if [ -f "$f" ] && [ "${f%.asc}" = "$f" ]; then orig=$f; break; fi
+      done
+      if [ -n "$orig" ]; then break; fi
     done
-    [ -n "$orig" ] || die "$pkg: the mirror serves neither a whole source package nor an upstream tarball (see $work/fetch.log)"
+    if [ -z "$orig" ]; then
+      die "$pkg: the mirror serves neither a whole source package nor an upstream tarball (see $work/fetch.log)"
+    fi
     mkdir -p "$dest"
     tar -xf "$orig" -C "$dest" --strip-components=1 || die "$pkg: cannot unpack $orig"
     used="$pkg $(basename "$orig") (upstream tarball only: the mirror lacks the rest)"

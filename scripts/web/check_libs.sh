@@ -20,8 +20,8 @@ prefix=$(cd "$1" 2>/dev/null && pwd) || die "no such folder: $1"
 command -v em++ >/dev/null || die "em++ is missing (Debian package emscripten; build_libs.sh installs it)"
 if [ ! -f "$font" ]; then
   if [ "$(id -u)" = 0 ]; then as_root=(); else as_root=(sudo); fi
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends fonts-dejavu-core >&2 \
-    || die "cannot install fonts-dejavu-core for $font"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    fonts-dejavu-core >&2 || die "cannot install fonts-dejavu-core for $font"
 fi
 
 export NODE_PATH=/usr/share/nodejs
