@@ -6,8 +6,7 @@
 #include <mutex>
 
 #ifdef SKYLANCE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#include <strings.h>
+#include "platform/font_match.h"
 #endif
 
 namespace plat {
@@ -40,29 +39,8 @@ std::shared_ptr<TFontFile> ReadFile(const std::string& path, long index, bool ex
 
 // The file fontconfig matches for `family`, as Pango would pick it.
 std::shared_ptr<TFontFile> Lookup(const std::string& family) {
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  std::shared_ptr<TFontFile> font;
-  if (match) {
-    bool exact = false;
-    FcChar8* got = nullptr;
-    for (int i = 0; !exact && FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i) {
-      exact = strcasecmp(reinterpret_cast<const char*>(got), family.c_str()) == 0;
-    }
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      font = ReadFile(reinterpret_cast<const char*>(file), index, exact);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return font;
+  const std::optional<TFontMatch> m = MatchFontFamily(family);
+  return m ? ReadFile(m->file, m->index, m->exact) : nullptr;
 }
 
 #else

@@ -4,32 +4,15 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
-#include <strings.h>
 
+#include "platform/font_match.h"
 #include "platform/text_engine.h"
 
 namespace plat::text_engine {
 
 bool FamilyInstalled(const std::string& family) {
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  bool found = false;
-  if (match) {
-    FcChar8* got = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i) {
-      if (strcasecmp(reinterpret_cast<const char*>(got), family.c_str()) == 0) {
-        found = true;
-        break;
-      }
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return found;
+  const std::optional<TFontMatch> m = MatchFontFamily(family);
+  return m && m->exact;
 }
 
 void Preload() {
