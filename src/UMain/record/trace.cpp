@@ -56,7 +56,11 @@ std::string ShortestByPrintf(T v) {
   } else if (exponent < 0) {
     plain.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(mantissa);
   } else if (n <= exponent + 1) {
-    plain.append(mantissa).append(static_cast<std::size_t>(exponent + 1 - n), '0');
+    // A whole number is written with the digits of its exact value, not
+    // its shortest digits padded with zeros: as long, though.
+    char whole[400];
+    std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(v));
+    plain = whole;
   } else {
     const auto point = static_cast<std::size_t>(exponent + 1);
     plain.append(mantissa.substr(0, point)).append(".").append(mantissa.substr(point));
