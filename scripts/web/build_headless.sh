@@ -25,6 +25,11 @@ prefix=$("$here/build_libs.sh" | tail -n 1)
 export NODE_PATH=/usr/share/nodejs  # emcc -O2 needs acorn from there
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig PKG_CONFIG_PATH=
 
+# pkg-config's answers stay in CMake's cache: a new prefix needs a new one.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_FIND_ROOT_PATH:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+  rm -f "$build/CMakeCache.txt"
+fi
+
 start=$SECONDS
 emcmake cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
