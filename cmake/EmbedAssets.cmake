@@ -34,14 +34,29 @@ function(skylance_embed_assets out_cpp)
     string(MAKE_C_IDENTIFIER "${stem}" id)
     _skylance_asm_quoted("${file}" quoted)
     _skylance_c_escaped("${stem}" name)
-    string(APPEND asm
-      "  \".section .rodata.skylance_assets,\\\"a\\\"\\n\"\n"
-      "  \".balign 16\\n\"\n"
-      "  \"skylance_asset_${id}_begin:\\n\"\n"
-      "  \".incbin ${quoted}\\n\"\n"
-      "  \"skylance_asset_${id}_end:\\n\"\n"
-      "  \".byte 0\\n\"\n"
-      "  \".previous\\n\"\n")
+    if(EMSCRIPTEN)
+      # A WebAssembly object keeps each data symbol in a data section of its
+      # own and wants its size; it has no .previous.
+      string(APPEND asm
+        "  \".section .rodata.skylance_asset_${id},\\\"\\\",@\\n\"\n"
+        "  \".p2align 4\\n\"\n"
+        "  \"skylance_asset_${id}_begin:\\n\"\n"
+        "  \".incbin ${quoted}\\n\"\n"
+        "  \"skylance_asset_${id}_end:\\n\"\n"
+        "  \".byte 0\\n\"\n"
+        "  \".size skylance_asset_${id}_begin, skylance_asset_${id}_end - skylance_asset_${id}_begin\\n\"\n"
+        "  \".size skylance_asset_${id}_end, 1\\n\"\n"
+        "  \".text\\n\"\n")
+    else()
+      string(APPEND asm
+        "  \".section .rodata.skylance_assets,\\\"a\\\"\\n\"\n"
+        "  \".balign 16\\n\"\n"
+        "  \"skylance_asset_${id}_begin:\\n\"\n"
+        "  \".incbin ${quoted}\\n\"\n"
+        "  \"skylance_asset_${id}_end:\\n\"\n"
+        "  \".byte 0\\n\"\n"
+        "  \".previous\\n\"\n")
+    endif()
     string(APPEND table "    {\"${name}\", skylance_asset_${id}_begin, skylance_asset_${id}_end},\n")
     string(APPEND decls "extern const std::uint8_t skylance_asset_${id}_begin[] __asm__(\"skylance_asset_${id}_begin\");\n")
     string(APPEND decls "extern const std::uint8_t skylance_asset_${id}_end[] __asm__(\"skylance_asset_${id}_end\");\n")

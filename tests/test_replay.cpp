@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -849,6 +851,48 @@ TEST(Replay, StateHashFollowsTheTracedState) {
   }
   EXPECT_EQ(umain::HashText(0x0123456789abcdefull), "0123456789abcdef");
   EXPECT_EQ(umain::HashText(5), "0000000000000005");
+}
+
+// The trace's numbers, written through printf where the standard library has
+// no floating to_chars (the browser build), are the very text to_chars
+// writes: the same digits, plain or with an exponent alike. Edge values
+// (ties of the two forms' lengths, the ends of the ranges, subnormals) and
+// random bit patterns of both widths.
+template <class T, class Bits>
+void ExpectPrintfShortestIsToChars(const std::vector<T>& edges, std::uint64_t seed) {
+  std::vector<T> values = edges;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const auto bits = static_cast<Bits>(seed >> (64 - 8 * sizeof(Bits)));
+    T v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    // Numbers of a few digits at every scale: the values a trace holds.
+    values.push_back(static_cast<T>(static_cast<double>(seed % 100000) * std::pow(10.0, static_cast<int>(seed % 41) - 20)));
+  }
+  int wrong = 0;
+  for (const T v : values) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    const std::string want(buf, res.ptr);
+    const std::string got = umain::ShortestNumberByPrintf(v);
+    if (got != want && ++wrong <= 10) ADD_FAILURE() << "to_chars writes " << want << ", printf way " << got;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Trace, NumbersWithoutToCharsAreWrittenAsToCharsWrites) {
+  using FL = std::numeric_limits<float>;
+  using DL = std::numeric_limits<double>;
+  ExpectPrintfShortestIsToChars<float, std::uint32_t>(
+      {0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 320.5f, 1e-4f, 1e-5f, 0.00012f, 1234567.0f, 1e7f, 12345678.0f, 1e10f, 1e11f,
+       1.5e11f, 1e15f, 3e38f, FL::max(), FL::lowest(), FL::min(), FL::denorm_min(), FL::epsilon(), 16777216.0f,
+       16777217.0f, 100000000.0f, 123456790.0f},
+      1);
+  ExpectPrintfShortestIsToChars<double, std::uint64_t>(
+      {0.0, -0.0, 1.0, 0.1, 0.3, 2.0 / 3.0, 1e-4, 1e-5, 1e15, 1e16, 1e21, 1e22, 123456789012345680.0, 9007199254740993.0,
+       5e-324, DL::max(), DL::lowest(), DL::min(), DL::epsilon(), 1e100, 1.7976931348623157e308, 4.35, 9.999999},
+      2);
 }
 
 // The attract demo, recorded by tools/demorec in an optimised build, replays

@@ -194,9 +194,12 @@ build_pixman() {
 }
 
 # With our zlib: its bundled copy would clash with libz.a in the game's link.
+# FreeType's rasteriser flattens curves one way where SSE2 is (x86-64, the
+# desktop) and another elsewhere, which draws a curved glyph's edge a step
+# apart: SSE2 on WebAssembly SIMD makes it draw the desktop's very pixels.
 build_freetype() {
   unpack_source freetype
-  cmake_install "$src" \
+  cmake_install "$src" -DCMAKE_C_FLAGS="-msimd128 -msse2" \
     -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 

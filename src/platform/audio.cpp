@@ -216,6 +216,10 @@ class ConfigOverride {
       ::setenv("ALSOFT_LOGLEVEL", "0", 0);
       setLog_ = true;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's OpenAL is not OpenAL Soft: it reads no configuration.
+    static_cast<void>(o);
+#else
     if (std::getenv("ALSOFT_CONF")) return;
     fd_ = ::memfd_create("skylance-alsoft.conf", MFD_CLOEXEC);
     if (fd_ < 0) return;
@@ -226,6 +230,7 @@ class ConfigOverride {
     const std::string path = "/proc/self/fd/" + std::to_string(fd_);
     ::setenv("ALSOFT_CONF", path.c_str(), 0);
     setConf_ = true;
+#endif
   }
   ~ConfigOverride() {
     if (setConf_) ::unsetenv("ALSOFT_CONF");

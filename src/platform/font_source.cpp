@@ -8,6 +8,9 @@
 #ifdef SKYLANCE_FONTCONFIG
 #include "platform/font_match.h"
 #endif
+#ifdef SKYLANCE_EMBEDDED_FONTS
+#include "platform/embedded.h"
+#endif
 
 namespace plat {
 
@@ -41,6 +44,27 @@ std::shared_ptr<TFontFile> ReadFile(const std::string& path, long index, bool ex
 std::shared_ptr<TFontFile> Lookup(const std::string& family) {
   const std::optional<TFontMatch> m = MatchFontFamily(family);
   return m ? ReadFile(m->file, m->index, m->exact) : nullptr;
+}
+
+#elif defined(SKYLANCE_EMBEDDED_FONTS)
+
+// The families the game draws with, built into the program (src/CMakeLists.txt
+// names them); anything else is drawn with the first of them.
+std::shared_ptr<TFontFile> Lookup(const std::string& family) {
+  static const std::map<std::string, std::string> known = {
+      {"DejaVu Sans", "font_sans"},
+      {"IPAGothic", "font_gothic"},
+  };
+  auto it = known.find(family);
+  const bool exact = it != known.end();
+  const std::string& name = exact ? it->second : known.at("DejaVu Sans");
+  const std::span<const std::uint8_t> bytes = EmbeddedAsset(name);
+  if (bytes.empty()) return nullptr;
+  auto font = std::make_shared<TFontFile>();
+  font->name = std::string("built-in ").append(name);
+  font->bytes.assign(bytes.begin(), bytes.end());
+  font->exact = exact;
+  return font;
 }
 
 #else

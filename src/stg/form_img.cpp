@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/embedded.h"
+#include "platform/threads.h"
 
 namespace stg {
 
@@ -34,9 +35,10 @@ void AddWhole(TCustomImageList& list, const std::string& source, int width, int 
 
 TFormImg::TFormImg() {
   // The two largest pictures are most of the decoding; they decode on
-  // threads of their own meanwhile, since the player waits for all of it.
-  auto back = std::async(std::launch::async, [] { return Decode("im_back", LayerWidth, LayerHeight); });
-  auto cloud = std::async(std::launch::async, [] { return Decode("im_cloud", LayerWidth, LayerHeight); });
+  // threads of their own meanwhile, since the player waits for all of it
+  // (where the build has threads; else when their turn comes, below).
+  auto back = std::async(plat::kBesideLaunch, [] { return Decode("im_back", LayerWidth, LayerHeight); });
+  auto cloud = std::async(plat::kBesideLaunch, [] { return Decode("im_cloud", LayerWidth, LayerHeight); });
   img_title = Decode("img_title", TitleSize, TitleSize);
   constexpr int kExplosionRows = ExplosionImages / ExplosionColumns;
   img_bakufu.AddSource("baku1", Decode("baku1", ExplosionColumns * FrameSize, kExplosionRows * FrameSize));

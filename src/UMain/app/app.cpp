@@ -10,6 +10,7 @@
 #include "UMain/app/run.h"
 #include "UMain/app/window_run.h"
 #include "platform/text_layout.h"
+#include "platform/threads.h"
 #include "platform/warn.h"
 #include "stg/form_img.h"
 
@@ -39,13 +40,14 @@ int Run(int argc, char** argv) {
     OpenIo(o, io);
     // A broken picture is a broken installation and stops the program with
     // one message. The window decodes them on a second thread while its
-    // window and renderer are made, which is much of the wait for the title.
+    // window and renderer are made, which is much of the wait for the title
+    // (a build without threads decodes them when the window asks).
     if (o.headless) {
       stg::FormImg();
       return RunHeadless(o, io);
     }
     return RunWindow(o, io, [] {
-      return std::async(std::launch::async, [] {
+      return std::async(plat::kBesideLaunch, [] {
         stg::FormImg();
         plat::TTextLayout::PreloadFonts();
       });

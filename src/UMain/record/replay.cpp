@@ -19,6 +19,20 @@ namespace {
 
 using plat::Key;
 
+// The bits of `v` as an unsigned integer of its size (std::bit_cast where the
+// standard library has it; Emscripten 3.1.6's has not).
+template <class U, class F>
+U Bits(F v) {
+  static_assert(sizeof(U) == sizeof(F));
+#ifdef __cpp_lib_bit_cast
+  return std::bit_cast<U>(v);
+#else
+  U u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+#endif
+}
+
 // FNV-1a, 64 bits, fed one byte at a time in a fixed order.
 class Fnv1a {
  public:
@@ -33,8 +47,8 @@ class Fnv1a {
     for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-  void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+  void F32(float v) { U32(Bits<std::uint32_t>(v)); }
+  void F64(double v) { U64(Bits<std::uint64_t>(v)); }
   // Length first, so that "ab"+"c" and "a"+"bc" differ.
   void Str(std::string_view s) {
     U32(static_cast<std::uint32_t>(s.size()));

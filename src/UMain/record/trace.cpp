@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "UMain/record/frame_state.h"
 
@@ -13,17 +15,77 @@ namespace umain {
 namespace {
 
 template <class T>
+std::string ShortestByPrintf(T v) {
+  constexpr int kMaxDigits = sizeof(T) == sizeof(float) ? 9 : 17;
+  char sci[64];
+  int digits = 1;
+  for (; digits < kMaxDigits; ++digits) {
+    std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(v));
+    T back{};
+    if constexpr (sizeof(T) == sizeof(float)) {
+      back = std::strtof(sci, nullptr);
+    } else {
+      back = std::strtod(sci, nullptr);
+    }
+    if (back == v) break;
+  }
+  std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(v));
+  // sci is [-]d[.ddd]e(+|-)xx: its digits, without trailing zeros, and the
+  // power of ten of the first.
+  const std::string_view text(sci);
+  const bool negative = text.front() == '-';
+  const std::size_t e = text.find('e');
+  std::string mantissa;
+  for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+    if (c != '.') mantissa += c;
+  }
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  const int exponent = std::atoi(sci + e + 1);
+  const std::string sign = negative ? "-" : "";
+
+  std::string scientific = sign + mantissa.substr(0, 1);
+  if (mantissa.size() > 1) scientific.append(".").append(mantissa.substr(1));
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  scientific += tail;
+
+  std::string plain = sign;
+  const auto n = static_cast<int>(mantissa.size());
+  if (mantissa == "0") {
+    plain += "0";
+  } else if (exponent < 0) {
+    plain.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(mantissa);
+  } else if (n <= exponent + 1) {
+    // A whole number is written with the digits of its exact value, not
+    // its shortest digits padded with zeros: as long, though.
+    char whole[400];
+    std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(v));
+    plain = whole;
+  } else {
+    const auto point = static_cast<std::size_t>(exponent + 1);
+    plain.append(mantissa.substr(0, point)).append(".").append(mantissa.substr(point));
+  }
+  return plain.size() <= scientific.size() ? plain : scientific;
+}
+
+template <class T>
 std::string Shortest(T v) {
   if (!std::isfinite(v)) return "null";  // JSON has no infinities
+#ifdef __cpp_lib_to_chars
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
+#else
+  return ShortestByPrintf(v);
+#endif
 }
 
 }  // namespace
 
 std::string ShortestNumber(float v) { return Shortest(v); }
 std::string ShortestNumber(double v) { return Shortest(v); }
+std::string ShortestNumberByPrintf(float v) { return ShortestByPrintf(v); }
+std::string ShortestNumberByPrintf(double v) { return ShortestByPrintf(v); }
 
 std::string JsonString(const std::string& s) {
   std::string out = "\"";

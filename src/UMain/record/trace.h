@@ -36,6 +36,12 @@ class TraceWriter {
 // Shortest decimal text that reads back to the same float / double.
 std::string ShortestNumber(float v);
 std::string ShortestNumber(double v);
+// The same for a finite `v`, through printf and strtod alone, for standard
+// libraries without a floating std::to_chars (Emscripten 3.1.6's): the fewest
+// significant digits that read back as `v`, written plain or with an
+// exponent, whichever is shorter (plain on a tie), as to_chars writes them.
+std::string ShortestNumberByPrintf(float v);
+std::string ShortestNumberByPrintf(double v);
 // A JSON string literal, quotes included.
 std::string JsonString(const std::string& s);
 
