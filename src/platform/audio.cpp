@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/openal_api.h"
 #include "platform/printable.h"
 
 namespace plat {
@@ -259,72 +260,6 @@ const char* AlcErrorText(ALCenum e) {
 
 constexpr int kMusicBuffers = 4;         // queued per track: 4 x 93 ms, room for a stalled pass or two
 constexpr int kMusicChunkFrames = 4096;  // frames per queued buffer
-
-}  // namespace
-
-// ---------------------------------------------------------------- OpenAL
-
-namespace {
-
-// Every al and alc function the game calls. The program does not link
-// OpenAL: its library, and the twenty or so it pulls in, load when the first
-// output opens, which is after the title is up. A build linked with OpenAL
-// (WebAssembly) fills the same table with the functions themselves.
-#define SKYLANCE_OPENAL_FUNCTIONS(X)                                                                        \
-  X(alcOpenDevice) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcMakeContextCurrent)     \
-  X(alcGetCurrentContext) X(alcGetError) X(alcIsExtensionPresent) X(alcGetIntegerv) X(alcGetProcAddress) \
-  X(alDistanceModel) X(alGetError) X(alGetString) X(alIsExtensionPresent) X(alListenerf) X(alGenSources) \
-  X(alDeleteSources) X(alSourcei) X(alSource3f) X(alSourcef) X(alGetSourcei) X(alSourcePlay)             \
-  X(alSourcePlayv) X(alSourceStop) X(alSourceStopv) X(alSourcePause) X(alSourceQueueBuffers)             \
-  X(alSourceUnqueueBuffers) X(alGenBuffers) X(alDeleteBuffers) X(alBufferData)
-
-struct OpenAl {
-#define SKYLANCE_OPENAL_MEMBER(f) decltype(&::f) f = nullptr;
-  SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_MEMBER)
-#undef SKYLANCE_OPENAL_MEMBER
-};
-
-// The table of `library`, loaded on its first use and kept for the rest of
-// the process (OpenAL's threads and its configuration outlive any one
-// device). Null, with `error` set to one line, when the library or one of
-// its functions is missing; a later call tries again.
-const OpenAl* LoadOpenAl([[maybe_unused]] const std::string& library, [[maybe_unused]] std::string* error) {
-#ifdef __EMSCRIPTEN__
-  static const OpenAl linked = [] {
-    OpenAl t;
-#define SKYLANCE_OPENAL_LINKED(f) t.f = &::f;
-    SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_LINKED)
-#undef SKYLANCE_OPENAL_LINKED
-    return t;
-  }();
-  return &linked;
-#else
-  static std::map<std::string, OpenAl> loaded;
-  if (const auto it = loaded.find(library); it != loaded.end()) return &it->second;
-  ::dlerror();
-  void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = ::dlerror();
-    *error = std::string("cannot load OpenAL (").append(Printable(why ? std::string_view(why) : library)).append(")");
-    return nullptr;
-  }
-  OpenAl t;
-  const char* missing = nullptr;
-#define SKYLANCE_OPENAL_RESOLVE(f)                                      \
-  if (!missing) {                                                       \
-    t.f = reinterpret_cast<decltype(t.f)>(::dlsym(lib, #f));            \
-    if (!t.f) missing = #f;                                             \
-  }
-  SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_RESOLVE)
-#undef SKYLANCE_OPENAL_RESOLVE
-  if (missing) {
-    ::dlclose(lib);
-    *error = std::string("cannot use OpenAL: ").append(Printable(library)).append(" has no ").append(missing);
-    return nullptr;
-  }
-  return &loaded.emplace(library, t).first->second;
-#endif
-}
 
 }  // namespace
 
