@@ -110,10 +110,8 @@ Options ParseOptions(int argc, char** argv) {
       o.fullscreen = true;
     } else if (a == "--scale") {
       const std::string v = value();
-      if (v == "smooth") o.scale = plat::ScaleMode::Smooth;
-      else if (v == "sharp") o.scale = plat::ScaleMode::Sharp;
-      else if (v == "pixel") o.scale = plat::ScaleMode::Pixel;
-      else throw bad("bad value for --scale: " + Quoted(v) + " (want smooth, sharp or pixel)");
+      o.scale = ScaleNamed(v);
+      if (!o.scale) throw bad("bad value for --scale: " + Quoted(v) + " (want smooth, sharp or pixel)");
     } else if (a == "--record") {
       o.record = value();
     } else if (a == "--verify") {

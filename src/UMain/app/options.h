@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "UMain/files/settings.h"
 #include "UMain/shell/host.h"
 #include "platform/sdl_window.h"
 
@@ -16,7 +17,7 @@ struct Options {
   std::optional<std::string> trace;
   std::multimap<long long, std::string> screenshots;  // pass -> file
   bool fullscreen = false;
-  std::optional<plat::ScaleMode> scale;  // nothing: as the settings say
+  std::optional<ScaleMode> scale;  // nothing: as the settings say
   plat::Presenter presenter = plat::Presenter::Software;
   std::optional<std::string> config;  // settings file
   std::optional<std::string> scores;  // score table file

@@ -97,7 +97,7 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
 
   plat::WindowSetup setup;
   setup.fullscreen = o.fullscreen || settings.display.fullscreen;
-  setup.scale = o.scale ? *o.scale : ScaleOf(settings.display.scale);
+  setup.scale = ScaleOf(o.scale ? *o.scale : settings.display.scale);
   setup.width = settings.display.windowWidth;
   setup.height = settings.display.windowHeight;
   setup.keys = settings.keys;
