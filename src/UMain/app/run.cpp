@@ -20,6 +20,19 @@ using plat::FolderOf;
 
 std::string Shown(const std::string& path) { return plat::PrintableName(path); }
 
+// Runs `read` over the input script: a script that breaks its rules is
+// status 2, a file that cannot be read status 1.
+template <class Read>
+void ReadingScript(Read read) {
+  try {
+    read();
+  } catch (const InputScriptError& e) {
+    throw RunError{2, e.what()};
+  } catch (const InputReadError& e) {
+    throw RunError{1, e.what()};
+  }
+}
+
 // Whether a file can be made in `folder`: tried for real, as a permission
 // check says yes to root where a read-only or virtual file system says no.
 int ProbeFolder(const std::string& folder) {
@@ -147,24 +160,10 @@ void OpenIo(const Options& o, Io& io) {
     io.script->SetCheckHandler([v = io.verifier.get()](const StateCheck& c) { v->Expect(c); });
     // A file is checked whole before the first pass (holding one line at a
     // time); a pipe or standard input is read as the passes need it.
-    if (io.input->Rereadable()) {
-      try {
-        io.script->CheckAll();
-      } catch (const InputScriptError& e) {
-        throw RunError{2, e.what()};
-      } catch (const InputReadError& e) {
-        throw RunError{1, e.what()};
-      }
-    }
+    if (io.input->Rereadable()) ReadingScript([&] { io.script->CheckAll(); });
     // A practice recording says so before its first pass: known before the
     // shell is made.
-    try {
-      io.script->ReadHead();
-    } catch (const InputScriptError& e) {
-      throw RunError{2, e.what()};
-    } catch (const InputReadError& e) {
-      throw RunError{1, e.what()};
-    }
+    ReadingScript([&] { io.script->ReadHead(); });
     const int says = io.script->Practice();
     if (o.practice && says && says != o.practice) {
       throw RunError{2, std::string("--practice ").append(std::to_string(o.practice)).append(" but ").append(
