@@ -132,6 +132,7 @@ TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
 
   // Nothing changed: nothing written.
   fs::remove(*file.path);
+  file.loaded = {};
   TTestHost quiet(3, [](long long) { return TTestHost::Beat{}; }, true);
   TShellLoop unchanged(quiet, run.io, *run.scores, {});
   unchanged.Run();

@@ -625,7 +625,7 @@ TEST_F(SettingsTest, WriteBackKeepsThePlayersTextAndTheirEditsMeanwhile) {
     Put(mine);
     umain::Options o;
     o.config = path;
-    const umain::SettingsFile file = umain::ReadSettings(o, "");
+    umain::SettingsFile file = umain::ReadSettings(o, "");
     ASSERT_EQ(Joined(file.loaded.warnings), "");
     c.meanwhile();
     testing::internal::CaptureStderr();
@@ -634,6 +634,25 @@ TEST_F(SettingsTest, WriteBackKeepsThePlayersTextAndTheirEditsMeanwhile) {
     EXPECT_EQ(Slurp(path), c.want);
     EXPECT_EQ(err, c.warning.empty() ? "" : plat::kLinePrefix + c.warning + "\n");
   }
+}
+
+// The options write each time they close: a value changed on one visit
+// and changed back on the next must be written back, not left as the first
+// visit wrote it.
+TEST_F(SettingsTest, WriteBackAfterAnEarlierWriteStartsFromThatWrite) {
+  const std::string mine = "[audio]\nmusic_volume = 40   # mine\n";
+  Put(mine);
+  umain::Options o;
+  o.config = path;
+  umain::SettingsFile file = umain::ReadSettings(o, "");
+  Settings louder = file.loaded.settings;
+  louder.audio.musicVolume = 90;
+  umain::WriteBackSettings(file, louder);
+  EXPECT_EQ(Slurp(path), "[audio]\nmusic_volume = 90   # mine\n");
+  Settings back = louder;
+  back.audio.musicVolume = 40;
+  umain::WriteBackSettings(file, back);
+  EXPECT_EQ(Slurp(path), mine);
 }
 
 // A write the game cannot make in place is not made, and the player is told

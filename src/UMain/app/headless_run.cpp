@@ -93,7 +93,7 @@ class THeadlessHost : public THost {
 
 int RunHeadless(const Options& o, Io& io) {
   // Of the settings only the sound's count here, and only for --audio.
-  const SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
+  SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
   ScoreKeeper scores(o.scores);
   PracticeScores practiceScores(o.scores);
   THeadlessHost host(o, io, settingsFile.loaded.settings.audio);

@@ -219,9 +219,13 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
   return f;
 }
 
-void WriteBackSettings(const SettingsFile& file, const Settings& now) {
-  if (!file.path) return;
-  if (auto err = WriteSettingsChanges(*file.path, file.loaded, now)) plat::Warn(*err);
+void WriteBackSettings(SettingsFile& file, const Settings& now) {
+  if (!file.path || !ShouldWriteSettings(file.loaded, now)) return;
+  if (auto err = WriteSettingsChanges(*file.path, file.loaded, now)) {
+    plat::Warn(*err);
+    return;
+  }
+  file.loaded = LoadSettings(*file.path);
 }
 
 std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {

@@ -51,8 +51,9 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir);
 // Writes what changed from what was read to `now` into the settings file,
 // in place, when the file was fully understood (see WriteSettingsChanges):
 // the player's own text, and any edit made while the game ran, stay. A
-// failure is a warning.
-void WriteBackSettings(const SettingsFile& file, const Settings& now);
+// failure is a warning. The file as written is what the next write starts
+// from, so a setting changed and then changed back is written back too.
+void WriteBackSettings(SettingsFile& file, const Settings& now);
 
 // A folder of the player's, or nothing (after a warning) when there is none.
 std::string PlayerFolder(std::string (*which)(const plat::Environment&));
