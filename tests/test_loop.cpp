@@ -102,6 +102,47 @@ TEST(LoopReplay, WatchedToItsEndOrEscapedThenTheTitleWhereWhatIsHeldStartsNothin
   }
 }
 
+// A page hands over a recording to watch while the run goes on; Back on the
+// title ends a page's run no more.
+TEST(LoopReplay, OpenedWhileTheRunGoesOnPlaysOverTheTitleButNeverOverAGame) {
+  const struct {
+    const char* name;
+    bool inGame;     // a game is started first
+    bool recording;  // the file is a recording (else text that is not one)
+    int passes;      // the replay's passes that ran
+  } cases[] = {
+      {"on the title", false, true, 41},
+      {"during a game", true, true, 0},
+      {"not a recording", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopRun run;
+    const fs::path rec = run.folder.path / "rec.txt";
+    std::ofstream(rec) << (c.recording ? "space\n40* left space\n" : "fly me to the moon\n");
+    umain::LoopSetup setup;
+    setup.attract = false;
+    setup.backCloses = false;
+    TTestHost host(80, [&](long long beat) {
+      TTestHost::Beat b;
+      if (c.inGame && beat == 1) b.input = Holding({Key::Space});
+      b.requests.back = beat == 2;
+      if (beat == 5) b.requests.watch = rec.string();
+      return b;
+    });
+    testing::internal::CaptureStderr();
+    TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+    loop.Run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.Count("\"state\":\"replay\""), c.passes);
+    EXPECT_EQ(err.empty(), c.recording) << err;
+    EXPECT_GE(loop.Passes(), 70) << "Back on the title ended the run";
+    if (c.inGame) {
+      EXPECT_NE(loop.Form().engine(), nullptr);
+    }
+  }
+}
+
 TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
   LoopRun run;
   TTestHost host(6, [](long long beat) {

@@ -525,14 +525,18 @@ namespace {
 // of its own; ALSA's handler is made quiet through the library OpenAL loads
 // (the same one, found by its soname), so the game needs no ALSA of its own
 // to build.
+#ifndef __EMSCRIPTEN__  // a browser's sound is no ALSA's
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void QuietAlsaErrors() {
+#ifndef __EMSCRIPTEN__
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   if (!alsa) return;
   using SetHandler = int (*)(decltype(&IgnoreAlsaError));
   if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaError);
   // The library stays loaded: OpenAL goes on using it, with this handler.
+#endif
 }
 
 }  // namespace
@@ -558,7 +562,13 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
     if (warning) *warning = "no sound: cannot open " + shown;
     return a;
   }
+#ifdef __EMSCRIPTEN__
+  // A browser's OpenAL has no output limiter to ask for (the page's audio
+  // clamps its output itself).
+  const ALCint attrs[] = {ALC_FREQUENCY, kRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+#else
   const ALCint attrs[] = {ALC_FREQUENCY, kRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
   std::string error;
   if (!m.Start(attrs, voices, &error)) {
     if (warning) *warning = "no sound: " + shown + ": " + error;

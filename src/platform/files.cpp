@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/browser.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -314,6 +316,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
     ::close(dfd);
     if (failed) return "cannot write " + path + ": " + Reason(err) + " (while flushing its folder)";
   }
+  KeepFilesInStorage();
   return std::nullopt;
 }
 
@@ -337,6 +340,7 @@ MovedAside MoveAside(const std::string& path) {
         return out;
       }
       out.name = name;
+      KeepFilesInStorage();
       return out;
     }
     if (errno == EEXIST) continue;
@@ -346,6 +350,7 @@ MovedAside MoveAside(const std::string& path) {
       if (::lstat(name.c_str(), &st) == 0) continue;
       if (::rename(path.c_str(), name.c_str()) == 0) {
         out.name = name;
+        KeepFilesInStorage();
         return out;
       }
     }

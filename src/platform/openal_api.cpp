@@ -9,6 +9,22 @@
 
 namespace plat {
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// The browser's OpenAL hands each source's number, not the source, to the
+// state change of its many-source calls, which then fails: one source at a
+// time works, and in one call of the page's script they start together.
+void PlayEach(ALsizei n, const ALuint* sources) {
+  for (ALsizei i = 0; i < n; ++i) alSourcePlay(sources[i]);
+}
+void StopEach(ALsizei n, const ALuint* sources) {
+  for (ALsizei i = 0; i < n; ++i) alSourceStop(sources[i]);
+}
+
+}  // namespace
+#endif
+
 const OpenAl* LoadOpenAl([[maybe_unused]] const std::string& library, [[maybe_unused]] std::string* error) {
 #ifdef __EMSCRIPTEN__
   static const OpenAl linked = [] {
@@ -16,6 +32,8 @@ const OpenAl* LoadOpenAl([[maybe_unused]] const std::string& library, [[maybe_un
 #define SKYLANCE_OPENAL_LINKED(f) t.f = &::f;
     SKYLANCE_OPENAL_FUNCTIONS(SKYLANCE_OPENAL_LINKED)
 #undef SKYLANCE_OPENAL_LINKED
+    t.alSourcePlayv = &PlayEach;
+    t.alSourceStopv = &StopEach;
     return t;
   }();
   return &linked;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "platform/browser.h"
 #include "platform/key_taps.h"
 #include "platform/sdl_input.h"
 #include "platform/sharp_scale.h"
@@ -90,6 +91,7 @@ struct SdlWindow::Impl {
     }
     return false;
   }
+  bool toldShown = false;  // the first picture is on screen
 };
 
 namespace {
@@ -174,6 +176,12 @@ void KeepXErrorsFromEndingTheGame(bool load) {
 
 // `setHints` runs before every try: SDL forgets its hints when it quits.
 void StartVideo(const std::function<void()>& setHints) {
+  // A page's display is its canvas, always there.
+  if (InWebPage()) {
+    setHints();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw PlatformError(std::string("cannot draw on the page (") + SDL_GetError() + ")");
+    return;
+  }
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
@@ -220,6 +228,7 @@ void PrepareWindowProcess() {
 SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>()) {
   impl_->pictureSize = setup.pictureSize;
   impl_->scale = setup.scale;
+  ShowScaleOnPage(setup.scale != ScaleMode::Smooth);
   impl_->keys = setup.keys;
   windowedW_ = setup.width;
   windowedH_ = setup.height;
@@ -246,13 +255,15 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
   // Hidden until the first picture: making the renderer can replace the
   // window, the player should not see the first one flash, and a program
   // that fails while it starts should not show a window at all.
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (setup.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (fullscreen_) flags |= kFullscreenFlag;
   // A size remembered from a larger screen (or typed into the settings)
   // would make a window nobody can see whole, at a cost in memory and time
-  // for pixels nobody sees: it opens no larger than the screen can show.
+  // for pixels nobody sees: it opens no larger than the screen can show. A
+  // page's canvas keeps the picture's size whatever the page's.
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+  if (setup.resizable && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     windowedW_ = std::min(windowedW_, usable.w);
     windowedH_ = std::min(windowedH_, usable.h);
   }
@@ -297,6 +308,7 @@ void SdlWindow::SetFullscreen(bool on) {
 void SdlWindow::SetScale(ScaleMode scale) {
   if (scale == impl_->scale) return;
   impl_->scale = scale;
+  ShowScaleOnPage(scale != ScaleMode::Smooth);
   needsRepaint_ = true;
 }
 
@@ -585,6 +597,10 @@ void SdlWindow::Present(const TBitmap& picture) {
   // A failed present (the window is changing size, say) is retried as a full
   // repaint by the next one; a retry that fails too is said once.
   needsRepaint_ = !ok;
+  if (ok && !impl_->toldShown) {
+    impl_->toldShown = true;
+    TellPage("shown");  // a page stops saying that it loads
+  }
   if (ok) {
     impl_->failedPresents = 0;
   } else if (++impl_->failedPresents >= 2) {

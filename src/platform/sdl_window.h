@@ -39,6 +39,9 @@ struct WindowSetup {
   std::string caption = "Skylance";
   int width = 800, height = 640;  // client size when windowed
   bool fullscreen = false;
+  // A window the player may resize; a web page's canvas keeps the picture's
+  // size and the page scales it.
+  bool resizable = true;
   ScaleMode scale = ScaleMode::Smooth;
   Presenter presenter = Presenter::Software;
   int pictureSize = 640;

@@ -36,17 +36,17 @@ int Run(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     const Options o = ParseOptions(argc, argv);
-    Io io;
-    OpenIo(o, io);
+    auto io = std::make_unique<Io>();
+    OpenIo(o, *io);
     // A broken picture is a broken installation and stops the program with
     // one message. The window decodes them on a second thread while its
     // window and renderer are made, which is much of the wait for the title
     // (a build without threads decodes them when the window asks).
     if (o.headless) {
       stg::FormImg();
-      return RunHeadless(o, io);
+      return RunHeadless(o, *io);
     }
-    return RunWindow(o, io, [] {
+    return RunWindow(o, std::move(io), [] {
       return std::async(plat::kBesideLaunch, [] {
         stg::FormImg();
         plat::TTextLayout::PreloadFonts();

@@ -139,6 +139,23 @@ void TShellLoop::SaveScreenshotKey() {
   }
 }
 
+void TShellLoop::Watch(const std::string& path) {
+  if (player_.Top().Playing() || player_.Paused()) {
+    Note("A replay can be watched once the game is over");
+    return;
+  }
+  std::unique_ptr<TReplayView> view;
+  try {
+    view = std::make_unique<TReplayView>(path);
+  } catch (const RunError& e) {
+    plat::Warn(e.message);
+    Note("Not a replay Skylance can play");
+    return;
+  }
+  player_.PopToTitle();
+  player_.Push(ReplayScreen(std::move(view), host_.NowMs(), *this));
+}
+
 void TShellLoop::Change(const Settings& now) {
   const Settings before = *setup_.settings;
   *setup_.settings = now;
@@ -205,7 +222,8 @@ bool TShellLoop::Step() {
     if (req.endGame) EndGameUnderWay();
     return false;
   }
-  if (req.back && player_.Top().BackCloses()) return false;
+  if (req.back && player_.Top().BackCloses() && setup_.backCloses) return false;
+  if (!req.watch.empty()) Watch(req.watch);
   // A game the player cannot see or steer must not play on.
   if (req.focusLost) player_.Pause();
   if (sound_ && req.toggleMusic) {

@@ -22,6 +22,7 @@ namespace umain {
 
 struct LoopSetup {
   bool attract = true;                        // an idle title plays the demo
+  bool backCloses = true;                     // Back on the title ends the run
   int practice = 0;                           // a practice of this stage starts at the first pass
   PracticeScores* practiceScores = nullptr;   // where practice scores go; must outlive the loop
   std::unique_ptr<TReplayView> replay;        // watched first, then the title
@@ -97,6 +98,9 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   // The run is being closed: a game under way ends as the quit key ends it.
   void EndGameUnderWay();
   void SaveScreenshotKey();
+  // Watches the recording at `path` over the title, when the player is not
+  // in a game; a file that is no recording is a note.
+  void Watch(const std::string& path);
   void LostOutput(const std::string& error);
   void Sounded(const PassResult& r, const TShell& shell);
   void Present();

@@ -4,6 +4,7 @@
 
 #include "UMain/app/loop.h"
 #include "platform/audio.h"
+#include "platform/browser.h"
 #include "platform/sdl_window.h"
 #include "platform/warn.h"
 
@@ -24,6 +25,10 @@ plat::ScaleMode ScaleOf(ScaleMode m) {
 // the sound card.
 class TSdlHost : public THost {
  public:
+  // Called when the window loses focus or is hidden: a page may be closed
+  // next, with no end of the run to write the player's files at.
+  std::function<void()> onFocusLost;
+
   TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
       : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen) {}
 
@@ -40,6 +45,8 @@ class TSdlHost : public THost {
     req.toggleEffects = w.toggleEffects;
     req.anyPress = w.anyPress;
     req.note = w.note;
+    req.watch = plat::TakeReplayToWatch();
+    if (w.focusLost && onFocusLost) onFocusLost();
     return req;
   }
   std::int64_t NowMs() const override { return plat::SdlWindow::NowMs(); }
@@ -84,16 +91,91 @@ class TSdlHost : public THost {
 };
 
 
+// Everything a run in the window holds, from the settings read at start to
+// the loop, in the order it is made.
+struct TWindowRun {
+  const Options o;
+  const std::unique_ptr<Io> io;
+  SettingsFile settingsFile;
+  Settings settings;
+  std::optional<plat::SdlWindow> window;
+  std::string dataDir;
+  std::optional<ScoreKeeper> scores;
+  std::optional<PracticeScores> practiceScores;
+  std::optional<TSdlHost> host;
+  std::optional<TShellLoop> loop;
+
+  TWindowRun(const Options& options, std::unique_ptr<Io> runIo) : o(options), io(std::move(runIo)) {}
+
+  // Writes what the player's files hold of the run so far: scores still
+  // waiting and the settings as the run leaves them. Returns false when
+  // something could not be written (and was said).
+  bool KeepFiles() {
+    bool kept = !loop->LostOutput();
+    if (auto err = scores->Save()) {
+      plat::Warn(*err);
+      kept = false;
+    }
+    if (auto err = practiceScores->Save()) {
+      plat::Warn(*err);
+      kept = false;
+    }
+    WriteBackSettings(settingsFile, loop->SettingsAfter(settings, o.mute));
+    return kept;
+  }
+
+  // The run's status once its loop is over; what could not be written was
+  // said as it happened, and the status says it too.
+  int Finish() {
+    bool kept = true;
+    if (auto err = io->recorder->Flush()) {
+      plat::Warn(*err);
+      kept = false;
+    }
+    kept = KeepFiles() && kept;
+    return kept ? 0 : 1;
+  }
+};
+
+// Runs the loop on the page's animation frames: the page owns the loop, so
+// the run lives on the heap until the loop is over, and a failure that
+// would end the program is said instead.
+int RunInPage(std::unique_ptr<TWindowRun> owned) {
+  TWindowRun* run = owned.release();
+  run->host->onFocusLost = [run] { run->KeepFiles(); };
+  run->loop->Start();
+  plat::RunEachAnimationFrame(
+      [run] {
+        try {
+          return run->loop->Step();
+        } catch (const RunError& e) {
+          plat::Warn(e.message);
+          return false;
+        }
+      },
+      [run] {
+        const std::unique_ptr<TWindowRun> gone(run);
+        gone->Finish();
+        plat::TellPage("ended");
+      });
+  return 0;
+}
+
 }  // namespace
 
-int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>& startLoading) {
+int RunWindow(const Options& options, std::unique_ptr<Io> runIo,
+              const std::function<std::future<void>()>& startLoading) {
+  auto run = std::make_unique<TWindowRun>(options, std::move(runIo));
+  const Options& o = run->o;
+  Io& io = *run->io;
   LoopSetup loopSetup;
   // A recording to watch is opened and checked before any window shows: a
   // file that is not one is a message, not a window that closes again.
   if (o.replay) loopSetup.replay = std::make_unique<TReplayView>(*o.replay);
   const std::string configDir = PlayerFolder(plat::ConfigDir);
-  SettingsFile settingsFile = ReadSettings(o, configDir);
-  Settings settings = settingsFile.loaded.settings;
+  run->settingsFile = ReadSettings(o, configDir);
+  run->settings = run->settingsFile.loaded.settings;
+  const Settings& settings = run->settings;
 
   plat::WindowSetup setup;
   setup.fullscreen = o.fullscreen || settings.display.fullscreen;
@@ -102,51 +184,45 @@ int RunWindow(const Options& o, Io& io, const std::function<std::future<void>()>
   setup.height = settings.display.windowHeight;
   setup.keys = settings.keys;
   setup.presenter = o.presenter;
+  const bool inPage = plat::InWebPage();
+  if (inPage) {
+    // The page scales the picture to fit and owns fullscreen: the window
+    // is the picture, pixel for pixel.
+    setup.fullscreen = false;
+    setup.resizable = false;
+    setup.width = setup.height = setup.pictureSize;
+  }
   // The pictures and fonts decode while SDL starts and makes the window.
   plat::PrepareWindowProcess();
   std::future<void> loading = startLoading();
-  plat::SdlWindow window(setup);
+  run->window.emplace(setup);
   if (!configDir.empty()) {
     std::string err;
-    window.AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
+    run->window->AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
     if (!err.empty()) plat::Warn(err);
   }
-  const std::string dataDir = PlayerFolder(plat::DataDir);
+  run->dataDir = PlayerFolder(plat::DataDir);
   std::optional<std::string> scoresPath = o.scores;
-  if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
-  ScoreKeeper scores(scoresPath);
-  PracticeScores practiceScores(scoresPath);
+  if (!scoresPath && !run->dataDir.empty()) scoresPath = run->dataDir + "/scores.toml";
+  run->scores.emplace(scoresPath);
+  run->practiceScores.emplace(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
 
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
-  loopSetup.keepReplaysIn = dataDir;
+  loopSetup.keepReplaysIn = run->dataDir;
   loopSetup.settings = settings;
-  loopSetup.keepSettings = [&settingsFile](const Settings& now) { WriteBackSettings(settingsFile, now); };
+  loopSetup.keepSettings = [r = run.get()](const Settings& now) { WriteBackSettings(r->settingsFile, now); };
   loopSetup.practice = o.practice;
-  loopSetup.practiceScores = &practiceScores;
+  loopSetup.practiceScores = &*run->practiceScores;
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
-  TSdlHost host(o, window, settings, setup.fullscreen);
-  TShellLoop loop(host, io, scores, std::move(loopSetup));
-  loop.Run();
-
-  // What could not be written was said as it happened; the run's status
-  // says it too.
-  int status = loop.LostOutput() ? 1 : 0;
-  if (auto err = io.recorder->Flush()) {
-    plat::Warn(*err);
-    status = 1;
-  }
-  if (auto err = scores.Save()) {
-    plat::Warn(*err);
-    status = 1;
-  }
-  if (auto err = practiceScores.Save()) {
-    plat::Warn(*err);
-    status = 1;
-  }
-  WriteBackSettings(settingsFile, loop.SettingsAfter(settings, o.mute));
-  return status;
+  // A page is left by closing it, not by Back on the title.
+  loopSetup.backCloses = !inPage;
+  run->host.emplace(o, *run->window, settings, setup.fullscreen);
+  run->loop.emplace(*run->host, io, *run->scores, std::move(loopSetup));
+  if (inPage) return RunInPage(std::move(run));
+  run->loop->Run();
+  return run->Finish();
 }
 
 }  // namespace umain

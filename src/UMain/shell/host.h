@@ -31,6 +31,7 @@ struct HostRequests {
   bool anyPress = false;       // any key or button went down, bound or not (ends the demo)
   std::string note;            // what the host did by itself, for a short note on screen
                                // ("Fullscreen", "Controller connected: ..."); empty: nothing
+  std::string watch;           // a recording the player opened to watch (a path); empty: none
 };
 
 // A failure that ends the run with a one-line message and a status (see

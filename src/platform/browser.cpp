@@ -1,0 +1,94 @@
+#include "platform/browser.h"
+
+#include <memory>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// EM_ASM's JavaScript names its arguments $0, $1, ...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+#endif
+
+namespace plat {
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+struct PageLoop {
+  std::function<bool()> step;
+  std::function<void()> finished;
+};
+
+std::string& ReplayToWatch() {
+  static std::string path;
+  return path;
+}
+
+void OnAnimationFrame(void* arg) {
+  auto* loop = static_cast<PageLoop*>(arg);
+  if (loop->step()) return;
+  emscripten_cancel_main_loop();
+  const std::unique_ptr<PageLoop> gone(loop);
+  if (gone->finished) gone->finished();
+}
+
+}  // namespace
+
+bool InWebPage() {
+  return EM_ASM_INT({ return (typeof window !== 'undefined' && typeof document !== 'undefined') ? 1 : 0; }) != 0;
+}
+
+void RunEachAnimationFrame(std::function<bool()> step, std::function<void()> finished) {
+  // 0 frames a second: the browser's animation frames drive it, which stop
+  // while the page is hidden.
+  emscripten_set_main_loop_arg(OnAnimationFrame, new PageLoop{std::move(step), std::move(finished)}, 0, 0);
+}
+
+void KeepFilesInStorage() {
+  EM_ASM({
+    if (Module['skylanceKeepFiles']) Module['skylanceKeepFiles']();
+  });
+}
+
+std::string TakeReplayToWatch() { return std::exchange(ReplayToWatch(), std::string()); }
+
+void TellPage(const char* event) {
+  EM_ASM({
+    if (Module['skylanceEvent']) Module['skylanceEvent'](UTF8ToString($0));
+  }, event);
+}
+
+void ShowScaleOnPage(bool crisp) {
+  EM_ASM({
+    if (Module['skylanceScale']) Module['skylanceScale']($0 != 0);
+  }, crisp ? 1 : 0);
+}
+
+// The page hands over a replay the player opened, already written into the
+// program's file system at `path`; the next beat of the loop watches it.
+extern "C" EMSCRIPTEN_KEEPALIVE void skylance_watch_replay(const char* path) {
+  ReplayToWatch() = path ? path : "";
+}
+
+#else
+
+bool InWebPage() { return false; }
+
+void RunEachAnimationFrame(std::function<bool()> step, std::function<void()> finished) {
+  while (step()) {
+  }
+  if (finished) finished();
+}
+
+void KeepFilesInStorage() {}
+
+std::string TakeReplayToWatch() { return {}; }
+
+void TellPage(const char*) {}
+
+void ShowScaleOnPage(bool) {}
+
+#endif
+
+}  // namespace plat

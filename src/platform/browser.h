@@ -1,0 +1,35 @@
+#pragma once
+// What the game needs of the web page it runs in, and nothing more: the page
+// owns the loop, keeps the player's files in the browser's storage and can
+// hand the game a replay to watch. Outside a page (the desktop, node) the
+// loop is the program's own and the rest does nothing.
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// Whether the program runs in a web page, which then owns the loop.
+bool InWebPage();
+
+// Calls `step` once per animation frame of the page until it returns false,
+// then `finished` once. Returns at once: the page calls back, so whatever
+// the calls use must live on the heap. Only in a web page.
+void RunEachAnimationFrame(std::function<bool()> step, std::function<void()> finished);
+
+// The player's files were written: the page copies them into the browser's
+// storage (IndexedDB), where a reload finds them.
+void KeepFilesInStorage();
+
+// A replay the player opened on the page since the last call, as a path in
+// the program's file system; empty when none.
+std::string TakeReplayToWatch();
+
+// Tells the page that something it shows the player happened: "shown" (the
+// first picture is on the canvas), "ended" (the game's loop is over).
+void TellPage(const char* event);
+
+// Tells the page how the picture is scaled to fill it: `crisp` pixels
+// (sharp or pixel) or smooth.
+void ShowScaleOnPage(bool crisp);
+
+}  // namespace plat

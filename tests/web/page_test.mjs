@@ -1,0 +1,229 @@
+// Drives Skylance's web page in Debian's chromium, headless, as a player
+// would: the title as the desktop draws it, a key that starts a game and
+// keys that steer the ship, a hidden or unfocused page that pauses, a score
+// and a replay that outlive a reload, a replay file opened and watched.
+//
+//   node tests/web/page_test.mjs PAGE_FOLDER TITLE_PNG
+//
+// PAGE_FOLDER is what scripts/web/build_page.sh made; TITLE_PNG the title
+// as the desktop's headless run draws it (pass 0). The page runs with
+// ?trace, which has the game hand the page its trace, so the checks read
+// the game's state, not guesses from pixels. Prints one
+// line per check and exits 1 when any fails.
+import { createServer } from 'node:http';
+import { readFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { join, extname, resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import puppeteer from 'puppeteer-core';
+
+const [pageDir, titlePng] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!pageDir || !titlePng) {
+  console.error('usage: node page_test.mjs PAGE_FOLDER TITLE_PNG');
+  process.exit(2);
+}
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+if (!existsSync(chromium)) {
+  console.error(`page_test: no browser at ${chromium} (Debian package chromium)`);
+  process.exit(2);
+}
+
+// --- a static server, as any host would serve the folder --------------------
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.txt': 'text/plain' };
+const server = createServer((req, res) => {
+  let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  if (path.endsWith('/')) path += 'index.html';
+  const file = join(pageDir, path);
+  if (!file.startsWith(pageDir) || !existsSync(file)) {
+    res.writeHead(404).end();
+    return;
+  }
+  const body = readFileSync(file);
+  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+    'Content-Length': body.length });
+  res.end(body);
+});
+await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const url = `http://127.0.0.1:${server.address().port}/?trace`;
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${what}${detail ? ` (${detail})` : ''}`);
+  if (!ok) failures++;
+}
+
+const profile = mkdtempSync(join(tmpdir(), 'skylance-page-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: profile,
+  args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--window-size=900,900'],
+});
+
+// The game's last pass, as its trace tells it.
+async function lastPass(page) {
+  const line = await page.evaluate(() => window.skylanceLastPass || '');
+  try {
+    return JSON.parse(line);
+  } catch (e) {
+    return {};
+  }
+}
+function shipX(pass) {
+  const ship = (pass.sprites || []).find((s) => s.class === 'TJiki');
+  return ship ? ship.x : undefined;
+}
+// Waits until `test` holds of the last pass, up to `ms`.
+async function waitForPass(page, test, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const p = await lastPass(page);
+    if (test(p)) return p;
+    if (Date.now() > end) return null;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+async function hold(page, key, ms) {
+  await page.keyboard.down(key);
+  await new Promise((r) => setTimeout(r, ms));
+  await page.keyboard.up(key);
+}
+async function open(page) {
+  const loadStart = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  const loaded = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => window.skylanceShownAt !== undefined, { timeout: 30000 });
+  const shownAt = await page.evaluate(() => window.skylanceShownAt);
+  return { wall: Date.now() - loadStart, afterLoad: shownAt - loaded };
+}
+// How many of the canvas's pixels differ from the PNG (as a data URL).
+async function pixelsDiffering(page, png) {
+  return page.evaluate(async (dataUrl) => {
+    const canvas = document.getElementById('canvas');
+    const shown = document.createElement('canvas');
+    shown.width = canvas.width;
+    shown.height = canvas.height;
+    shown.getContext('2d').drawImage(canvas, 0, 0);
+    const image = new Image();
+    image.src = dataUrl;
+    await image.decode();
+    if (image.width !== canvas.width || image.height !== canvas.height) return -1;
+    const want = document.createElement('canvas');
+    want.width = image.width;
+    want.height = image.height;
+    want.getContext('2d').drawImage(image, 0, 0);
+    const a = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+    const b = want.getContext('2d').getImageData(0, 0, want.width, want.height).data;
+    let n = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
+    }
+    return n;
+  }, `data:image/png;base64,${readFileSync(titlePng).toString('base64')}`);
+}
+
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+
+  // The title, as the desktop draws it.
+  const t = await open(page);
+  console.log(`title shown ${t.afterLoad.toFixed(0)} ms after the load event (${t.wall} ms from navigation)`);
+  check(await page.evaluate(() => document.getElementById('message').hidden), 'the loading message is gone');
+  check(await page.evaluate(() => /first key or click/.test(document.getElementById('note').textContent)),
+    'the page says sound starts with the first key or click');
+  const differing = await pixelsDiffering(page, titlePng);
+  check(differing === 0, 'the title is the desktop\'s, pixel for pixel', `${differing} pixels differ`);
+
+  // A key starts a game; the arrows steer the ship.
+  await hold(page, 'Space', 100);
+  const started = await waitForPass(page, (p) => p.state === 'playing');
+  check(started !== null, 'Space starts a game');
+  check(await page.evaluate(() => document.getElementById('note').textContent === ''),
+    'the sound note is gone after the first key');
+  const before = await lastPass(page);
+  await hold(page, 'ArrowLeft', 600);
+  const afterLeft = await lastPass(page);
+  check(shipX(afterLeft) < shipX(before), 'ArrowLeft moves the ship left',
+    `x ${shipX(before)} -> ${shipX(afterLeft)}`);
+
+  // A page hidden or left pauses the game; P resumes it.
+  for (const [what, hide] of [
+    ['the window loses focus', () => window.dispatchEvent(new Event('blur'))],
+    ['the tab is hidden', () => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }],
+  ]) {
+    await page.evaluate(hide);
+    const paused = await waitForPass(page, (p) => p.state === 'paused', 3000);
+    check(paused !== null, `the game pauses when ${what}`);
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    // A player comes back and looks before pressing.
+    await new Promise((r) => setTimeout(r, 500));
+    await hold(page, 'KeyP', 100);
+    const resumed = await waitForPass(page, (p) => p.state === 'playing', 3000);
+    check(resumed !== null, `P resumes after ${what}`, resumed ? '' : JSON.stringify(await lastPass(page)).slice(0, 200));
+  }
+
+  // Fire until something is hit, then quit: the score and the replay are kept.
+  await page.keyboard.down('Space');
+  const scored = await waitForPass(page, (p) => p.score > 0, 30000);
+  await page.keyboard.up('Space');
+  check(scored !== null, 'firing scores', scored ? `score ${scored.score}` : 'no score in 30 s');
+  await hold(page, 'KeyP', 100);
+  await waitForPass(page, (p) => p.state === 'paused', 3000);
+  await hold(page, 'KeyQ', 100);
+  check(await waitForPass(page, (p) => p.state === 'title', 5000) !== null, 'Q on the pause ends the game');
+  const files = () => page.evaluate(() => {
+    const read = (p) => {
+      try {
+        return new TextDecoder().decode(Module.FS.readFile(p));
+      } catch (e) {
+        return '';
+      }
+    };
+    const data = '/home/web_user/.local/share/skylance/';
+    return { scores: read(data + 'scores.toml'), last: read(data + 'replays/last.txt') };
+  });
+  const kept = await files();
+  const score = scored ? scored.score : -1;
+  check(kept.scores.includes(`score = ${score}`), 'the score is in the score table', kept.scores.split('\n')[0]);
+  check(kept.last.length > 0, 'the game is kept as the last replay');
+  // Writing to the browser's storage is asynchronous: give it a moment.
+  await new Promise((r) => setTimeout(r, 1000));
+  await open(page);
+  const reloaded = await files();
+  check(reloaded.scores === kept.scores, 'the score table outlives a reload');
+  check(reloaded.last === kept.last, 'the last replay outlives a reload');
+
+  // The kept replay, downloaded and opened again, plays over the title.
+  const input = await page.$('#open-replay');
+  const replayFile = join(profile, 'last.txt');
+  (await import('node:fs')).writeFileSync(replayFile, reloaded.last);
+  await input.uploadFile(replayFile);
+  check(await waitForPass(page, (p) => p.state === 'replay', 5000) !== null, 'an opened replay plays');
+  await hold(page, 'Escape', 100);
+  check(await waitForPass(page, (p) => p.state === 'title', 5000) !== null, 'Escape leaves the replay for the title');
+  // Escape on the title leaves the page's game running.
+  await hold(page, 'Escape', 100);
+  await new Promise((r) => setTimeout(r, 300));
+  check(await page.evaluate(() => document.getElementById('message').hidden), 'Escape on the title ends nothing');
+
+  check(errors.length === 0, 'no script errors', errors.join('; '));
+} catch (e) {
+  check(false, 'the page test ran to its end', String(e && e.stack ? e.stack : e));
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} checks failed` : 'all checks passed');
+process.exit(failures ? 1 : 0);

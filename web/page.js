@@ -1,0 +1,205 @@
+// The page around Skylance's canvas: loads the game with a progress bar,
+// says clearly when it cannot run, and gives the player what the desktop
+// gives through files: kept replays to save, a replay file to watch,
+// fullscreen. The game itself (skylance.js) owns the loop and the canvas.
+'use strict';
+
+(function () {
+  var home = '/home/web_user';
+  var replays = home + '/.local/share/skylance/replays/';
+  var canvas = document.getElementById('canvas');
+  var message = document.getElementById('message');
+  var messageText = document.getElementById('message-text');
+  var progress = document.getElementById('progress');
+  var note = document.getElementById('note');
+  var stage = document.getElementById('stage');
+  var running = false;    // the game shows its picture
+  var lastError = '';     // the game's last line on standard error
+
+  function say(text, isError) {
+    messageText.textContent = text;
+    message.classList.toggle('error', !!isError);
+    message.hidden = false;
+  }
+  function fail(text) {
+    progress.hidden = true;
+    running = false;
+    say(text, true);
+  }
+  function noteLine(text) {
+    note.textContent = text;
+  }
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('This browser cannot run WebAssembly, which Skylance needs. ' +
+         'A current Firefox, Chromium, Chrome, Edge or Safari can.');
+    return;
+  }
+
+  // The game's code is fetched here rather than by skylance.js, so that the
+  // progress bar can follow the download.
+  function fetchWithProgress(url) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+      var total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !total) return response.arrayBuffer();
+      var reader = response.body.getReader();
+      var chunks = [];
+      var got = 0;
+      function pump() {
+        return reader.read().then(function (part) {
+          if (part.done) {
+            var all = new Uint8Array(got);
+            var at = 0;
+            chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+            return all.buffer;
+          }
+          chunks.push(part.value);
+          got += part.value.length;
+          progress.value = Math.min(got / total, 1);
+          return pump();
+        });
+      }
+      return pump();
+    });
+  }
+
+  var soundHinted = false;
+  function hintSound() {
+    if (soundHinted) return;
+    soundHinted = true;
+    noteLine('Sound starts with your first key or click.');
+    var started = function () {
+      noteLine('');
+      window.removeEventListener('keydown', started, true);
+      window.removeEventListener('pointerdown', started, true);
+    };
+    window.addEventListener('keydown', started, true);
+    window.addEventListener('pointerdown', started, true);
+  }
+
+  // ?trace has the game write its trace (one JSON object per pass) to its
+  // standard output, where the page keeps the last line as
+  // window.skylanceLastPass, for tests that drive the page.
+  var args = [];
+  var tracing = new URLSearchParams(location.search).has('trace');
+  if (tracing) args.push('--trace', '-');
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    print: function (text) {
+      if (tracing && text.charAt(0) === '{') window.skylanceLastPass = text;
+      else console.log(text);
+    },
+    printErr: function (text) {
+      console.warn(text);
+      lastError = text;
+    },
+    instantiateWasm: function (imports, done) {
+      fetchWithProgress('skylance.wasm')
+        .then(function (bytes) {
+          say('Starting…');
+          return WebAssembly.instantiate(bytes, imports);
+        })
+        .then(function (result) { done(result.instance, result.module); })
+        .catch(function (e) {
+          fail('Skylance could not be loaded: ' + (e && e.message ? e.message : e) + '. Reload the page to try again.');
+        });
+      return {};
+    },
+    skylanceEvent: function (event) {
+      if (event === 'shown') {
+        running = true;
+        message.hidden = true;
+        hintSound();
+        canvas.focus();
+        window.skylanceShownAt = performance.now();
+      } else if (event === 'ended') {
+        fail('Skylance has stopped' + (lastError ? ': ' + lastError : '') + '. Reload the page to play again.');
+      }
+    },
+    skylanceScale: function (crisp) { canvas.classList.toggle('crisp', crisp); },
+    skylanceStorage: function (state, detail) {
+      if (state === 'unavailable') {
+        noteLine('Scores, settings and replays last only while this page is open: ' + detail + '.');
+      } else if (state === 'failed') {
+        noteLine('Your scores and settings could not be saved in this browser: ' + detail + '.');
+      }
+    },
+    onAbort: function (what) {
+      fail('Skylance stopped with an error' + (what ? ': ' + what : '') + '. Reload the page to play again.');
+    },
+    onExit: function () {
+      if (running) Module.skylanceEvent('ended');
+    },
+  };
+  window.addEventListener('error', function (e) {
+    if (!running) fail('Skylance could not start: ' + (e.message || 'an error') + '.');
+  });
+
+  // Buttons give the focus back to the game, so that Space fires rather
+  // than pressing the button again.
+  function after(action) {
+    return function (e) {
+      action(e);
+      if (e.currentTarget && e.currentTarget.blur) e.currentTarget.blur();
+      canvas.focus();
+    };
+  }
+
+  document.getElementById('fullscreen').addEventListener('click', after(function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+  }));
+
+  function saveReplay(name, label) {
+    var data;
+    try {
+      data = Module.FS.readFile(replays + name);
+    } catch (e) {
+      noteLine('No ' + label + ' replay yet: it is kept when a game ends.');
+      return;
+    }
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([data], { type: 'text/plain' }));
+    link.download = 'skylance-' + name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+  }
+  document.getElementById('last-replay').addEventListener('click', after(function () {
+    if (running) saveReplay('last.txt', 'last');
+  }));
+  document.getElementById('best-replay').addEventListener('click', after(function () {
+    if (running) saveReplay('best.txt', 'best');
+  }));
+
+  // A replay file the player opens is handed to the game through a file of
+  // its own file system; the game checks it as it would any file.
+  var opened = 0;
+  var openInput = document.getElementById('open-replay');
+  openInput.addEventListener('change', function () {
+    var file = openInput.files && openInput.files[0];
+    openInput.value = '';
+    canvas.focus();
+    if (!file || !running) return;
+    if (file.size > 64 * 1024 * 1024) {
+      noteLine(file.name + ' is too large to be a replay.');
+      return;
+    }
+    file.arrayBuffer().then(function (bytes) {
+      var path = '/tmp/watch-' + (++opened) + '.txt';
+      Module.FS.writeFile(path, new Uint8Array(bytes));
+      Module.ccall('skylance_watch_replay', null, ['string'], [path]);
+    }, function () {
+      noteLine(file.name + ' could not be read.');
+    });
+  });
+
+  var script = document.createElement('script');
+  script.src = 'skylance.js';
+  script.onerror = function () { fail('Skylance could not be loaded (skylance.js). Reload the page to try again.'); };
+  document.body.appendChild(script);
+})();
