@@ -9,9 +9,11 @@
 # OUT (default: a temporary folder, removed afterwards) keeps both sides'
 # files in OUT/native and OUT/wasm. The runs: a whole game on the autopilot
 # (tests/data/web/pilot.txt), keys that end games and go back to the title
-# (short.txt, every frame drawn), a joystick run (joy.txt), the attract demo,
-# the autopilot's recording played back, and --verify of the attract demo and
-# of a recording the sanitizer build made. --audio is left out: node has no
+# (short.txt, every frame drawn), a joystick run (joy.txt), the menus and
+# their texts (menus.txt: the options, keys, practice and pause screens; the
+# settings file it writes is compared too), the attract demo, the
+# autopilot's recording played back, and --verify of the attract demo and of
+# a recording the sanitizer build made. --audio is left out: node has no
 # OpenAL. Exits 1 when anything differs.
 set -uo pipefail
 
@@ -45,6 +47,7 @@ runs=(
   "pilot|--headless --input DATA/pilot.txt --trace pilot.trace --record pilot.rec $(shots 0:p0.png 100:p100.png 2009:p2009.png 2010:p2010.png 5000:p5000.png 10956:p10956.png 12000:p12000.png)"
   "short|--headless --input DATA/short.txt --trace short.trace --draw-every-frame $(shots 1:s1.png 50:s50.png 51:s51.png 300:s300.png 1500:s1500.png 3333:s3333.png 5999:s5999.png)"
   "joy|--headless --input DATA/joy.txt --trace joy.trace --record joy.rec $(shots 3001:j3001.png 30000:j30000.png)"
+  "menus|--headless --input DATA/menus.txt --config menus.toml --trace menus.trace $(shots 20:m20.png 35:m35.png 40:m40.png 46:m46.png 60:m60.png 78:m78.png 84:m84.png 137:m137.png 143:m143.png 186:m186.png)"
   "attract|--headless --attract --frames 7000 --trace attract.trace $(shots 1501:a1501.png 1502:a1502.png 4000:a4000.png)"
   "replay|--headless --input pilot.rec --trace replay.trace"
   "verify_demo|--verify ROOT/assets/demo/demo.txt"
