@@ -87,7 +87,7 @@ std::span<const std::uint8_t> EmbeddedAsset(std::string_view name) {
   for (const Entry& e : kAssets) {
     if (e.name == name) return {e.begin, e.end};
   }
-  return {};
+  return AddedAsset(name);
 }
 
 }  // namespace plat

@@ -181,6 +181,27 @@ TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
   EXPECT_FALSE(fs::exists(*file.path));
 }
 
+// A page fetches its sounds after the program: the sound opens once they
+// are in, mid-game if need be, and only once.
+TEST(LoopSound, OpensOnceTheHostHasItReady) {
+  for (const long long readyAt : {0LL, 30LL}) {
+    SCOPED_TRACE(readyAt);
+    LoopRun run;
+    TTestHost host(60, [](long long beat) {
+      TTestHost::Beat b;
+      if (beat == 2) b.input = Holding({Key::Space});
+      b.requests.toggleMusic = beat == 10;  // before the sound: nothing to switch
+      return b;
+    }, /*sound=*/true);
+    host.SoundReadyAt(readyAt);
+    TShellLoop loop(host, run.io, *run.scores, {});
+    loop.Run();
+    EXPECT_EQ(host.SoundOpens(), 1);
+    ASSERT_NE(loop.Sound(), nullptr);
+    EXPECT_EQ(loop.Sound()->MusicOn(), readyAt > 10);
+  }
+}
+
 TEST(LoopHost, FocusLossPausesAGameAndBackClosesOnlyFromTheTitle) {
   LoopRun run;
   TTestHost host(12, [](long long beat) {

@@ -64,6 +64,48 @@
     });
   }
 
+  // The sounds come after the program: the title needs none, and no sound
+  // plays before the player's first key or click. Each is handed to the
+  // game under its name without extension once both they and the game are
+  // there.
+  var sounds = null;          // [name, bytes] once all are fetched
+  var runtimeReady = false;
+  function fetchSounds() {
+    fetch('sounds/list.json')
+      .then(function (r) {
+        if (!r.ok) throw new Error('sounds/list.json: ' + r.status);
+        return r.json();
+      })
+      .then(function (names) {
+        return Promise.all(names.map(function (name) {
+          return fetch('sounds/' + name).then(function (r) {
+            if (!r.ok) throw new Error(name + ': ' + r.status);
+            return r.arrayBuffer();
+          }).then(function (bytes) { return [name, new Uint8Array(bytes)]; });
+        }));
+      })
+      .then(function (all) {
+        sounds = all;
+        handOverSounds();
+      })
+      .catch(function (e) {
+        noteLine('The sounds could not be loaded (' + (e && e.message ? e.message : e) + '): the game plays silent.');
+      });
+  }
+  function handOverSounds() {
+    if (!sounds || !runtimeReady) return;
+    sounds.forEach(function (entry) {
+      var bytes = entry[1];
+      var at = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, at);
+      Module.ccall('skylance_add_asset', null, ['string', 'number', 'number'],
+                   [entry[0].replace(/\.[^.]*$/, ''), at, bytes.length]);
+      Module._free(at);
+    });
+    sounds = [];
+    Module._skylance_files_arrived();
+  }
+
   var soundHinted = false;
   function hintSound() {
     if (soundHinted) return;
@@ -100,6 +142,7 @@
       fetchWithProgress('skylance.wasm')
         .then(function (bytes) {
           say('Starting…');
+          fetchSounds();
           return WebAssembly.instantiate(bytes, imports);
         })
         .then(function (result) { done(result.instance, result.module); })
@@ -107,6 +150,10 @@
           fail('Skylance could not be loaded: ' + (e && e.message ? e.message : e) + '. Reload the page to try again.');
         });
       return {};
+    },
+    onRuntimeInitialized: function () {
+      runtimeReady = true;
+      handOverSounds();
     },
     skylanceEvent: function (event) {
       if (event === 'shown') {

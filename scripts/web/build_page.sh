@@ -5,8 +5,8 @@
 #   scripts/web/build_page.sh [OUT [BUILD]]
 #
 # OUT (default build/web) gets index.html and page.js (web/), skylance.js
-# and skylance.wasm (the game, its pictures, sounds and fonts inside), the
-# icon, and licences/: the game's own licence and those of the fonts and
+# and skylance.wasm (the game, its pictures and fonts inside), sounds/
+# (fetched by the page once the game runs), the icon, and licences/: the game's own licence and those of the fonts and
 # libraries built into skylance.wasm. BUILD (default build/wasm) is the
 # WebAssembly build folder, shared with build_headless.sh. The first run
 # builds the libraries too (build_libs.sh, about 10 minutes); later ones
@@ -29,17 +29,32 @@ cmake --build "$build" -j2 --target skylance_page
 # so a server never serves half of one build and half of another.
 mkdir -p "$(dirname "$out")"
 new=$(mktemp -d "$out.new.XXXXXX")
+chmod 755 "$new"  # served to everyone, as any web folder
 trap 'rm -rf "$new"' EXIT
 cp "$root/web/index.html" "$root/web/page.js" "$new/"
-cp "$build/page/skylance.js" "$build/page/skylance.wasm" "$new/"
+install -m 644 "$build/page/skylance.js" "$build/page/skylance.wasm" "$new/"
 cp "$root/assets/icons/skylance-64.png" "$new/skylance.png"
+# The sounds, fetched by the page beside the program (the build names them:
+# BUILD/page/sound-files.txt), with their list.
+[ -f "$build/page/sound-files.txt" ] || die "no $build/page/sound-files.txt"
+mkdir "$new/sounds"
+sounds=()
+while IFS= read -r file; do
+  [ -n "$file" ] || continue
+  cp "$file" "$new/sounds/"
+  sounds+=("\"$(basename "$file")\"")
+done <"$build/page/sound-files.txt"
+(IFS=,; printf '[%s]\n' "${sounds[*]}") >"$new/sounds/list.json"
 
 # Licences: the game's, then each font's and library's as Debian ships it.
 mkdir "$new/licences"
 cp "$root/LICENSE" "$new/licences/skylance.txt"
-while IFS= read -r font_licence; do
-  [ -n "$font_licence" ] && cp "$font_licence" "$new/licences/"
-done < <(find "$build/src/fonts" -maxdepth 1 -name '*.txt' 2>/dev/null | sort)
+# The fonts' licence texts, and what their licences ask to go with them
+# (the build names them: BUILD/page/licence-files.txt).
+[ -f "$build/page/licence-files.txt" ] || die "no $build/page/licence-files.txt"
+while IFS= read -r file; do
+  [ -n "$file" ] && cp "$file" "$new/licences/"
+done <"$build/page/licence-files.txt"
 # Library (Debian binary package whose copyright file tells it).
 libraries=(
   "Cairo:libcairo2" "pixman:libpixman-1-0" "FreeType:libfreetype6" "HarfBuzz:libharfbuzz0b"
@@ -50,9 +65,9 @@ libraries=(
   printf '<!doctype html>\n<meta charset="utf-8">\n<title>Skylance: licences</title>\n'
   printf '<h1>Licences</h1>\n<ul>\n'
   printf '<li><a href="skylance.txt">Skylance</a> (MIT)</li>\n'
-  for f in "$new"/licences/*.txt; do
-    case $(basename "$f") in skylance.txt) continue ;; esac
-    printf '<li><a href="%s">%s</a></li>\n' "$(basename "$f")" "$(basename "$f" .txt)"
+  for f in "$new"/licences/*; do
+    case $(basename "$f") in skylance.txt|index.html) continue ;; esac
+    printf '<li><a href="%s">%s</a></li>\n' "$(basename "$f")" "$(basename "$f")"
   done
   for entry in "${libraries[@]}"; do
     name=${entry%%:*}

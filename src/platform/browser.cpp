@@ -1,7 +1,11 @@
 #include "platform/browser.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include "platform/embedded.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -23,6 +27,11 @@ struct PageLoop {
 std::string& ReplayToWatch() {
   static std::string path;
   return path;
+}
+
+bool& FilesArrived() {
+  static bool arrived = false;
+  return arrived;
 }
 
 void OnAnimationFrame(void* arg) {
@@ -53,6 +62,8 @@ void KeepFilesInStorage() {
 
 std::string TakeReplayToWatch() { return std::exchange(ReplayToWatch(), std::string()); }
 
+bool PageFilesArrived() { return !InWebPage() || FilesArrived(); }
+
 void TellPage(const char* event) {
   EM_ASM({
     if (Module['skylanceEvent']) Module['skylanceEvent'](UTF8ToString($0));
@@ -64,6 +75,16 @@ void ShowScaleOnPage(bool crisp) {
     if (Module['skylanceScale']) Module['skylanceScale']($0 != 0);
   }, crisp ? 1 : 0);
 }
+
+// The page hands over a file it fetched (`size` bytes at `bytes`, which
+// stay the page's), under the name the program looks it up by.
+extern "C" EMSCRIPTEN_KEEPALIVE void skylance_add_asset(const char* name, const std::uint8_t* bytes, int size) {
+  if (!name || !bytes || size < 0) return;
+  AddAsset(name, std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
+// Every file the page fetches is in.
+extern "C" EMSCRIPTEN_KEEPALIVE void skylance_files_arrived() { FilesArrived() = true; }
 
 // The page hands over a replay the player opened, already written into the
 // program's file system at `path`; the next beat of the loop watches it.
@@ -84,6 +105,8 @@ void RunEachAnimationFrame(std::function<bool()> step, std::function<void()> fin
 void KeepFilesInStorage() {}
 
 std::string TakeReplayToWatch() { return {}; }
+
+bool PageFilesArrived() { return true; }
 
 void TellPage(const char*) {}
 

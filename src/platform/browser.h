@@ -20,6 +20,10 @@ void RunEachAnimationFrame(std::function<bool()> step, std::function<void()> fin
 // storage (IndexedDB), where a reload finds them.
 void KeepFilesInStorage();
 
+// Whether the files the page fetches beside the program (the sounds) have
+// all been handed over (see plat::AddAsset); always true outside a page.
+bool PageFilesArrived();
+
 // A replay the player opened on the page since the last call, as a path in
 // the program's file system; empty when none.
 std::string TakeReplayToWatch();

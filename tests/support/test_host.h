@@ -44,7 +44,9 @@ class TTestHost : public umain::THost {
   bool Held(plat::Action a) const override { return a == plat::Action::FastForward && current_.fastForward; }
   bool Shows() const override { return true; }
   void Present(const plat::TBitmap&) override { ++presents_; }
+  bool SoundReady() const override { return beat_ >= soundReadyAt_; }
   std::unique_ptr<umain::TSoundBoard> OpenSound() override {
+    ++soundOpens_;
     if (!sound_) return nullptr;
     return std::make_unique<umain::TSoundBoard>(plat::TAudio::OpenLoopback(nullptr), umain::AudioSettings{});
   }
@@ -56,6 +58,9 @@ class TTestHost : public umain::THost {
   int Presents() const { return presents_; }
   // The window as the player leaves it (0: untouched).
   void ResizeTo(int width) { windowWidth_ = width; }
+  // The sound can be opened from beat `beat` on (0: from the start).
+  void SoundReadyAt(long long beat) { soundReadyAt_ = beat; }
+  int SoundOpens() const { return soundOpens_; }
 
  private:
   long long beats_;
@@ -66,6 +71,8 @@ class TTestHost : public umain::THost {
   Beat current_;
   int presents_ = 0;
   int windowWidth_ = 0;
+  long long soundReadyAt_ = 0;
+  int soundOpens_ = 0;
 };
 
 }  // namespace testsupport

@@ -126,6 +126,9 @@ try {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => {
+    if (/no sound|cannot/.test(m.text())) errors.push(m.text());
+  });
 
   // The title, as the desktop draws it.
   const t = await open(page);
@@ -142,6 +145,13 @@ try {
   check(started !== null, 'Space starts a game');
   check(await page.evaluate(() => document.getElementById('note').textContent === ''),
     'the sound note is gone after the first key');
+  // The sounds arrived after the title, and the key started them.
+  const playing = await page.waitForFunction(() => {
+    const ctx = typeof AL !== 'undefined' && AL.currentCtx;
+    return ctx && ctx.audioCtx.state === 'running' &&
+      Object.values(ctx.sources).some((s) => s && s.state === 0x1012 /* AL_PLAYING */);
+  }, { timeout: 10000 }).then(() => true, () => false);
+  check(playing, 'the sound runs after the first key, music playing');
   const before = await lastPass(page);
   await hold(page, 'ArrowLeft', 600);
   const afterLeft = await lastPass(page);

@@ -71,6 +71,12 @@ void TShellLoop::Title() {
   if (host_.Shows()) Present();
   // Sound starts once the title shows: opening the device and reading the
   // sounds is no reason to keep the player waiting.
+  OpenSoundWhenReady();
+}
+
+void TShellLoop::OpenSoundWhenReady() {
+  if (soundOpened_ || !host_.SoundReady()) return;
+  soundOpened_ = true;
   sound_ = host_.OpenSound();
 }
 
@@ -223,6 +229,7 @@ bool TShellLoop::Step() {
     return false;
   }
   if (req.back && player_.Top().BackCloses() && setup_.backCloses) return false;
+  OpenSoundWhenReady();
   if (!req.watch.empty()) Watch(req.watch);
   // A game the player cannot see or steer must not play on.
   if (req.focusLost) player_.Pause();

@@ -92,6 +92,8 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   void Keep() override;
 
   void Title();
+  // Opens the sound once the host has it ready, the first time it is.
+  void OpenSoundWhenReady();
   void PlayerPass(const PassResult& r, const plat::InputSnapshot& input);
   // A pass of the player's shell made by the loop itself, due at once.
   void ShellPass(const plat::InputSnapshot& input);
@@ -118,6 +120,7 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   long long frames_ = 0;
   bool settingsChanged_ = false;  // the options changed something this run
   bool lostOutput_ = false;
+  bool soundOpened_ = false;      // OpenSound was asked (its board may be none)
   TToast toast_;                   // the note on screen, if any
   plat::TBitmap toastPicture_;     // the shown picture with the note over it
   bool toastShown_ = false;        // the last picture presented carried a note

@@ -75,6 +75,7 @@ class TSdlHost : public THost {
     if (now.display.scale != before.display.scale) window_.SetScale(ScaleOf(now.display.scale));
     if (now.keys != before.keys) window_.SetKeys(now.keys);
   }
+  bool SoundReady() const override { return plat::PageFilesArrived(); }
   // The sound card, or silence (after one warning) when there is none.
   std::unique_ptr<TSoundBoard> OpenSound() override {
     std::string warning;

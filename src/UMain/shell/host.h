@@ -70,8 +70,12 @@ class THost {
   // Pass `pass` is over (0: the title before the first); `shown` composes
   // the picture it shows, should the host want it (for screenshots).
   virtual void AfterPass(long long, const std::function<const plat::TBitmap&()>&) {}
-  // The sound, once the title shows; nothing when the run makes none.
+  // The sound, once the title shows and SoundReady; nothing when the run
+  // makes none.
   virtual std::unique_ptr<TSoundBoard> OpenSound();
+  // Whether the sound can be opened yet (a page fetches its sounds after
+  // the program); asked each beat until it can.
+  virtual bool SoundReady() const { return true; }
   // The sound has been moved on by a pass (a renderer takes the pass's mix).
   virtual void SoundPassDone(TSoundBoard&) {}
   // Writes into `display` how the player left the window, to be remembered.
