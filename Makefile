@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 SOAK_PASSES ?= 180000
 
 .PHONY: all deps deps-run deps-test deps-fuzz deps-bench deps-assets run test bench assets sounds demo release \
-	install uninstall clean fuzz soak
+	install uninstall clean fuzz soak web web-serve test-web
 
 all: release
 
@@ -71,6 +71,24 @@ bench: deps-bench $(RELEASE)/build.ninja
 	@# On its own, so that its peak memory is that of the game alone.
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window
+
+# The game as a web page in build/web/, for any static web server. Its
+# libraries are built from Debian's source packages once, into a cache
+# outside the checkout (scripts/web/build_libs.sh, about 10 minutes).
+WEB_PORT ?= 8000
+web: deps-run
+	scripts/web/build_page.sh build/web build/wasm
+
+# Serves build/web/ on this machine only.
+web-serve: web
+	@echo "Skylance is served at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
+# The browser build's checks: the same traces as the desktop's under node,
+# the page in Debian's chromium, replays that verify on both.
+test-web: deps-test $(TESTRELEASE)/build.ninja
+	cmake --build $(TESTRELEASE) -j $(JOBS) --target skylance
+	scripts/web/test_web.sh $(TESTRELEASE)/src/skylance
 
 # Runs every fuzz target for FUZZ_SECONDS seconds, one after another, and
 # fails on any finding (fuzz/run.sh; findings land in build/fuzz/fuzz/artifacts/).

@@ -3,22 +3,25 @@
 // keys that steer the ship, a hidden or unfocused page that pauses, a score
 // and a replay that outlive a reload, a replay file opened and watched.
 //
-//   node tests/web/page_test.mjs PAGE_FOLDER TITLE_PNG
+//   node tests/web/page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT
 //
 // PAGE_FOLDER is what scripts/web/build_page.sh made; TITLE_PNG the title
-// as the desktop's headless run draws it (pass 0). The page runs with
+// as the desktop's headless run draws it (pass 0); DESKTOP_REPLAY a short
+// game recorded on the desktop, watched and verified in the page. The game
+// the page keeps as its last replay is written to OUT/page-last.txt, for
+// the desktop to verify. The page runs with
 // ?trace, which has the game hand the page its trace, so the checks read
 // the game's state, not guesses from pixels. Prints one
 // line per check and exits 1 when any fails.
 import { createServer } from 'node:http';
-import { readFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { join, extname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import puppeteer from 'puppeteer-core';
 
-const [pageDir, titlePng] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!pageDir || !titlePng) {
-  console.error('usage: node page_test.mjs PAGE_FOLDER TITLE_PNG');
+const [pageDir, titlePng, desktopReplay, outDir] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!pageDir || !titlePng || !desktopReplay || !outDir) {
+  console.error('usage: node page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT');
   process.exit(2);
 }
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -126,8 +129,10 @@ try {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  // The game's own warnings (a failed state check, no sound, a file that
+  // could not be written) all start so.
   page.on('console', (m) => {
-    if (/no sound|cannot/.test(m.text())) errors.push(m.text());
+    if (m.text().startsWith('skylance: ')) errors.push(m.text());
   });
 
   // The title, as the desktop draws it.
@@ -214,14 +219,20 @@ try {
   check(reloaded.scores === kept.scores, 'the score table outlives a reload');
   check(reloaded.last === kept.last, 'the last replay outlives a reload');
 
-  // The kept replay, downloaded and opened again, plays over the title.
+  // The kept replay goes to the desktop to verify; opened again here it
+  // plays over the title, and Escape leaves it.
+  writeFileSync(join(outDir, 'page-last.txt'), reloaded.last);
   const input = await page.$('#open-replay');
-  const replayFile = join(profile, 'last.txt');
-  (await import('node:fs')).writeFileSync(replayFile, reloaded.last);
-  await input.uploadFile(replayFile);
+  await input.uploadFile(join(outDir, 'page-last.txt'));
   check(await waitForPass(page, (p) => p.state === 'replay', 5000) !== null, 'an opened replay plays');
   await hold(page, 'Escape', 100);
   check(await waitForPass(page, (p) => p.state === 'title', 5000) !== null, 'Escape leaves the replay for the title');
+  // A game recorded on the desktop plays to its end with every state check
+  // met (a failed one is a warning, caught below).
+  await input.uploadFile(desktopReplay);
+  check(await waitForPass(page, (p) => p.state === 'replay', 5000) !== null, 'the desktop\'s replay plays');
+  check(await waitForPass(page, (p) => p.state === 'title', 60000) !== null,
+    'the desktop\'s replay plays to its end');
   // Escape on the title leaves the page's game running.
   await hold(page, 'Escape', 100);
   await new Promise((r) => setTimeout(r, 300));
