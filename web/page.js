@@ -12,6 +12,7 @@
   var messageText = document.getElementById('message-text');
   var progress = document.getElementById('progress');
   var note = document.getElementById('note');
+  var warning = document.getElementById('warning');
   var stage = document.getElementById('stage');
   var running = false;    // the game shows its picture
   var lastError = '';     // the game's last line on standard error
@@ -169,9 +170,9 @@
     skylanceScale: function (crisp) { canvas.classList.toggle('crisp', crisp); },
     skylanceStorage: function (state, detail) {
       if (state === 'unavailable') {
-        noteLine('Scores, settings and replays last only while this page is open: ' + detail + '.');
+        warning.textContent = 'Scores, settings and replays last only while this page is open: ' + detail + '.';
       } else if (state === 'failed') {
-        noteLine('Your scores and settings could not be saved in this browser: ' + detail + '.');
+        warning.textContent = 'Your scores and settings could not be saved in this browser: ' + detail + '.';
       }
     },
     onAbort: function (what) {
@@ -200,6 +201,15 @@
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
   }));
 
+  function download(data, name, type) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([data], { type: type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+  }
   function saveReplay(name, label) {
     var data;
     try {
@@ -208,14 +218,19 @@
       noteLine('No ' + label + ' replay yet: it is kept when a game ends.');
       return;
     }
-    var link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([data], { type: 'text/plain' }));
-    link.download = 'skylance-' + name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+    download(data, 'skylance-' + name, 'text/plain');
   }
+  // A file the game hands to the player (a screenshot) is downloaded and
+  // leaves the game's files.
+  Module.skylanceOffer = function (path) {
+    try {
+      download(Module.FS.readFile(path), path.slice(path.lastIndexOf('/') + 1),
+               /\.png$/.test(path) ? 'image/png' : 'application/octet-stream');
+      Module.FS.unlink(path);
+    } catch (e) {
+      noteLine('The file could not be handed over: ' + path);
+    }
+  };
   document.getElementById('last-replay').addEventListener('click', after(function () {
     if (running) saveReplay('last.txt', 'last');
   }));

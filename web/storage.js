@@ -21,6 +21,9 @@
   Module['preRun'] = Module['preRun'] || [];
   if (typeof Module['preRun'] === 'function') Module['preRun'] = [Module['preRun']];
   Module['preRun'].push(function () {
+    // Screenshots are handed to the player as downloads (page.js); they
+    // need not outlive the page.
+    ENV['XDG_PICTURES_DIR'] = '/tmp/pictures';
     var db = null;
     try {
       db = typeof indexedDB !== 'undefined' ? indexedDB : null;

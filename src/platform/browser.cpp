@@ -64,6 +64,12 @@ std::string TakeReplayToWatch() { return std::exchange(ReplayToWatch(), std::str
 
 bool PageFilesArrived() { return !InWebPage() || FilesArrived(); }
 
+void OfferToPlayer(const std::string& path) {
+  EM_ASM({
+    if (Module['skylanceOffer']) Module['skylanceOffer'](UTF8ToString($0));
+  }, path.c_str());
+}
+
 void TellPage(const char* event) {
   EM_ASM({
     if (Module['skylanceEvent']) Module['skylanceEvent'](UTF8ToString($0));
@@ -107,6 +113,8 @@ void KeepFilesInStorage() {}
 std::string TakeReplayToWatch() { return {}; }
 
 bool PageFilesArrived() { return true; }
+
+void OfferToPlayer(const std::string&) {}
 
 void TellPage(const char*) {}
 

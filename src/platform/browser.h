@@ -28,6 +28,11 @@ bool PageFilesArrived();
 // the program's file system; empty when none.
 std::string TakeReplayToWatch();
 
+// Hands the file at `path` to the player: the page saves it as a download
+// (a screenshot) and removes it from the program's files. Nothing outside
+// a page.
+void OfferToPlayer(const std::string& path);
+
 // Tells the page that something it shows the player happened: "shown" (the
 // first picture is on the canvas), "ended" (the game's loop is over).
 void TellPage(const char* event);

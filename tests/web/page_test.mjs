@@ -14,7 +14,7 @@
 // the game's state, not guesses from pixels. Prints one
 // line per check and exits 1 when any fails.
 import { createServer } from 'node:http';
-import { readFileSync, writeFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdtempSync, rmSync, existsSync, readdirSync } from 'node:fs';
 import { join, extname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import puppeteer from 'puppeteer-core';
@@ -219,6 +219,37 @@ try {
   check(reloaded.scores === kept.scores, 'the score table outlives a reload');
   check(reloaded.last === kept.last, 'the last replay outlives a reload');
 
+  // Fullscreen shows the stage alone, and the keys still reach the game.
+  await page.click('#fullscreen');
+  const full = await page.waitForFunction(() => document.fullscreenElement &&
+    document.fullscreenElement.id === 'stage', { timeout: 3000 }).then(() => true, () => false);
+  check(full, 'the Fullscreen button makes the game fill the screen');
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'canvas'),
+    'the game keeps the keys after a button');
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+
+  // The player's files reach the player as downloads: a kept replay from
+  // its button, a screenshot from F12.
+  const downloads = join(profile, 'downloads');
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const downloaded = async (test) => {
+    for (let i = 0; i < 100; i++) {
+      const found = existsSync(downloads) && readdirSync(downloads).find(test);
+      if (found && !found.endsWith('.crdownload')) return join(downloads, found);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return null;
+  };
+  await page.click('#last-replay');
+  const lastFile = await downloaded((f) => f === 'skylance-last.txt');
+  check(lastFile !== null && readFileSync(lastFile, 'utf8') === reloaded.last,
+    'Last replay saves the kept game as the desktop\'s text file');
+  await hold(page, 'F12', 100);
+  const shot = await downloaded((f) => f.endsWith('.png'));
+  check(shot !== null && readFileSync(shot).subarray(1, 4).toString() === 'PNG', 'F12 saves a screenshot as a download',
+    shot ? shot.slice(shot.lastIndexOf('/') + 1) : 'none');
+
   // The kept replay goes to the desktop to verify; opened again here it
   // plays over the title, and Escape leaves it.
   writeFileSync(join(outDir, 'page-last.txt'), reloaded.last);
@@ -239,6 +270,23 @@ try {
   check(await page.evaluate(() => document.getElementById('message').hidden), 'Escape on the title ends nothing');
 
   check(errors.length === 0, 'no script errors', errors.join('; '));
+
+  // A browser that lacks what the game needs gets one clear sentence: no
+  // WebAssembly, no game; no storage, a game whose files last with the page.
+  for (const [what, lack, shows] of [
+    ['without WebAssembly', () => { delete window.WebAssembly; }, /cannot run WebAssembly/],
+    ['without storage', () => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new Error('storage is off'); } });
+    }, /last only while this page is open/],
+  ]) {
+    const bare = await browser.newPage();
+    await bare.evaluateOnNewDocument(lack);
+    await bare.goto(url, { waitUntil: 'load' });
+    const said = await bare.waitForFunction((re) => new RegExp(re).test(document.body.innerText), { timeout: 20000 },
+      shows.source).then(() => true, () => false);
+    check(said, `the page says so ${what}`);
+    await bare.close();
+  }
 } catch (e) {
   check(false, 'the page test ran to its end', String(e && e.stack ? e.stack : e));
 } finally {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "UMain/screens/replay_screen.h"
+#include "platform/browser.h"
 #include "platform/printable.h"
 #include "platform/warn.h"
 
@@ -142,6 +143,7 @@ void TShellLoop::SaveScreenshotKey() {
                  plat::PrintableName(*path).c_str());
     Note("Screenshot saved: " + plat::Printable(path->substr(path->rfind('/') + 1), 80));
     std::fflush(stdout);
+    plat::OfferToPlayer(*path);  // a page's player gets it as a download
   }
 }
 
