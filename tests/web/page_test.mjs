@@ -271,6 +271,34 @@ try {
 
   check(errors.length === 0, 'no script errors', errors.join('; '));
 
+  // A game controller, through the browser's Gamepad API as any pad with
+  // the standard layout reports itself: A starts a game, the stick steers.
+  const padPage = await browser.newPage();
+  await padPage.evaluateOnNewDocument(() => {
+    window.fakePad = { axes: [0, 0, 0, 0], pressed: new Set() };
+    navigator.getGamepads = () => [{
+      id: 'Skylance test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+      axes: window.fakePad.axes.slice(),
+      buttons: Array.from({ length: 17 }, (_, i) => {
+        const on = window.fakePad.pressed.has(i);
+        return { pressed: on, touched: on, value: on ? 1 : 0 };
+      }),
+    }];
+  });
+  await open(padPage);
+  await padPage.evaluate(() => window.fakePad.pressed.add(0));
+  await new Promise((r) => setTimeout(r, 200));
+  await padPage.evaluate(() => window.fakePad.pressed.delete(0));
+  check(await waitForPass(padPage, (p) => p.state === 'playing') !== null, 'a controller\'s A starts a game');
+  const padBefore = await lastPass(padPage);
+  await padPage.evaluate(() => { window.fakePad.axes[0] = -1; });
+  await new Promise((r) => setTimeout(r, 600));
+  await padPage.evaluate(() => { window.fakePad.axes[0] = 0; });
+  const padAfter = await lastPass(padPage);
+  check(shipX(padAfter) < shipX(padBefore), 'the controller\'s stick moves the ship left',
+    `x ${shipX(padBefore)} -> ${shipX(padAfter)}`);
+  await padPage.close();
+
   // A browser that lacks what the game needs gets one clear sentence: no
   // WebAssembly, no game; no storage, a game whose files last with the page.
   for (const [what, lack, shows] of [
