@@ -29,8 +29,12 @@ if [ ! -x /usr/bin/chromium ]; then
   as_root apt-get update -q >&2
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends chromium >&2
 fi
-if ! cmp -s "$root/tests/web/package-lock.json" "$root/tests/web/node_modules/.package-lock.json" 2>/dev/null; then
+# The npm packages as the lock file names them, installed again when it
+# changes (a copy of the lock installed with them tells).
+modules=$root/tests/web/node_modules
+if ! cmp -s "$root/tests/web/package-lock.json" "$modules/.skylance-lock.json" 2>/dev/null; then
   (cd "$root/tests/web" && npm ci --no-audit --no-fund >&2)
+  cp "$root/tests/web/package-lock.json" "$modules/.skylance-lock.json"
 fi
 
 start=$SECONDS
