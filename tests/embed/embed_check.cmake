@@ -29,7 +29,8 @@ int main() {
 }
 ]=])
 execute_process(
-  COMMAND ${CXX} -std=c++20 -I${SOURCE_DIR}/src "${WORK_DIR}/main.cpp" "${WORK_DIR}/embedded.cpp" -o "${WORK_DIR}/probe"
+  COMMAND ${CXX} -std=c++20 -I${SOURCE_DIR}/src "${WORK_DIR}/main.cpp" "${WORK_DIR}/embedded.cpp"
+    "${SOURCE_DIR}/src/platform/embedded.cpp" -o "${WORK_DIR}/probe"
   RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "the generated source did not build")
