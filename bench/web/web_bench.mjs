@@ -3,7 +3,9 @@
 //   1. its weight: what it loads before the first title, and the sounds after;
 //   2. the first title: cold loads from a local server, load event to picture;
 //   3. the attract demo watched in the page: passes a second (worst second
-//      too) and the page's CPU per pass;
+//      too), the page's CPU per pass, and where its thread spends a pass (a
+//      sampling profile; a page linked with --profiling-funcs gets its
+//      busiest functions named);
 //   4. the same recording headless, natively and as wasm under node: CPU per
 //      pass beside the page's, as ratios.
 //
@@ -16,7 +18,8 @@
 // CPU is counted as CPU time, never wall time, since the machine is shared:
 // the page's from Chromium's own counters (CDP Performance.getMetrics in its
 // thread-time domain) and from /proc for every process of the browser; the
-// headless runs' from /usr/bin/time (user + system, every thread).
+// headless runs' from /usr/bin/time (user + system, every thread). Only the
+// profile's shares are wall time on the page's thread, and say so.
 import { createServer } from 'node:http';
 import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, existsSync, statSync, mkdtempSync, rmSync } from 'node:fs';
@@ -166,13 +169,13 @@ const server = createServer((req, res) => {
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
 const origin = `http://127.0.0.1:${server.address().port}/`;
 
-const profile = mkdtempSync(join(tmpdir(), 'skylance-web-bench-'));
+const scratch = mkdtempSync(join(tmpdir(), 'skylance-web-bench-'));
 let browser = null;
 async function cleanup() {
   if (browser) await browser.close().catch(() => {});
   browser = null;
   server.close();
-  rmSync(profile, { recursive: true, force: true });
+  rmSync(scratch, { recursive: true, force: true });
 }
 process.on('SIGINT', () => cleanup().then(() => process.exit(130)));
 process.on('SIGTERM', () => cleanup().then(() => process.exit(143)));
@@ -190,12 +193,21 @@ async function profileFor(cdp, page, seconds) {
   const after = await page.evaluate(() => window.skylanceBench.times.length);
   const nodes = new Map(profile.nodes.map((n) => [n.id, n.callFrame]));
   const spent = new Map();
+  const own = new Map();  // by function, named or not
+  let named = false;
   profile.samples.forEach((id, i) => {
-    const where = placeOf(nodes.get(id));
-    spent.set(where, (spent.get(where) || 0) + (profile.timeDeltas[i] || 0) / 1e6);
+    const frame = nodes.get(id);
+    const t = (profile.timeDeltas[i] || 0) / 1e6;
+    const where = placeOf(frame);
+    spent.set(where, (spent.get(where) || 0) + t);
+    if (where === 'idle') return;
+    const name = frame.functionName || '(anonymous)';
+    own.set(name, (own.get(name) || 0) + t);
+    if (where === WASM && !/^(wasm-function\[|js-to-wasm|wasm-to-js)/.test(name)) named = true;
   });
-  return { spent, passes: after - before, seconds: (profile.endTime - profile.startTime) / 1e6 };
+  return { spent, own: named ? own : null, passes: after - before, seconds: (profile.endTime - profile.startTime) / 1e6 };
 }
+const WASM = 'the game\'s wasm code';
 // Emscripten names the JavaScript a wasm function runs through EM_ASM by its
 // address; SDL's present (its copy into the canvas's ImageData) is one.
 function placeOf(frame) {
@@ -205,7 +217,7 @@ function placeOf(frame) {
   if (name === '(program)') return 'the browser\'s own work on the thread';
   if (name === '(garbage collector)') return 'garbage collection';
   if (name.startsWith('wasm-function') || name.startsWith('js-to-wasm') || name.startsWith('wasm-to-js') ||
-      file.endsWith('.wasm') || (!file.endsWith('.js') && /^[0-9a-f]{8}$/.test(file))) return 'the game\'s wasm code';
+      file.endsWith('.wasm') || (!file.endsWith('.js') && /^[0-9a-f]{8}$/.test(file))) return WASM;
   if (name === '_emscripten_memcpy_big') return 'large memory copies (emscripten_memcpy_big)';
   if (name === 'putImageData') return 'putImageData';
   if (file === 'skylance.js' && /^\d+$/.test(name)) return 'JavaScript the wasm runs (EM_ASM: SDL\'s picture copy, ...)';
@@ -213,7 +225,7 @@ function placeOf(frame) {
   if (file === '' && name) return `browser calls (${name})`;
   return 'other JavaScript (the page\'s, this benchmark\'s time stamps)';
 }
-function printProfile({ spent, passes, seconds }) {
+function printProfile({ spent, own, passes, seconds }) {
   if (passes < 1) return;
   const busy = [...spent].filter(([where]) => where !== 'idle');
   const total = busy.reduce((a, [, t]) => a + t, 0);
@@ -229,13 +241,22 @@ function printProfile({ spent, passes, seconds }) {
     if (t / total < 0.01) continue;
     console.log(`    ${where.padEnd(62)} ${pad(ms(t / passes), 7)}  ${pad((100 * t / total).toFixed(0), 3)} %`);
   }
+  if (!own) {
+    console.log('  (a page whose wasm is linked with --profiling-funcs gets its busiest functions named here)');
+    return;
+  }
+  console.log('  the busiest functions by their own time, ms a pass:');
+  for (const [name, t] of [...own].sort((a, b) => b[1] - a[1]).slice(0, 10)) {
+    const shortName = name.length > 70 ? `${name.slice(0, 67)}...` : name;
+    console.log(`    ${shortName.padEnd(72)} ${pad(ms(t / passes), 7)}`);
+  }
 }
 
 try {
   browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    userDataDir: profile,
+    userDataDir: scratch,
     args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--window-size=900,900'],
   });
   // The browser's own start is no part of a page load.
@@ -276,11 +297,22 @@ try {
   // --- 3. the recording watched in the page ----------------------------------------------
   // The page keeps the trace's last line in window.skylanceLastPass; a setter
   // in its place notes when each replay pass came, which costs the page a
-  // time stamp and a look at the line's first bytes.
+  // time stamp and a look at the line's first bytes. Animation frames asked
+  // for and pictures put on the canvas are counted too.
   const page = watchPage(await browser.newPage());
   await page.evaluateOnNewDocument(() => {
-    const b = { last: '', times: [], started: false, ended: false };
+    const b = { last: '', times: [], started: false, ended: false, frames: 0, puts: 0 };
     window.skylanceBench = b;
+    const askFrame = window.requestAnimationFrame;
+    window.requestAnimationFrame = function (callback) {
+      ++b.frames;
+      return askFrame.call(window, callback);
+    };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      ++b.puts;
+      return put.apply(this, args);
+    };
     Object.defineProperty(window, 'skylanceLastPass', {
       configurable: true,
       get() { return b.last; },
@@ -348,6 +380,8 @@ try {
 
   console.log(`\n3. ${shown(opts.replay)} watched in the page (#open-replay, ?trace; Tab not held), {${load()}}`);
   console.log(`  animation frames/s before it: ${frameRate.toFixed(1)} (the page's loop runs on them)`);
+  const count = () => page.evaluate(() => ({ frames: window.skylanceBench.frames, puts: window.skylanceBench.puts }));
+  const c0 = await count();
   const m0 = await metrics();
   const p0 = browserTicks();
   const input = await page.$('#open-replay');
@@ -371,6 +405,7 @@ try {
   const m1 = await metrics();
   const p1 = browserTicks();
   const times = await page.evaluate(() => window.skylanceBench.times);
+  const c1 = await count();
   const passes = times.length;
   if (passes < 100) throw new Error(`the page ran only ${passes} passes of the recording`);
 
@@ -420,6 +455,8 @@ try {
   let gap = 0;
   for (let i = 1; i < passes; ++i) gap = Math.max(gap, times[i] - times[i - 1]);
   console.log(`  longest wait between two passes: ${gap.toFixed(1)} ms (a pass is due every 20 ms)`);
+  console.log(`  per pass: ${((c1.frames - c0.frames) / passes).toFixed(2)} animation frames, ` +
+    `${((c1.puts - c0.puts) / passes).toFixed(2)} pictures put on the canvas`);
   console.log('  CPU per pass, ms:');
   console.log(`    page's main thread, its tasks (CDP TaskDuration)     ${pad(ms(page3.task), 7)}`);
   console.log(`      of which script, the game's wasm included (ScriptDuration) ${ms(page3.script)}`);
@@ -445,7 +482,7 @@ try {
   // --- 4. the same passes headless: native and wasm under node ------------------------------
   // cpuOf(command, args) runs it under GNU time and gives its user + system
   // seconds and how many lines it wrote (the trace's passes, when traced).
-  const timeFile = join(profile, 'time.txt');
+  const timeFile = join(scratch, 'time.txt');
   function cpuOf(command, args) {
     return new Promise((done, fail) => {
       const child = spawn('/usr/bin/time', ['-f', '%U %S', '-o', timeFile, command, ...args],
