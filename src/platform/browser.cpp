@@ -76,6 +76,36 @@ void TellPage(const char* event) {
   }, event);
 }
 
+bool PresentOnPage(const TBitmap& picture) {
+  // The canvas takes RGBA bytes; the picture is ARGB words, opaque.
+  static std::vector<std::uint32_t> rgba;
+  const int w = picture.Width(), h = picture.Height();
+  if (w <= 0 || h <= 0 || !picture.Row(0)) return false;
+  rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  std::uint32_t* out = rgba.data();
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = picture.Row(y);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = row[x];
+      *out++ = 0xFF000000u | (v & 0x0000FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    }
+  }
+  // The canvas reads the bytes where they lie, through a view of the
+  // program's memory, made anew only when they move (or the memory grows).
+  EM_ASM({
+    var p = Module['skylancePicture'] || (Module['skylancePicture'] = {});
+    if (!p.context) p.context = Module['canvas'].getContext('2d');
+    if (!p.image || p.at !== $0 || p.w !== $1 || p.h !== $2 || p.image.data.buffer !== HEAPU8.buffer) {
+      p.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+      p.at = $0;
+      p.w = $1;
+      p.h = $2;
+    }
+    p.context.putImageData(p.image, 0, 0);
+  }, rgba.data(), w, h);
+  return true;
+}
+
 void ShowScaleOnPage(bool crisp) {
   EM_ASM({
     if (Module['skylanceScale']) Module['skylanceScale']($0 != 0);
@@ -117,6 +147,8 @@ bool PageFilesArrived() { return true; }
 void OfferToPlayer(const std::string&) {}
 
 void TellPage(const char*) {}
+
+bool PresentOnPage(const TBitmap&) { return false; }
 
 void ShowScaleOnPage(bool) {}
 

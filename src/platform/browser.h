@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/bitmap.h"
+
 namespace plat {
 
 // Whether the program runs in a web page, which then owns the loop.
@@ -36,6 +38,11 @@ void OfferToPlayer(const std::string& path);
 // Tells the page that something it shows the player happened: "shown" (the
 // first picture is on the canvas), "ended" (the game's loop is over).
 void TellPage(const char* event);
+
+// Puts `picture` on the page's canvas, pixel for pixel, straight from the
+// picture's rows rather than through SDL's window surface (which would
+// clear, blend and copy it twice more on its way). False outside a page.
+bool PresentOnPage(const TBitmap& picture);
 
 // Tells the page how the picture is scaled to fill it: `crisp` pixels
 // (sharp or pixel) or smooth.

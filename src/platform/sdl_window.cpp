@@ -92,6 +92,7 @@ struct SdlWindow::Impl {
     return false;
   }
   bool toldShown = false;  // the first picture is on screen
+  bool inPage = InWebPage();
 };
 
 namespace {
@@ -591,9 +592,12 @@ void SdlWindow::Present(const TBitmap& picture) {
     SDL_ShowWindow(impl_->window);
     shown_ = true;
   }
-  const bool ok = impl_->renderer ? PresentWithRenderer(impl_->renderer, impl_->texture, impl_->bigTexture,
-                                                       impl_->bigSide, picture, impl_->scale)
-                                  : PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_, impl_->sharp);
+  // A page's window is the picture's size: its canvas takes the picture as it is.
+  const bool ok = impl_->inPage ? PresentOnPage(picture)
+                  : impl_->renderer
+                      ? PresentWithRenderer(impl_->renderer, impl_->texture, impl_->bigTexture, impl_->bigSide, picture,
+                                            impl_->scale)
+                      : PresentToSurface(impl_->window, picture, impl_->scale, needsRepaint_, impl_->sharp);
   // A failed present (the window is changing size, say) is retried as a full
   // repaint by the next one; a retry that fails too is said once.
   needsRepaint_ = !ok;

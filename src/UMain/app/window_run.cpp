@@ -30,7 +30,8 @@ class TSdlHost : public THost {
   std::function<void()> onFocusLost;
 
   TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
-      : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen) {}
+      : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen),
+        inPage_(plat::InWebPage()) {}
 
   HostRequests Poll() override {
     const plat::WindowRequests w = window_.ProcessMessages();
@@ -49,7 +50,15 @@ class TSdlHost : public THost {
     if (w.focusLost && onFocusLost) onFocusLost();
     return req;
   }
-  std::int64_t NowMs() const override { return plat::SdlWindow::NowMs(); }
+  std::int64_t NowMs() const override {
+    const std::int64_t now = plat::SdlWindow::NowMs();
+    // A page's frames come at the display's pace (every 16.7 ms at 60 Hz),
+    // not when a pass is due, and a pass runs once 20 ms have passed since
+    // the last one's clock: on a clock that ticks in whole passes, each runs
+    // at the first frame after it is due, fifty a second as on the desktop,
+    // not at every other frame.
+    return inPage_ ? now - now % kFrameIntervalMs : now;
+  }
   plat::InputSnapshot Input() override { return window_.Input(); }
   bool Held(plat::Action a) const override { return window_.Held(a); }
   void InputTaken() override { window_.InputTaken(); }
@@ -89,6 +98,7 @@ class TSdlHost : public THost {
   plat::SdlWindow& window_;
   const Settings& settings_;
   bool startedFullscreen_;
+  bool inPage_;
 };
 
 
