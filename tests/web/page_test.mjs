@@ -3,25 +3,27 @@
 // keys that steer the ship, a hidden or unfocused page that pauses, a score
 // and a replay that outlive a reload, a replay file opened and watched.
 //
-//   node tests/web/page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT
+//   node tests/web/page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT NATIVE
 //
 // PAGE_FOLDER is what scripts/web/build_page.sh made; TITLE_PNG the title
 // as the desktop's headless run draws it (pass 0); DESKTOP_REPLAY a short
-// game recorded on the desktop, watched and verified in the page. The game
-// the page keeps as its last replay is written to OUT/page-last.txt, for
-// the desktop to verify. The page runs with
+// game recorded on the desktop, watched and verified in the page; NATIVE
+// the desktop program, which draws the title with the page's score table
+// for the page's to be held to. The game the page keeps as its last replay
+// is written to OUT/page-last.txt, for the desktop to verify. The page runs with
 // ?trace, which has the game hand the page its trace, so the checks read
 // the game's state, not guesses from pixels. Prints one
 // line per check and exits 1 when any fails.
 import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdtempSync, rmSync, existsSync, readdirSync } from 'node:fs';
 import { join, extname, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import puppeteer from 'puppeteer-core';
 
-const [pageDir, titlePng, desktopReplay, outDir] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!pageDir || !titlePng || !desktopReplay || !outDir) {
-  console.error('usage: node page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT');
+const [pageDir, titlePng, desktopReplay, outDir, native] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!pageDir || !titlePng || !desktopReplay || !outDir || !native) {
+  console.error('usage: node page_test.mjs PAGE_FOLDER TITLE_PNG DESKTOP_REPLAY OUT NATIVE');
   process.exit(2);
 }
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -122,7 +124,7 @@ async function pixelsDiffering(page, png) {
       if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) n++;
     }
     return n;
-  }, `data:image/png;base64,${readFileSync(titlePng).toString('base64')}`);
+  }, `data:image/png;base64,${readFileSync(png).toString('base64')}`);
 }
 
 try {
@@ -218,6 +220,15 @@ try {
   const reloaded = await files();
   check(reloaded.scores === kept.scores, 'the score table outlives a reload');
   check(reloaded.last === kept.last, 'the last replay outlives a reload');
+  // The title after the reload shows the table, as the desktop draws it
+  // from the same file.
+  const scoresFile = join(outDir, 'page-scores.toml');
+  const scoresTitle = join(outDir, 'page-scores-title.png');
+  writeFileSync(scoresFile, reloaded.scores);
+  execFileSync(native, ['--headless', '--scores', scoresFile, '--frames', '1', '--screenshot', `0:${scoresTitle}`]);
+  const withTable = await pixelsDiffering(page, scoresTitle);
+  check(withTable === 0, 'after a reload the title shows the score, as the desktop draws it',
+    `${withTable} pixels differ`);
 
   // Fullscreen shows the stage alone, and the keys still reach the game.
   await page.click('#fullscreen');
