@@ -163,6 +163,12 @@
         hintSound();
         canvas.focus();
         window.skylanceShownAt = performance.now();
+      } else if (event === 'toggle-fullscreen') {
+        toggleFullscreen();  // the game's fullscreen key (F11)
+      } else if (event === 'fullscreen') {
+        toggleFullscreen(true);  // the options
+      } else if (event === 'window') {
+        toggleFullscreen(false);
       } else if (event === 'ended') {
         fail('Skylance has stopped' + (lastError ? ': ' + lastError : '') + '. Reload the page to play again.');
       }
@@ -196,10 +202,16 @@
     };
   }
 
-  document.getElementById('fullscreen').addEventListener('click', after(function () {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
-  }));
+  function toggleFullscreen(on) {
+    if (on === undefined) on = !document.fullscreenElement;
+    if (!on && document.fullscreenElement) document.exitFullscreen();
+    else if (on && !document.fullscreenElement && stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {
+        noteLine('This browser did not allow fullscreen here.');
+      });
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', after(function () { toggleFullscreen(); }));
 
   function download(data, name, type) {
     var link = document.createElement('a');

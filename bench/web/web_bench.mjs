@@ -20,14 +20,14 @@
 // thread-time domain) and from /proc for every process of the browser; the
 // headless runs' from /usr/bin/time (user + system, every thread). Only the
 // profile's shares are wall time on the page's thread, and say so.
-import { createServer } from 'node:http';
 import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, existsSync, statSync, mkdtempSync, rmSync } from 'node:fs';
-import { join, extname, resolve, dirname, relative } from 'node:path';
+import { readFileSync, readdirSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { join, resolve, dirname, relative } from 'node:path';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { serveFolder } from '../../tests/web/static_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -149,25 +149,8 @@ console.log(`  everything a player downloads: ${mb(allWeight)} MB gzip`);
 // --- the server -------------------------------------------------------------------------
 // A static server as any host would be; every request is logged so that the
 // loads show what the page really asks for.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.txt': 'text/plain', '.json': 'application/json', '.ogg': 'audio/ogg', '.wav': 'audio/wav' };
 const requested = new Set();
-const server = createServer((req, res) => {
-  let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  if (path.endsWith('/')) path += 'index.html';
-  const file = join(pageDir, path);
-  if (!file.startsWith(pageDir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  requested.add(path.slice(1));
-  const body = readFileSync(file);
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-    'Content-Length': body.length, 'Cache-Control': 'no-store' });
-  res.end(body);
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const origin = `http://127.0.0.1:${server.address().port}/`;
+const { server, origin } = await serveFolder(pageDir, (path) => requested.add(path));
 
 const scratch = mkdtempSync(join(tmpdir(), 'skylance-web-bench-'));
 let browser = null;

@@ -36,7 +36,9 @@ std::string TakeReplayToWatch();
 void OfferToPlayer(const std::string& path);
 
 // Tells the page that something it shows the player happened: "shown" (the
-// first picture is on the canvas), "ended" (the game's loop is over).
+// first picture is on the canvas), "ended" (the game's loop is over); or
+// asks it to switch its fullscreen: "fullscreen" (on), "window" (off),
+// "toggle-fullscreen" (the fullscreen key).
 void TellPage(const char* event);
 
 // Puts `picture` on the page's canvas, pixel for pixel, straight from the

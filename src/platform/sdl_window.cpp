@@ -298,6 +298,10 @@ void SdlWindow::RememberWindowedSize() {
 
 void SdlWindow::SetFullscreen(bool on) {
   if (on == fullscreen_) return;
+  if (impl_->inPage) {
+    TellPage(on ? "fullscreen" : "window");  // the page owns fullscreen
+    return;
+  }
   if (on) RememberWindowedSize();
   if (SDL_SetWindowFullscreen(impl_->window, on ? kFullscreenFlag : 0) != 0) return;  // stays as it was
   fullscreen_ = on;
@@ -374,8 +378,12 @@ WindowRequests SdlWindow::ProcessMessages() {
         const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
         if (impl_->Bound(Action::Fullscreen, code) ||
             (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
-          SetFullscreen(!fullscreen_);
-          req.note = fullscreen_ ? "Fullscreen" : "Window";
+          if (impl_->inPage) {
+            TellPage("toggle-fullscreen");  // the page's own
+          } else {
+            SetFullscreen(!fullscreen_);
+            req.note = fullscreen_ ? "Fullscreen" : "Window";
+          }
         }
         if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
         if (impl_->Bound(Action::Back, code)) req.back = true;

@@ -14,12 +14,12 @@
 // ?trace, which has the game hand the page its trace, so the checks read
 // the game's state, not guesses from pixels. Prints one
 // line per check and exits 1 when any fails.
-import { createServer } from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdtempSync, rmSync, existsSync, readdirSync } from 'node:fs';
-import { join, extname, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { tmpdir } from 'node:os';
 import puppeteer from 'puppeteer-core';
+import { serveFolder } from './static_server.mjs';
 
 const [pageDir, titlePng, desktopReplay, outDir, native] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!pageDir || !titlePng || !desktopReplay || !outDir || !native) {
@@ -33,23 +33,8 @@ if (!existsSync(chromium)) {
 }
 
 // --- a static server, as any host would serve the folder --------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.txt': 'text/plain' };
-const server = createServer((req, res) => {
-  let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  if (path.endsWith('/')) path += 'index.html';
-  const file = join(pageDir, path);
-  if (!file.startsWith(pageDir) || !existsSync(file)) {
-    res.writeHead(404).end();
-    return;
-  }
-  const body = readFileSync(file);
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-    'Content-Length': body.length });
-  res.end(body);
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/?trace`;
+const { server, origin } = await serveFolder(pageDir);
+const url = `${origin}?trace`;
 
 let failures = 0;
 function check(ok, what, detail = '') {
@@ -237,6 +222,13 @@ try {
   check(full, 'the Fullscreen button makes the game fill the screen');
   check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'canvas'),
     'the game keeps the keys after a button');
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  await page.waitForFunction(() => !document.fullscreenElement, { timeout: 3000 }).catch(() => {});
+  // The game's own fullscreen key asks the page for the same.
+  await hold(page, 'F11', 100);
+  const byKey = await page.waitForFunction(() => document.fullscreenElement &&
+    document.fullscreenElement.id === 'stage', { timeout: 3000 }).then(() => true, () => false);
+  check(byKey, 'F11 makes the game fill the screen');
   await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
 
   // The player's files reach the player as downloads: a kept replay from
