@@ -297,11 +297,13 @@ void SdlWindow::RememberWindowedSize() {
 }
 
 void SdlWindow::SetFullscreen(bool on) {
-  if (on == fullscreen_) return;
+  // The page owns fullscreen, and only it knows whether it is on: the
+  // window's own flag stays off there.
   if (impl_->inPage) {
-    TellPage(on ? "fullscreen" : "window");  // the page owns fullscreen
+    TellPage(on ? "fullscreen" : "window");
     return;
   }
+  if (on == fullscreen_) return;
   if (on) RememberWindowedSize();
   if (SDL_SetWindowFullscreen(impl_->window, on ? kFullscreenFlag : 0) != 0) return;  // stays as it was
   fullscreen_ = on;
