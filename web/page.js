@@ -121,6 +121,25 @@
     window.addEventListener('pointerdown', started, true);
   }
 
+  // The game's picture onto the canvas, once a pass: RGBA bytes in the
+  // program's memory, read where they lie through a view made anew only
+  // when they move (or the memory grows). The canvas is opaque, which spares
+  // the browser blending it.
+  var picture = { context: null, image: null, at: -1 };
+  function show(heap, at, w, h) {
+    if (!picture.context) picture.context = canvas.getContext('2d', { alpha: false });
+    if (!picture.context) return false;
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+    var image = picture.image;
+    if (!image || image.data.buffer !== heap.buffer || picture.at !== at || image.width !== w || image.height !== h) {
+      image = picture.image = new ImageData(new Uint8ClampedArray(heap.buffer, at, w * h * 4), w, h);
+      picture.at = at;
+    }
+    picture.context.putImageData(image, 0, 0);
+    return true;
+  }
+
   // ?trace has the game write its trace (one JSON object per pass) to its
   // standard output, where the page keeps the last line as
   // window.skylanceLastPass, for tests that drive the page.
@@ -174,6 +193,7 @@
       }
     },
     skylanceScale: function (crisp) { canvas.classList.toggle('crisp', crisp); },
+    skylanceShow: show,
     skylanceStorage: function (state, detail) {
       if (state === 'unavailable') {
         warning.textContent = 'Scores, settings and replays last only while this page is open: ' + detail + '.';

@@ -90,20 +90,11 @@ bool PresentOnPage(const TBitmap& picture) {
       *out++ = 0xFF000000u | (v & 0x0000FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
     }
   }
-  // The canvas reads the bytes where they lie, through a view of the
-  // program's memory, made anew only when they move (or the memory grows).
-  EM_ASM({
-    var p = Module['skylancePicture'] || (Module['skylancePicture'] = {});
-    if (!p.context) p.context = Module['canvas'].getContext('2d');
-    if (!p.image || p.at !== $0 || p.w !== $1 || p.h !== $2 || p.image.data.buffer !== HEAPU8.buffer) {
-      p.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
-      p.at = $0;
-      p.w = $1;
-      p.h = $2;
-    }
-    p.context.putImageData(p.image, 0, 0);
-  }, rgba.data(), w, h);
-  return true;
+  // The page's canvas reads them where they lie.
+  return EM_ASM_INT({
+    var show = Module['skylanceShow'];
+    return show && show(HEAPU8, $0, $1, $2) ? 1 : 0;
+  }, rgba.data(), w, h) != 0;
 }
 
 void ShowScaleOnPage(bool crisp) {
