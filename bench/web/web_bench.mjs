@@ -7,13 +7,17 @@
 //      sampling profile; a page linked with --profiling-funcs gets its
 //      busiest functions named);
 //   4. the same recording headless, natively and as wasm under node: CPU per
-//      pass beside the page's, as ratios.
+//      pass beside the page's, as ratios;
+//   5. a game played in the page beside one played in the desktop's window
+//      (bench/window/window_bench.sh, under Xvfb), the same keys held: CPU
+//      per pass of each, as ratios.
 //
 //   node bench/web/web_bench.mjs NATIVE PAGE_FOLDER WASM_NODE_JS [options]
 //     --loads N        cold page loads for the first title (default 7)
 //     --seconds S      longest watch of the recording in the page (default 200: the
 //                      whole demo at 50 passes a second)
 //     --replay FILE    the recording (default assets/demo/demo.txt)
+//     --play S         seconds each game is played in 5 (default 20)
 //
 // CPU is counted as CPU time, never wall time, since the machine is shared:
 // the page's from Chromium's own counters (CDP Performance.getMetrics in its
@@ -31,7 +35,7 @@ import { serveFolder } from '../../tests/web/static_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
-const USAGE = 'usage: node web_bench.mjs NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE]';
+const USAGE = 'usage: node web_bench.mjs NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S]';
 
 function die(text) {
   console.error(`web_bench: ${text}`);
@@ -40,7 +44,7 @@ function die(text) {
 
 // --- the command line ------------------------------------------------------------
 const positional = [];
-const opts = { loads: 7, seconds: 200, replay: join(root, 'assets/demo/demo.txt') };
+const opts = { loads: 7, seconds: 200, play: 20, replay: join(root, 'assets/demo/demo.txt') };
 {
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; ++i) {
@@ -57,6 +61,7 @@ const opts = { loads: 7, seconds: 200, replay: join(root, 'assets/demo/demo.txt'
     if (a === '--loads') opts.loads = count(value(), 1);
     else if (a === '--seconds') opts.seconds = count(value(), 5);
     else if (a === '--replay') opts.replay = resolve(value());
+    else if (a === '--play') opts.play = count(value(), 5);
     else if (a.startsWith('--')) die(`unknown option ${a}\n${USAGE}`);
     else positional.push(resolve(a));
   }
@@ -192,7 +197,7 @@ async function profileFor(cdp, page, seconds) {
 }
 const WASM = 'the game\'s wasm code';
 // Emscripten names the JavaScript a wasm function runs through EM_ASM by its
-// address; SDL's present (its copy into the canvas's ImageData) is one.
+// address (the calls into the page: its picture, its events, ...).
 function placeOf(frame) {
   const name = frame.functionName;
   const file = frame.url.split('/').pop();
@@ -203,7 +208,7 @@ function placeOf(frame) {
       file.endsWith('.wasm') || (!file.endsWith('.js') && /^[0-9a-f]{8}$/.test(file))) return WASM;
   if (name === '_emscripten_memcpy_big') return 'large memory copies (emscripten_memcpy_big)';
   if (name === 'putImageData') return 'putImageData';
-  if (file === 'skylance.js' && /^\d+$/.test(name)) return 'JavaScript the wasm runs (EM_ASM: SDL\'s picture copy, ...)';
+  if (file === 'skylance.js' && /^\d+$/.test(name)) return 'JavaScript the wasm runs through EM_ASM';
   if (file === 'skylance.js') return 'Emscripten\'s JavaScript (main loop, OpenAL, trace lines, ...)';
   if (file === '' && name) return `browser calls (${name})`;
   return 'other JavaScript (the page\'s, this benchmark\'s time stamps)';
@@ -404,8 +409,60 @@ try {
   }
   const profiled = await profileFor(cdp, page, 5);
   await page.close();
+
+  // --- 5, the page's half: a game played, fire held and steering ------------------------
+  // No trace here (the desktop's window writes its own to a file, which costs
+  // it little; the page's would go through JavaScript): each pass puts one
+  // picture on the canvas, which counts the passes.
+  const playPage = watchPage(await browser.newPage());
+  await playPage.setViewport({ width: 900, height: 900 });
+  await playPage.evaluateOnNewDocument(() => {
+    const counted = { puts: 0 };
+    window.skylanceBench = counted;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      ++counted.puts;
+      return put.apply(this, args);
+    };
+  });
+  const playCdp = await playPage.createCDPSession();
+  await playCdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const playMetrics = async () => Object.fromEntries((await playCdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  await playPage.goto(origin, { waitUntil: 'load' });
+  await waitFor(playPage, () => window.skylanceShownAt !== undefined, 'show its title', 30);
+  await playPage.waitForNetworkIdle({ idleTime: 500, timeout: 30000 });
+  await sleep(1000);
+  const playLoad = load();
+  await playPage.keyboard.down('Space');  // starts a game, then fires
+  await sleep(1000);
+  const puts0 = await playPage.evaluate(() => window.skylanceBench.puts);
+  const pm0 = await playMetrics();
+  const pp0 = browserTicks();
+  const playStart = Date.now();
+  for (let key = 'ArrowLeft'; Date.now() - playStart < opts.play * 1000; key = key === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft') {
+    await playPage.keyboard.down(key);
+    await sleep(500);
+    await playPage.keyboard.up(key);
+  }
+  const pm1 = await playMetrics();
+  const pp1 = browserTicks();
+  const puts1 = await playPage.evaluate(() => window.skylanceBench.puts);
+  const playWall = (Date.now() - playStart) / 1000;
+  await playPage.keyboard.up('Space');
+  await playPage.close();
   await browser.close();
   browser = null;
+  const playPasses = puts1 - puts0;
+  const playCpu = (name) => pm1[name] - pm0[name];
+  const played = {
+    load: playLoad,
+    passes: playPasses,
+    rate: playPasses / playWall,
+    task: (playCpu('TaskDuration') - playCpu('DevToolsCommandDuration')) / playPasses,
+    script: playCpu('ScriptDuration') / playPasses,
+    renderer: playCpu('ProcessTime') / playPasses,
+    browser: ticksSince(pp0, pp1) / hz / playPasses,
+  };
   const wall = (times[passes - 1] - times[0]) / 1000;
   const cpu = (name) => m1[name] - m0[name];
   // The benchmark's own CDP calls run on the page's thread too: left out.
@@ -510,8 +567,7 @@ try {
   }
   const ratio = (a, b) => (a / b).toFixed(2);
   console.log('  ratios:');
-  console.log(`    page main thread (TaskDuration) / native      ${pad(ratio(page3.task, perPass.native), 6)}   (goal <= 2: ` +
-    `${verdict(page3.task / perPass.native, 2, 'le')})`);
+  console.log(`    page main thread (TaskDuration) / native      ${pad(ratio(page3.task, perPass.native), 6)}`);
   console.log(`    page renderer process / native                ${pad(ratio(page3.renderer, perPass.native), 6)}`);
   console.log(`    whole browser / native                        ${pad(ratio(page3.browser, perPass.native), 6)}`);
   console.log(`    page main thread / native with its trace      ${pad(ratio(page3.task, perPass['native, trace written']), 6)}` +
@@ -525,6 +581,50 @@ try {
   console.log('  canvas (putImageData) and the browser composites it, it draws "Replay" over the picture,');
   console.log('  and its trace lines go through JavaScript; headless composes the same picture and presents');
   console.log('  nothing. Its rate also waits on animation frames, which no headless run has.');
+
+  // --- 5. a game played: the page beside the desktop's window -----------------------------
+  // The window's half is window_bench.sh's own measurement of a played game
+  // (its 800 x 640 window under a private Xvfb, fire held, steering left and
+  // right every half second, as here), which prints the game's CPU and the
+  // X server's as % of a core and the passes a second.
+  console.log(`\n5. A game played for ${opts.play} s, fire held, steering left and right every half second`);
+  if (playPasses < 100) throw new Error(`the page ran only ${playPasses} passes of its game`);
+  console.log(`  in the page (900 x 900 viewport, no trace), {${played.load}}: ${playPasses} passes, ${played.rate.toFixed(1)} a second`);
+  const windowBench = join(root, 'bench/window/window_bench.sh');
+  const windowRun = await new Promise((done, fail) => {
+    const child = spawn('bash', [windowBench, nativeBin, '-', '-', '-', String(opts.play)],
+      { stdio: ['ignore', 'pipe', 'pipe'], cwd: root, env: { ...process.env, WINDOW_BENCH_PARTS: 'play' } });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('error', fail);
+    child.on('close', (status) => {
+      const m = /game, playing[^\n]*?([\d.]+) %\s+\[Xvfb ([\d.]+) %\]\s+([\d.]+) frames\/s, ([\d.]+) passes\/s[^\n]*\{([\d.]+)\}/.exec(out);
+      if (status !== 0 || !m) {
+        fail(new Error(`window_bench.sh (play) gave no measurement (status ${status}): ${(err || out).trim().split('\n').slice(-3).join(' / ')}`));
+        return;
+      }
+      const pps = Number(m[4]);
+      done({ game: Number(m[1]) / 100 / pps, x: Number(m[2]) / 100 / pps, pps, load: m[5] });
+    });
+  });
+  console.log(`  in the desktop's window (800 x 640 under Xvfb, its trace written), {${windowRun.load}}: ${windowRun.pps.toFixed(1)} passes a second`);
+  console.log('  CPU per pass, ms:');
+  console.log(`    page's main thread, its tasks (TaskDuration)         ${pad(ms(played.task), 7)}   (script ${ms(played.script)})`);
+  console.log(`    page's renderer process, every thread                ${pad(ms(played.renderer), 7)}`);
+  console.log(`    the whole browser, every process                     ${pad(ms(played.browser), 7)}`);
+  console.log(`    the desktop game, every thread                       ${pad(ms(windowRun.game), 7)}`);
+  console.log(`    the X server showing it                              ${pad(ms(windowRun.x), 7)}`);
+  console.log('  ratios:');
+  console.log(`    page main thread / desktop game               ${pad(ratio(played.task, windowRun.game), 6)}   (goal <= 2: ` +
+    `${verdict(played.task / windowRun.game, 2, 'le')})`);
+  console.log(`    page renderer process / desktop game          ${pad(ratio(played.renderer, windowRun.game), 6)}`);
+  console.log(`    whole browser / desktop game and X server     ${pad(ratio(played.browser, windowRun.game + windowRun.x), 6)}`);
+  console.log('  The page\'s main thread runs what the desktop\'s game process runs on its main thread (the');
+  console.log('  game, its picture handed over); its renderer process adds the page\'s compositing and the');
+  console.log('  Web Audio thread, as the desktop process has its OpenAL mixer. Without a GPU the browser');
+  console.log('  composites in software: the whole browser\'s figure carries that, as the X server\'s does.');
 } catch (e) {
   // What this file throws says enough; anything else shows where it came from.
   console.error(`web_bench: ${e instanceof Error && e.constructor === Error ? e.message : (e && e.stack) || e}`);
