@@ -102,12 +102,24 @@ TBitmap TBitmap::DecodePng(std::span<const std::uint8_t> png, const std::string&
     cairo_surface_destroy(s);
     s = argb;
   }
-  return TBitmap(s);
+  TBitmap picture(s);
+  picture.SwapRedBlue();
+  return picture;
+}
+
+void TBitmap::SwapRedBlue() {
+  if (!kRedBlueSwapped || !surface_) return;
+  cairo_surface_flush(surface_);
+  for (int y = 0; y < height_; ++y) {
+    std::uint32_t* row = Row(y);
+    for (int x = 0; x < width_; ++x) row[x] = InPictureOrder(row[x]);
+  }
+  cairo_surface_mark_dirty(surface_);
 }
 
 TAlphaColor TBitmap::Pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  std::uint32_t p = Row(y)[x];
+  std::uint32_t p = InPictureOrder(Row(y)[x]);
   std::uint32_t a = p >> 24;
   if (a == 0) return 0;
   if (a == 255) return p;
@@ -119,8 +131,8 @@ void TBitmap::Clear(TAlphaColor color) {
   cairo_surface_flush(surface_);
   std::uint32_t a = color >> 24;
   auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-  std::uint32_t p = (a << 24) | (pre((color >> 16) & 0xFF) << 16) | (pre((color >> 8) & 0xFF) << 8) |
-                    pre(color & 0xFF);
+  const std::uint32_t p = InPictureOrder((a << 24) | (pre((color >> 16) & 0xFF) << 16) |
+                                        (pre((color >> 8) & 0xFF) << 8) | pre(color & 0xFF));
   for (int y = 0; y < height_; ++y) {
     std::uint32_t* row = Row(y);
     for (int x = 0; x < width_; ++x) row[x] = p;
@@ -138,7 +150,19 @@ void TBitmap::SavePng(const std::string& path) const {
     static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
   };
-  const cairo_status_t st = cairo_surface_write_to_png_stream(surface_, append, &png);
+  cairo_status_t st;
+  if (kRedBlueSwapped) {
+    // PNG files hold the colours in their own order: written from a copy
+    // put back in Cairo's.
+    TBitmap copy(width_, height_);
+    cairo_surface_flush(surface_);
+    for (int y = 0; y < height_; ++y) std::memcpy(copy.Row(y), Row(y), static_cast<std::size_t>(width_) * 4);
+    cairo_surface_mark_dirty(copy.surface_);
+    copy.SwapRedBlue();
+    st = cairo_surface_write_to_png_stream(copy.surface_, append, &png);
+  } else {
+    st = cairo_surface_write_to_png_stream(surface_, append, &png);
+  }
   if (st != CAIRO_STATUS_SUCCESS) {
     throw PictureError("cannot write \"" + path + "\": " + cairo_status_to_string(st));
   }

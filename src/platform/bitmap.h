@@ -1,7 +1,8 @@
 #pragma once
 // A 32-bit ARGB picture with alpha. Pixels live in a Cairo image surface
 // (premultiplied, native-endian 0xAARRGGBB words), so the window, the headless
-// runs and the tests all see the very same pixels.
+// runs and the tests all see the very same pixels. A web build keeps red and
+// blue the other way round (see kRedBlueSwapped).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,24 @@
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace plat {
+
+#ifndef SKYLANCE_RGBA_PIXELS
+#define SKYLANCE_RGBA_PIXELS 0
+#endif
+// Whether pictures hold red where Cairo's ARGB words hold blue, and blue
+// where they hold red: then a pixel's bytes lie in memory as R, G, B, A, the
+// order a web page's canvas takes, and a finished frame goes to it as it is
+// rather than converted, every frame. Drawing treats the channels alike and
+// never knows; each colour that enters a picture, and each pixel that leaves
+// one (a PNG file, Pixel()), passes through InPictureOrder.
+inline constexpr bool kRedBlueSwapped = SKYLANCE_RGBA_PIXELS != 0;
+
+// An ARGB colour or premultiplied pixel in the order pictures hold it, and
+// back (the swap is its own inverse).
+constexpr std::uint32_t InPictureOrder(std::uint32_t argb) {
+  if (!kRedBlueSwapped) return argb;
+  return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
 
 // A picture that cannot be decoded or written. Carries the picture's name.
 class PictureError : public std::runtime_error {
@@ -111,6 +130,8 @@ class TBitmap {
   friend class TCanvas;  // keeps opaque_ current as it draws, forgets what was kept, makes half rows
   explicit TBitmap(cairo_surface_t* adopted);
   void Adopt(cairo_surface_t* s);
+  // Swaps red and blue in every pixel where kRedBlueSwapped; nothing elsewhere.
+  void SwapRedBlue();
   void ForgetSpans() {
     spans_.clear();
     spanStart_.clear();

@@ -77,24 +77,16 @@ void TellPage(const char* event) {
 }
 
 bool PresentOnPage(const TBitmap& picture) {
-  // The canvas takes RGBA bytes; the picture is ARGB words, opaque.
-  static std::vector<std::uint32_t> rgba;
+  // The picture's bytes are already in the canvas's order (RGBA, opaque);
+  // the page reads them where they lie. Rows wider than the picture, which
+  // Cairo never makes for these, would need a copy first.
+  static_assert(kRedBlueSwapped, "a page's pictures keep the canvas's byte order");
   const int w = picture.Width(), h = picture.Height();
-  if (w <= 0 || h <= 0 || !picture.Row(0)) return false;
-  rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  std::uint32_t* out = rgba.data();
-  for (int y = 0; y < h; ++y) {
-    const std::uint32_t* row = picture.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = row[x];
-      *out++ = 0xFF000000u | (v & 0x0000FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-    }
-  }
-  // The page's canvas reads them where they lie.
+  if (w <= 0 || h <= 0 || !picture.Row(0) || picture.Stride() != w * 4) return false;
   return EM_ASM_INT({
     var show = Module['skylanceShow'];
     return show && show(HEAPU8, $0, $1, $2) ? 1 : 0;
-  }, rgba.data(), w, h) != 0;
+  }, picture.Row(0), w, h) != 0;
 }
 
 void ShowScaleOnPage(bool crisp) {

@@ -13,7 +13,8 @@ namespace plat {
 
 namespace {
 
-void SetColor(cairo_t* cr, TAlphaColor c, float opacity) {
+void SetColor(cairo_t* cr, TAlphaColor argb, float opacity) {
+  const TAlphaColor c = InPictureOrder(argb);
   cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                         ((c >> 24) & 0xFF) / 255.0 * opacity);
 }
@@ -311,7 +312,8 @@ void TCanvas::DrawBitmap(const TBitmap& picture, const TRectF& src, const TRectF
 
 void TCanvas::FillGlow(TPointF centre, float radius, TAlphaColor color, float opacity) {
   if (radius <= 0 || opacity <= 0) return;
-  const double r = ((color >> 16) & 0xFF) / 255.0, g = ((color >> 8) & 0xFF) / 255.0, b = (color & 0xFF) / 255.0;
+  const TAlphaColor c = InPictureOrder(color);
+  const double r = ((c >> 16) & 0xFF) / 255.0, g = ((c >> 8) & 0xFF) / 255.0, b = (c & 0xFF) / 255.0;
   cairo_pattern_t* glow = cairo_pattern_create_radial(centre.X, centre.Y, 0, centre.X, centre.Y, radius);
   cairo_pattern_add_color_stop_rgba(glow, 0, r, g, b, opacity);
   cairo_pattern_add_color_stop_rgba(glow, 1, r, g, b, 0);

@@ -110,7 +110,8 @@ struct Placed {
   }
 };
 
-void SetSource(cairo_t* cr, TAlphaColor c) {
+void SetSource(cairo_t* cr, TAlphaColor argb) {
+  const TAlphaColor c = InPictureOrder(argb);
   cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                         ((c >> 24) & 0xFF) / 255.0);
 }
