@@ -17,7 +17,8 @@
 //     --seconds S      longest watch of the recording in the page (default 200: the
 //                      whole demo at 50 passes a second)
 //     --replay FILE    the recording (default assets/demo/demo.txt)
-//     --play S         seconds each game is played in 5 (default 20)
+//     --play S         seconds each game is played in 5 (default 15)
+//     --rounds N       rounds of 5, each a game in the page and one in the window (default 3)
 //
 // CPU is counted as CPU time, never wall time, since the machine is shared:
 // the page's from Chromium's own counters (CDP Performance.getMetrics in its
@@ -35,7 +36,7 @@ import { serveFolder } from '../../tests/web/static_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
-const USAGE = 'usage: node web_bench.mjs NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S]';
+const USAGE = 'usage: node web_bench.mjs NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S] [--rounds N]';
 
 function die(text) {
   console.error(`web_bench: ${text}`);
@@ -44,7 +45,7 @@ function die(text) {
 
 // --- the command line ------------------------------------------------------------
 const positional = [];
-const opts = { loads: 7, seconds: 200, play: 20, replay: join(root, 'assets/demo/demo.txt') };
+const opts = { loads: 7, seconds: 200, play: 15, rounds: 3, replay: join(root, 'assets/demo/demo.txt') };
 {
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; ++i) {
@@ -62,6 +63,7 @@ const opts = { loads: 7, seconds: 200, play: 20, replay: join(root, 'assets/demo
     else if (a === '--seconds') opts.seconds = count(value(), 5);
     else if (a === '--replay') opts.replay = resolve(value());
     else if (a === '--play') opts.play = count(value(), 5);
+    else if (a === '--rounds') opts.rounds = count(value(), 1);
     else if (a.startsWith('--')) die(`unknown option ${a}\n${USAGE}`);
     else positional.push(resolve(a));
   }
@@ -240,13 +242,130 @@ function printProfile({ spent, own, passes, seconds }) {
   }
 }
 
-try {
-  browser = await puppeteer.launch({
+function launchBrowser() {
+  return puppeteer.launch({
     executablePath: chromium,
     headless: true,
     userDataDir: scratch,
     args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--window-size=900,900'],
   });
+}
+
+// CPU of every process of the browser, from /proc, in clock ticks; a
+// process that ends on the way loses its share, one that starts counts whole.
+const hz = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
+function browserTicks() {
+  const browserPid = browser.process().pid;
+  const parent = new Map();
+  const ticks = new Map();
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const s = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = s.slice(s.lastIndexOf(') ') + 2).split(' ');
+      parent.set(Number(pid), Number(f[1]));
+      ticks.set(Number(pid), Number(f[11]) + Number(f[12]));
+    } catch {
+      // gone between the listing and the read
+    }
+  }
+  const ours = new Map();
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parent.get(p) || 0) {
+      if (p === browserPid) {
+        ours.set(pid, t);
+        break;
+      }
+    }
+  }
+  return ours;
+}
+const ticksSince = (before, after) => [...after].reduce((a, [pid, t]) => a + t - (before.get(pid) || 0), 0);
+
+// A game played in the page for `seconds`, fire held and steering left and
+// right every half second, on a page of its own: CPU per pass of its main
+// thread, its renderer and the whole browser. No trace (the desktop's window
+// writes its own to a file, which costs it little; the page's would go
+// through JavaScript): each pass puts one picture on the canvas, which
+// counts the passes.
+async function playInPage(seconds) {
+  const page = watchPage(await browser.newPage());
+  await page.setViewport({ width: 900, height: 900 });
+  await page.evaluateOnNewDocument(() => {
+    const counted = { puts: 0 };
+    window.skylanceBench = counted;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      ++counted.puts;
+      return put.apply(this, args);
+    };
+  });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  await page.goto(origin, { waitUntil: 'load' });
+  await waitFor(page, () => window.skylanceShownAt !== undefined, 'show its title', 30);
+  await page.waitForNetworkIdle({ idleTime: 500, timeout: 30000 });
+  await sleep(1000);
+  const began = load();
+  await page.keyboard.down('Space');  // starts a game, then fires
+  await sleep(1000);
+  const puts0 = await page.evaluate(() => window.skylanceBench.puts);
+  const m0 = await metrics();
+  const p0 = browserTicks();
+  const start = Date.now();
+  for (let key = 'ArrowLeft'; Date.now() - start < seconds * 1000; key = key === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft') {
+    await page.keyboard.down(key);
+    await sleep(500);
+    await page.keyboard.up(key);
+  }
+  const m1 = await metrics();
+  const p1 = browserTicks();
+  const puts1 = await page.evaluate(() => window.skylanceBench.puts);
+  const wall = (Date.now() - start) / 1000;
+  await page.keyboard.up('Space');
+  await page.close();
+  const passes = puts1 - puts0;
+  if (passes < 100) throw new Error(`the page ran only ${passes} passes of its game`);
+  const cpu = (name) => m1[name] - m0[name];
+  return {
+    load: began,
+    passes,
+    rate: passes / wall,
+    task: (cpu('TaskDuration') - cpu('DevToolsCommandDuration')) / passes,
+    script: cpu('ScriptDuration') / passes,
+    renderer: cpu('ProcessTime') / passes,
+    browser: ticksSince(p0, p1) / hz / passes,
+  };
+}
+
+// The same in the desktop's window: window_bench.sh's own measurement of a
+// played game (its 800 x 640 window under a private Xvfb, the same keys),
+// which prints the game's CPU and the X server's as % of a core and the
+// passes a second.
+function playInWindow(seconds) {
+  return new Promise((done, fail) => {
+    const child = spawn('bash', [join(root, 'bench/window/window_bench.sh'), nativeBin, '-', '-', '-', String(seconds)],
+      { stdio: ['ignore', 'pipe', 'pipe'], cwd: root, env: { ...process.env, WINDOW_BENCH_PARTS: 'play' } });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('error', fail);
+    child.on('close', (status) => {
+      const m = /game, playing[^\n]*?([\d.]+) %\s+\[Xvfb ([\d.]+) %\]\s+([\d.]+) frames\/s, ([\d.]+) passes\/s[^\n]*\{([\d.]+)\}/.exec(out);
+      if (status !== 0 || !m) {
+        fail(new Error(`window_bench.sh (play) gave no measurement (status ${status}): ${(err || out).trim().split('\n').slice(-3).join(' / ')}`));
+        return;
+      }
+      const pps = Number(m[4]);
+      done({ game: Number(m[1]) / 100 / pps, x: Number(m[2]) / 100 / pps, pps, load: m[5] });
+    });
+  });
+}
+
+try {
+  browser = await launchBrowser();
   // The browser's own start is no part of a page load.
   await (await browser.newPage()).goto('about:blank');
 
@@ -335,36 +454,6 @@ try {
     requestAnimationFrame(tick);
   }));
 
-  // CPU of every process of the browser, from /proc, in clock ticks; a
-  // process that ends on the way loses its share, one that starts counts whole.
-  const hz = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
-  const browserPid = browser.process().pid;
-  function browserTicks() {
-    const parent = new Map();
-    const ticks = new Map();
-    for (const pid of readdirSync('/proc')) {
-      if (!/^\d+$/.test(pid)) continue;
-      try {
-        const s = readFileSync(`/proc/${pid}/stat`, 'utf8');
-        const f = s.slice(s.lastIndexOf(') ') + 2).split(' ');
-        parent.set(Number(pid), Number(f[1]));
-        ticks.set(Number(pid), Number(f[11]) + Number(f[12]));
-      } catch {
-        // gone between the listing and the read
-      }
-    }
-    const ours = new Map();
-    for (const [pid, t] of ticks) {
-      for (let p = pid; p > 1; p = parent.get(p) || 0) {
-        if (p === browserPid) {
-          ours.set(pid, t);
-          break;
-        }
-      }
-    }
-    return ours;
-  }
-  const ticksSince = (before, after) => [...after].reduce((a, [pid, t]) => a + t - (before.get(pid) || 0), 0);
 
   console.log(`\n3. ${shown(opts.replay)} watched in the page (#open-replay, ?trace; Tab not held), {${load()}}`);
   console.log(`  animation frames/s before it: ${frameRate.toFixed(1)} (the page's loop runs on them)`);
@@ -410,59 +499,8 @@ try {
   const profiled = await profileFor(cdp, page, 5);
   await page.close();
 
-  // --- 5, the page's half: a game played, fire held and steering ------------------------
-  // No trace here (the desktop's window writes its own to a file, which costs
-  // it little; the page's would go through JavaScript): each pass puts one
-  // picture on the canvas, which counts the passes.
-  const playPage = watchPage(await browser.newPage());
-  await playPage.setViewport({ width: 900, height: 900 });
-  await playPage.evaluateOnNewDocument(() => {
-    const counted = { puts: 0 };
-    window.skylanceBench = counted;
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      ++counted.puts;
-      return put.apply(this, args);
-    };
-  });
-  const playCdp = await playPage.createCDPSession();
-  await playCdp.send('Performance.enable', { timeDomain: 'threadTicks' });
-  const playMetrics = async () => Object.fromEntries((await playCdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  await playPage.goto(origin, { waitUntil: 'load' });
-  await waitFor(playPage, () => window.skylanceShownAt !== undefined, 'show its title', 30);
-  await playPage.waitForNetworkIdle({ idleTime: 500, timeout: 30000 });
-  await sleep(1000);
-  const playLoad = load();
-  await playPage.keyboard.down('Space');  // starts a game, then fires
-  await sleep(1000);
-  const puts0 = await playPage.evaluate(() => window.skylanceBench.puts);
-  const pm0 = await playMetrics();
-  const pp0 = browserTicks();
-  const playStart = Date.now();
-  for (let key = 'ArrowLeft'; Date.now() - playStart < opts.play * 1000; key = key === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft') {
-    await playPage.keyboard.down(key);
-    await sleep(500);
-    await playPage.keyboard.up(key);
-  }
-  const pm1 = await playMetrics();
-  const pp1 = browserTicks();
-  const puts1 = await playPage.evaluate(() => window.skylanceBench.puts);
-  const playWall = (Date.now() - playStart) / 1000;
-  await playPage.keyboard.up('Space');
-  await playPage.close();
   await browser.close();
   browser = null;
-  const playPasses = puts1 - puts0;
-  const playCpu = (name) => pm1[name] - pm0[name];
-  const played = {
-    load: playLoad,
-    passes: playPasses,
-    rate: playPasses / playWall,
-    task: (playCpu('TaskDuration') - playCpu('DevToolsCommandDuration')) / playPasses,
-    script: playCpu('ScriptDuration') / playPasses,
-    renderer: playCpu('ProcessTime') / playPasses,
-    browser: ticksSince(pp0, pp1) / hz / playPasses,
-  };
   const wall = (times[passes - 1] - times[0]) / 1000;
   const cpu = (name) => m1[name] - m0[name];
   // The benchmark's own CDP calls run on the page's thread too: left out.
@@ -583,44 +621,39 @@ try {
   console.log('  nothing. Its rate also waits on animation frames, which no headless run has.');
 
   // --- 5. a game played: the page beside the desktop's window -----------------------------
-  // The window's half is window_bench.sh's own measurement of a played game
-  // (its 800 x 640 window under a private Xvfb, fire held, steering left and
-  // right every half second, as here), which prints the game's CPU and the
-  // X server's as % of a core and the passes a second.
-  console.log(`\n5. A game played for ${opts.play} s, fire held, steering left and right every half second`);
-  if (playPasses < 100) throw new Error(`the page ran only ${playPasses} passes of its game`);
-  console.log(`  in the page (900 x 900 viewport, no trace), {${played.load}}: ${playPasses} passes, ${played.rate.toFixed(1)} a second`);
-  const windowBench = join(root, 'bench/window/window_bench.sh');
-  const windowRun = await new Promise((done, fail) => {
-    const child = spawn('bash', [windowBench, nativeBin, '-', '-', '-', String(opts.play)],
-      { stdio: ['ignore', 'pipe', 'pipe'], cwd: root, env: { ...process.env, WINDOW_BENCH_PARTS: 'play' } });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => { out += d; });
-    child.stderr.on('data', (d) => { err += d; });
-    child.on('error', fail);
-    child.on('close', (status) => {
-      const m = /game, playing[^\n]*?([\d.]+) %\s+\[Xvfb ([\d.]+) %\]\s+([\d.]+) frames\/s, ([\d.]+) passes\/s[^\n]*\{([\d.]+)\}/.exec(out);
-      if (status !== 0 || !m) {
-        fail(new Error(`window_bench.sh (play) gave no measurement (status ${status}): ${(err || out).trim().split('\n').slice(-3).join(' / ')}`));
-        return;
-      }
-      const pps = Number(m[4]);
-      done({ game: Number(m[1]) / 100 / pps, x: Number(m[2]) / 100 / pps, pps, load: m[5] });
-    });
-  });
-  console.log(`  in the desktop's window (800 x 640 under Xvfb, its trace written), {${windowRun.load}}: ${windowRun.pps.toFixed(1)} passes a second`);
-  console.log('  CPU per pass, ms:');
-  console.log(`    page's main thread, its tasks (TaskDuration)         ${pad(ms(played.task), 7)}   (script ${ms(played.script)})`);
-  console.log(`    page's renderer process, every thread                ${pad(ms(played.renderer), 7)}`);
-  console.log(`    the whole browser, every process                     ${pad(ms(played.browser), 7)}`);
-  console.log(`    the desktop game, every thread                       ${pad(ms(windowRun.game), 7)}`);
-  console.log(`    the X server showing it                              ${pad(ms(windowRun.x), 7)}`);
-  console.log('  ratios:');
-  console.log(`    page main thread / desktop game               ${pad(ratio(played.task, windowRun.game), 6)}   (goal <= 2: ` +
-    `${verdict(played.task / windowRun.game, 2, 'le')})`);
-  console.log(`    page renderer process / desktop game          ${pad(ratio(played.renderer, windowRun.game), 6)}`);
-  console.log(`    whole browser / desktop game and X server     ${pad(ratio(played.browser, windowRun.game + windowRun.x), 6)}`);
+  // In rounds, each the page then the window, so that both halves of a
+  // round see much the same machine; the ratios are the rounds' medians.
+  console.log(`\n5. A game played, fire held, steering left and right every half second: ${opts.rounds} rounds of` +
+    ` ${opts.play} s,\n  each in the page (900 x 900 viewport, no trace) then in the desktop's window (800 x 640 under` +
+    ' Xvfb, its trace written)');
+  // Columns: the page's main thread (its script), renderer and browser; the
+  // window's game and X server; the ratio.
+  const columns = [['page: main thread (script)', 28], ['renderer', 10], ['browser', 9], ['| window: game', 15],
+    ['X server', 10], ['| main / game', 15]];
+  const line = (first, cells) => console.log(`  ${first.padEnd(18)}${cells.map((c, k) => pad(c, columns[k][1])).join('')}`);
+  line('CPU a pass, ms', columns.map((c) => c[0]));
+  browser = await launchBrowser();
+  await (await browser.newPage()).goto('about:blank');
+  const rounds = [];
+  for (let r = 1; r <= opts.rounds; ++r) {
+    const inPage = await playInPage(opts.play);
+    const inWindow = await playInWindow(opts.play);
+    rounds.push({ inPage, inWindow });
+    line(`  round ${r}`, [`${ms(inPage.task)} (${ms(inPage.script)})`, ms(inPage.renderer), ms(inPage.browser),
+      ms(inWindow.game), ms(inWindow.x), ratio(inPage.task, inWindow.game)]);
+    console.log(`${' '.repeat(20)}{${inPage.load} as the page's began, ${inWindow.load} as the window's}`);
+    if (inPage.rate < 49 || inWindow.pps < 49) {
+      console.log(`      (passes a second: page ${inPage.rate.toFixed(1)}, window ${inWindow.pps.toFixed(1)})`);
+    }
+  }
+  await browser.close();
+  browser = null;
+  const median = (f) => stats(rounds.map(f)).median;
+  const mainRatio = median((r) => r.inPage.task / r.inWindow.game);
+  console.log('  ratios, the median round:');
+  console.log(`    page main thread / desktop game               ${pad(mainRatio.toFixed(2), 6)}   (goal <= 2: ${verdict(mainRatio, 2, 'le')})`);
+  console.log(`    page renderer process / desktop game          ${pad(median((r) => r.inPage.renderer / r.inWindow.game).toFixed(2), 6)}`);
+  console.log(`    whole browser / desktop game and X server     ${pad(median((r) => r.inPage.browser / (r.inWindow.game + r.inWindow.x)).toFixed(2), 6)}`);
   console.log('  The page\'s main thread runs what the desktop\'s game process runs on its main thread (the');
   console.log('  game, its picture handed over); its renderer process adds the page\'s compositing and the');
   console.log('  Web Audio thread, as the desktop process has its OpenAL mixer. Without a GPU the browser');

@@ -2,7 +2,7 @@
 # Measures the game's web page and prints each number beside its goal
 # (web_bench.mjs says what and how):
 #
-#   bench/web/web_bench.sh NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S]
+#   bench/web/web_bench.sh NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S] [--rounds N]
 #
 # NATIVE is the desktop game (a Release build), PAGE_FOLDER what
 # scripts/web/build_page.sh made, WASM_NODE_JS the skylance.js of
@@ -16,7 +16,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 die() { printf 'web_bench: %s\n' "$*" >&2; exit 2; }
 
-[ $# -ge 3 ] || die "usage: web_bench.sh NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S]"
+[ $# -ge 3 ] || die "usage: web_bench.sh NATIVE PAGE_FOLDER WASM_NODE_JS [--loads N] [--seconds S] [--replay FILE] [--play S] [--rounds N]"
 command -v node >/dev/null || die "node is not installed (Debian package nodejs)"
 if [ ! -f "$here/node_modules/puppeteer-core/package.json" ]; then
   command -v npm >/dev/null || die "npm is not installed (Debian package npm)"
