@@ -294,11 +294,15 @@ async function playInPage(seconds) {
   await page.evaluateOnNewDocument(() => {
     const counted = { puts: 0 };
     window.skylanceBench = counted;
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      ++counted.puts;
-      return put.apply(this, args);
-    };
+    // The page draws on an OffscreenCanvas where there is one.
+    for (const kind of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+      if (!kind) continue;
+      const put = kind.prototype.putImageData;
+      kind.prototype.putImageData = function (...args) {
+        ++counted.puts;
+        return put.apply(this, args);
+      };
+    }
   });
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
@@ -415,11 +419,14 @@ try {
       ++b.frames;
       return askFrame.call(window, callback);
     };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      ++b.puts;
-      return put.apply(this, args);
-    };
+    for (const kind of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+      if (!kind) continue;
+      const put = kind.prototype.putImageData;
+      kind.prototype.putImageData = function (...args) {
+        ++b.puts;
+        return put.apply(this, args);
+      };
+    }
     Object.defineProperty(window, 'skylanceLastPass', {
       configurable: true,
       get() { return b.last; },
