@@ -282,6 +282,22 @@ function browserTicks() {
 }
 const ticksSince = (before, after) => [...after].reduce((a, [pid, t]) => a + t - (before.get(pid) || 0), 0);
 
+// Counts in window.skylanceBench.puts (made before) the pictures a page puts
+// on its canvas, of either kind: the page draws on an OffscreenCanvas where
+// there is one.
+function countPictures(page) {
+  return page.evaluateOnNewDocument(() => {
+    for (const kind of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+      if (!kind) continue;
+      const put = kind.prototype.putImageData;
+      kind.prototype.putImageData = function (...args) {
+        ++window.skylanceBench.puts;
+        return put.apply(this, args);
+      };
+    }
+  });
+}
+
 // A game played in the page for `seconds`, fire held and steering left and
 // right every half second, on a page of its own: CPU per pass of its main
 // thread, its renderer and the whole browser. No trace (the desktop's window
@@ -292,18 +308,9 @@ async function playInPage(seconds) {
   const page = watchPage(await browser.newPage());
   await page.setViewport({ width: 900, height: 900 });
   await page.evaluateOnNewDocument(() => {
-    const counted = { puts: 0 };
-    window.skylanceBench = counted;
-    // The page draws on an OffscreenCanvas where there is one.
-    for (const kind of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
-      if (!kind) continue;
-      const put = kind.prototype.putImageData;
-      kind.prototype.putImageData = function (...args) {
-        ++counted.puts;
-        return put.apply(this, args);
-      };
-    }
+    window.skylanceBench = { puts: 0 };
   });
+  await countPictures(page);
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
   const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
@@ -419,14 +426,6 @@ try {
       ++b.frames;
       return askFrame.call(window, callback);
     };
-    for (const kind of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
-      if (!kind) continue;
-      const put = kind.prototype.putImageData;
-      kind.prototype.putImageData = function (...args) {
-        ++b.puts;
-        return put.apply(this, args);
-      };
-    }
     Object.defineProperty(window, 'skylanceLastPass', {
       configurable: true,
       get() { return b.last; },
@@ -441,6 +440,7 @@ try {
       },
     });
   });
+  await countPictures(page);
   const cdp = await page.createCDPSession();
   // Durations in the thread-time domain are CPU time of the page's thread.
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
