@@ -110,7 +110,6 @@ struct TWindowRun {
   SettingsFile settingsFile;
   Settings settings;
   std::optional<plat::SdlWindow> window;
-  std::string dataDir;
   std::optional<ScoreKeeper> scores;
   std::optional<PracticeScores> practiceScores;
   std::optional<TSdlHost> host;
@@ -212,16 +211,16 @@ int RunWindow(const Options& options, std::unique_ptr<Io> runIo,
     run->window->AddControllerMappings(configDir + "/gamecontrollerdb.txt", &err);
     if (!err.empty()) plat::Warn(err);
   }
-  run->dataDir = PlayerFolder(plat::DataDir);
+  const std::string dataDir = PlayerFolder(plat::DataDir);
   std::optional<std::string> scoresPath = o.scores;
-  if (!scoresPath && !run->dataDir.empty()) scoresPath = run->dataDir + "/scores.toml";
+  if (!scoresPath && !dataDir.empty()) scoresPath = dataDir + "/scores.toml";
   run->scores.emplace(scoresPath);
   run->practiceScores.emplace(scoresPath);
   loading.get();  // a broken picture stops here, before the window shows
 
   // Every game is recorded, so the last and the best can be kept as replays.
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
-  loopSetup.keepReplaysIn = run->dataDir;
+  loopSetup.keepReplaysIn = dataDir;
   loopSetup.settings = settings;
   loopSetup.keepSettings = [r = run.get()](const Settings& now) { WriteBackSettings(r->settingsFile, now); };
   loopSetup.practice = o.practice;
