@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the same headless command lines through the desktop program and the
-# WebAssembly one (under node) and compares what they wrote byte for byte:
+# WebAssembly one (under node), or through two desktop programs (the build
+# before a change and the build after it), and compares what they wrote
+# byte for byte:
 # traces, recordings, standard output, exit status, and the screenshots
 # (pixel by pixel too, when the bytes differ).
 #
 #   scripts/web/compare_traces.sh NATIVE_BINARY WASM_JS [OUT]
+#   scripts/web/compare_traces.sh BEFORE_BINARY AFTER_BINARY [OUT]
 #
+# A second side that is a program rather than a .js file runs as one: the
+# golden runs that hold a change to the frame path to the build before it.
 # OUT (default: a temporary folder, removed afterwards) keeps both sides'
 # files in OUT/native and OUT/wasm. The runs: a whole game on the autopilot
 # (tests/data/web/pilot.txt), keys that end games and go back to the title
@@ -27,7 +32,10 @@ native=$(realpath "$1") || die "no such program: $1"
 wasm=$(realpath "$2") || die "no such file: $2"
 [ -x "$native" ] || die "not a program: $1"
 [ -f "$wasm" ] || die "no such file: $2"
-command -v node >/dev/null || die "node is missing (Debian package nodejs)"
+case $wasm in
+  *.js) command -v node >/dev/null || die "node is missing (Debian package nodejs)" ;;
+  *) [ -x "$wasm" ] || die "not a program: $2" ;;
+esac
 if [ $# -eq 3 ]; then
   out=$3
   mkdir -p "$out" || die "cannot make $out"
@@ -63,6 +71,8 @@ run() {
     cd "$out/$side" || exit 2
     if [ "$side" = native ]; then
       "$native" "$@"
+    elif [ "${wasm%.js}" = "$wasm" ]; then
+      "$wasm" "$@"
     else
       NODE_PATH=/usr/share/nodejs node --no-experimental-fetch "$wasm" "$@"
     fi
