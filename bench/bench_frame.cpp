@@ -137,7 +137,7 @@ void BM_AverageGameFrame(benchmark::State& state) {
   double cpuNs = 0;
   for (auto _ : state) {
     plat::InputSnapshot start;
-    start.Set(plat::Key::Space, true);
+    start.Set(plat::Action::Fire, true);
     std::vector<std::uint8_t> texture(kPictureBytes);
     bool over = false;
     long long gameFrames = 0;
@@ -215,7 +215,7 @@ void BM_FullGame20000Frames(benchmark::State& state) {
   const bool pixels = state.range(0) != 0;
   for (auto _ : state) {
     plat::InputSnapshot start;
-    start.Set(plat::Key::Space, true);
+    start.Set(plat::Action::Fire, true);
     long long frames = 0, games = 0;
     // The shell's own loop on the null platform, the pilot at the keys.
     const umain::TShellLoop* loop = nullptr;

@@ -30,7 +30,7 @@ struct Busy {
 
   Busy() {
     plat::InputSnapshot start;
-    start.Set(plat::Key::Space, true);
+    start.Set(plat::Action::Fire, true);
     formShell.Pass(now += 20, start);
     form.engine()->jiki()->setHp(1e12);  // so the moment comes whatever happens
     for (int f = 0; f < 4400; ++f) formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), f));
@@ -53,8 +53,8 @@ void BM_RecordPass(benchmark::State& state) {
   for (auto _ : state) {
     ++frame;
     plat::InputSnapshot in;
-    in.Set(plat::Key::Space, frame % 2 == 1);
-    in.Set(plat::Key::Left, frame % 50 < 20);
+    in.Set(plat::Action::Fire, frame % 2 == 1);
+    in.Set(plat::Action::Left, frame % 50 < 20);
     rec->Record(in, r, frame, 0x1234);
   }
   state.counters["bytes/pass"] =
@@ -106,8 +106,8 @@ std::string KeptDemoGame() {
   int score = -1;
   form.OnGameEnd = [&](const umain::GameResult& g) { score = g.score; };
   plat::InputSnapshot pause, quit;
-  pause.Set(plat::Key::Pause, true);
-  quit.Set(plat::Key::Quit, true);
+  pause.Set(plat::Action::Pause, true);
+  quit.Set(plat::Action::QuitToTitle, true);
   std::optional<plat::InputSnapshot> next;
   while ((next = script.Next())) recorder.Record(*next, shell.Pass(now += 20, *next));
   recorder.Record({}, shell.Pass(now += 20, {}));

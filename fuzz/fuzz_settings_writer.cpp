@@ -29,7 +29,7 @@ std::vector<int>& Nameable() {
   return codes;
 }
 
-constexpr unsigned kFields = 8 + plat::kActionCount;
+constexpr unsigned kFields = 8 + plat::kBindableCount;
 
 // Sets setting `field` (in the settings file's order) to a value made from
 // `v`.
@@ -46,16 +46,16 @@ void Change(umain::Settings& s, unsigned field, unsigned v) {
     d.windowWidth = umain::kMinWindowSize + static_cast<int>(v % span);
   } else if (field == 3) {
     d.windowHeight = umain::kMinWindowSize + static_cast<int>(v % span);
-  } else if (field < 4 + plat::kActionCount) {
+  } else if (field < 4 + plat::kBindableCount) {
     const std::vector<int>& codes = Nameable();
     std::vector<int> keys;
     for (unsigned k = 0; k < 1 + v % 3; ++k) keys.push_back(codes[(v / 3 + k * 97) % codes.size()]);
     s.keys[field - 4] = keys;
-  } else if (field == 4 + plat::kActionCount) {
+  } else if (field == 4 + plat::kBindableCount) {
     a.musicVolume = static_cast<int>(v % 101);
-  } else if (field == 5 + plat::kActionCount) {
+  } else if (field == 5 + plat::kBindableCount) {
     a.effectsVolume = static_cast<int>(v % 101);
-  } else if (field == 6 + plat::kActionCount) {
+  } else if (field == 6 + plat::kBindableCount) {
     a.music = v & 1;
   } else {
     a.effects = v & 1;

@@ -116,9 +116,9 @@ inline void Fly(stg::TEngine& engine, int frames, bool senario) {
   for (int f = 0; f < frames; ++f) {
     stg::TJiki& ship = *engine.jiki();
     const plat::InputSnapshot in = testsupport::Autopilot(engine, f);
-    ship.setDirectionX(in.Held(plat::Key::Left) ? -stg::PlayerSpeed : in.Held(plat::Key::Right) ? stg::PlayerSpeed : 0);
-    ship.setDirectionY(in.Held(plat::Key::Up) ? -stg::PlayerSpeed : in.Held(plat::Key::Down) ? stg::PlayerSpeed : 0);
-    ship.setShot(in.Held(plat::Key::Space) ? ship.Shot() + 1 : 0);
+    ship.setDirectionX(in.Held(plat::Action::Left) ? -stg::PlayerSpeed : in.Held(plat::Action::Right) ? stg::PlayerSpeed : 0);
+    ship.setDirectionY(in.Held(plat::Action::Up) ? -stg::PlayerSpeed : in.Held(plat::Action::Down) ? stg::PlayerSpeed : 0);
+    ship.setShot(in.Held(plat::Action::Fire) ? ship.Shot() + 1 : 0);
     engine.Sounds().Clear();
     if (senario) engine.DoSenario();
     engine.DoMove();

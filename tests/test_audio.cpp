@@ -24,7 +24,7 @@
 namespace {
 
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using plat::TAudio;
 using stg::SoundEvent;
 using umain::PassResult;
@@ -135,9 +135,9 @@ std::vector<std::int16_t> Step(TAudio& a, int frames = kPassFrames) {
   return out;
 }
 
-InputSnapshot Keys(std::initializer_list<Key> keys) {
+InputSnapshot Keys(std::initializer_list<Action> keys) {
   InputSnapshot in;
-  for (Key k : keys) in.Set(k, true);
+  for (Action k : keys) in.Set(k, true);
   return in;
 }
 
@@ -170,7 +170,7 @@ struct Rig {
   // Starts a game with an unbreakable ship. Call it through
   // ASSERT_NO_FATAL_FAILURE: a failure here must stop the test.
   void Start() {
-    const PassResult r = Pass(Keys({Key::Space}));
+    const PassResult r = Pass(Keys({Action::Fire}));
     ASSERT_TRUE(r.started);
     form.engine()->jiki()->setHp(1e9);
   }
@@ -615,7 +615,7 @@ TEST(SoundBoard, PauseDimsTheMusicAndStopsTheEffects) {
   const int track = rig.board.Audio().MusicTrack();
   ASSERT_GT(rig.board.Audio().VoicesInUse(), 0);
 
-  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).pausedNow);
+  ASSERT_TRUE(rig.Pass(Keys({Action::Pause})).pausedNow);
   EXPECT_EQ(rig.board.Audio().VoicesInUse(), 0) << "the effects stop at once";
   rig.Pass();
   const double paused = music(25, true);
@@ -624,7 +624,7 @@ TEST(SoundBoard, PauseDimsTheMusicAndStopsTheEffects) {
   EXPECT_LT(Db(paused / before), -7.0);
   EXPECT_GT(Db(paused / before), -15.0) << "dimmed, not gone";
 
-  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).resumed);
+  ASSERT_TRUE(rig.Pass(Keys({Action::Pause})).resumed);
   rig.board.ToggleEffects();
   const double after = music(25, false);
   EXPECT_GT(Db(after / paused), 7.0) << "resuming restores the music";
@@ -690,8 +690,8 @@ TEST(SoundBoard, QuittingFromThePauseGoesBackToTheTitleMusic) {
   Rig rig;
   ASSERT_NO_FATAL_FAILURE(rig.Start());
   for (int pass = 0; pass < 50; ++pass) rig.Fly(pass);
-  ASSERT_TRUE(rig.Pass(Keys({Key::Pause})).pausedNow);
-  ASSERT_TRUE(rig.Pass(Keys({Key::Quit})).quit);
+  ASSERT_TRUE(rig.Pass(Keys({Action::Pause})).pausedNow);
+  ASSERT_TRUE(rig.Pass(Keys({Action::QuitToTitle})).quit);
   EXPECT_EQ(rig.board.Audio().MusicTrack(), rig.board.TitleTrack());
   rig.Pass();
   EXPECT_GT(Db(rig.level.rms), -30) << "not dimmed";
@@ -716,7 +716,7 @@ TEST(AudioDevice, NoDeviceGivesOneWarningAndASilentObjectThatPlaysAlong) {
   umain::TForm1& form = formShell.Form();
   std::int64_t now = 0;
   for (int pass = 0; pass < 30; ++pass) {
-    const PassResult r = formShell.Pass(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+    const PassResult r = formShell.Pass(now += 20, pass == 3 ? Keys({Action::Fire}) : InputSnapshot{});
     EXPECT_EQ(board.AfterPass(r, formShell), std::nullopt);
     const std::span<const std::int16_t> mix = board.RenderPass();
     EXPECT_EQ(mix.size(), static_cast<std::size_t>(2 * kPassFrames));
@@ -761,7 +761,7 @@ TEST(AudioDevice, NoOpenAlGivesOneWarningAndASilentGame) {
     shell.Start();
     std::int64_t now = 0;
     for (int pass = 0; pass < 10; ++pass) {
-      const PassResult r = shell.Pass(now += 20, pass == 3 ? Keys({Key::Space}) : InputSnapshot{});
+      const PassResult r = shell.Pass(now += 20, pass == 3 ? Keys({Action::Fire}) : InputSnapshot{});
       EXPECT_EQ(board.AfterPass(r, shell), std::nullopt);
       const std::span<const std::int16_t> mix = board.RenderPass();
       EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](std::int16_t v) { return v == 0; }));

@@ -21,7 +21,7 @@ namespace {
 
 using plat::AddControllerMappings;
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using plat::SdlJoystick;
 using plat::TJoyInfo;
 
@@ -197,11 +197,11 @@ TEST_F(Controller, LeftStickAndDpadSteer) {
     // The stick and the D-pad move a menu where the game takes them as held;
     // no game key is ever set.
     InputSnapshot menu;
-    menu.Set(plat::Key::MenuLeft, c.wantX < umain::kJoyLow);
-    menu.Set(plat::Key::MenuRight, c.wantX > umain::kJoyHigh);
-    menu.Set(plat::Key::MenuUp, c.wantY < umain::kJoyLow);
-    menu.Set(plat::Key::MenuDown, c.wantY > umain::kJoyHigh);
-    EXPECT_EQ(in.keys, menu.keys) << c.what;
+    menu.Set(plat::Action::MenuLeft, c.wantX < umain::kJoyLow);
+    menu.Set(plat::Action::MenuRight, c.wantX > umain::kJoyHigh);
+    menu.Set(plat::Action::MenuUp, c.wantY < umain::kJoyLow);
+    menu.Set(plat::Action::MenuDown, c.wantY > umain::kJoyHigh);
+    EXPECT_EQ(in.actions, menu.actions) << c.what;
   }
 }
 
@@ -231,8 +231,8 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
     const InputSnapshot in = Pass();
     ASSERT_TRUE(in.joyOk) << c.what;
     EXPECT_EQ(in.joy.wButtons, c.bits) << c.what;
-    EXPECT_EQ(in.Held(Key::Pause), c.pause) << c.what;
-    EXPECT_EQ(in.Held(Key::Quit), c.quit) << c.what;
+    EXPECT_EQ(in.Held(Action::Pause), c.pause) << c.what;
+    EXPECT_EQ(in.Held(Action::QuitToTitle), c.quit) << c.what;
     // The shell's other actions are read through the same button table.
     const auto holds = [&c](int button) { return std::find(c.held.begin(), c.held.end(), button) != c.held.end(); };
     EXPECT_EQ(reader().Held(plat::Action::Confirm), holds(kA)) << c.what;
@@ -240,10 +240,11 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
     EXPECT_FALSE(reader().Held(plat::Action::Back)) << c.what << ": no pad button closes the game from the title";
     // The menus' keys: A takes, B leaves, Y and the left shoulder open the
     // options and the practice.
-    EXPECT_EQ(in.Held(Key::Confirm), holds(kA)) << c.what;
-    EXPECT_EQ(in.Held(Key::Back), holds(kB)) << c.what;
-    EXPECT_EQ(in.Held(Key::Options), holds(kY)) << c.what;
-    EXPECT_EQ(in.Held(Key::Practice), holds(kLeftShoulder)) << c.what;
+    EXPECT_EQ(in.Held(Action::Confirm), holds(kA)) << c.what;
+    EXPECT_EQ(in.Held(Action::MenuBack), holds(kB)) << c.what;
+    EXPECT_FALSE(in.Held(Action::Back)) << c.what << ": no pad button closes the game from the title";
+    EXPECT_EQ(in.Held(Action::Options), holds(kY)) << c.what;
+    EXPECT_EQ(in.Held(Action::Practice), holds(kLeftShoulder)) << c.what;
   }
 
   // Bound elsewhere, the pause follows its button; Start still starts a game.
@@ -252,22 +253,22 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
   reader().SetButtons(moved);
   for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);
   pad->Button(kStart, true);
-  EXPECT_FALSE(Pass().Held(Key::Pause));
+  EXPECT_FALSE(Pass().Held(Action::Pause));
   EXPECT_EQ(Pass().joy.wButtons, plat::kJoyButton9);
   pad->Button(kY, true);
-  EXPECT_TRUE(Pass().Held(Key::Pause));
+  EXPECT_TRUE(Pass().Held(Action::Pause));
   reader().SetButtons(plat::DefaultButtonBindings());
 
   // The read adds to the keyboard's keys and takes none away.
   for (int b = 0; b < kPadButtons; ++b) pad->Button(b, false);
   InputSnapshot keyboard;
-  keyboard.Set(Key::Space, true);
-  keyboard.Set(Key::Quit, true);
+  keyboard.Set(Action::Fire, true);
+  keyboard.Set(Action::QuitToTitle, true);
   InputSnapshot in = Pass(keyboard);
-  EXPECT_EQ(in.keys, keyboard.keys);
+  EXPECT_EQ(in.actions, keyboard.actions);
   pad->Button(kStart, true);
   in = Pass(keyboard);
-  EXPECT_TRUE(in.Held(Key::Space) && in.Held(Key::Quit) && in.Held(Key::Pause));
+  EXPECT_TRUE(in.Held(Action::Fire) && in.Held(Action::QuitToTitle) && in.Held(Action::Pause));
 }
 
 TEST_F(Controller, UnmappedJoystickReadsRawAsBefore) {
@@ -284,7 +285,7 @@ TEST_F(Controller, UnmappedJoystickReadsRawAsBefore) {
     const InputSnapshot in = Pass();
     ASSERT_TRUE(in.joyOk) << "button " << c.button;
     EXPECT_EQ(in.joy.wButtons, c.bit) << "button " << c.button;
-    EXPECT_EQ(in.keys, 0) << "button " << c.button << ": a raw joystick holds no keys";
+    EXPECT_EQ(in.actions, 0) << "button " << c.button << ": a raw joystick holds no keys";
   }
   stick.Button(32, false);
 
@@ -398,9 +399,9 @@ TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
   umain::TShell formShell(now, {});
   formShell.Start();
   umain::TForm1& form = formShell.Form();
-  const auto pass = [&](std::initializer_list<Key> keys) {
+  const auto pass = [&](std::initializer_list<Action> keys) {
     InputSnapshot in;
-    for (Key k : keys) in.Set(k, true);
+    for (Action k : keys) in.Set(k, true);
     in.joyOk = true;  // a stale read: the reader must clear it
     in.joy.wButtons = plat::kJoyButton1;
     reader.Read(in);
@@ -409,8 +410,8 @@ TEST(ControllerStart, SubsystemsThatWillNotStartLeaveTheKeyboard) {
     now += umain::kFrameIntervalMs;
     return formShell.Pass(now, in);
   };
-  ASSERT_TRUE(pass({Key::Space}).started);
-  ASSERT_TRUE(pass({Key::Left}).frame);
+  ASSERT_TRUE(pass({Action::Fire}).started);
+  ASSERT_TRUE(pass({Action::Left}).frame);
   EXPECT_EQ(form.engine()->jiki()->point().X, 284) << "the keyboard steers";
 }
 

@@ -39,7 +39,7 @@ using testsupport::Lines;
 
 namespace fs = std::filesystem;
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using plat::TBitmap;
 
 std::set<std::string> Names(const fs::path& folder) {
@@ -92,7 +92,7 @@ TEST(FaultClock, AJumpForwardRunsOneFrameNotTheMissedOnes) {
   formShell.Start();
   umain::TForm1& form = formShell.Form();
   InputSnapshot fire;
-  fire.Set(Key::Space, true);
+  fire.Set(Action::Fire, true);
   now += 20;
   ASSERT_TRUE(formShell.Pass(now, fire).started);
   now += 20;

@@ -16,7 +16,7 @@
 namespace {
 
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 
 // The traced state of every frame of a whole game, as the trace writes it.
 // `draws` composes the picture that many times after each pass.
@@ -33,7 +33,7 @@ std::vector<std::string> FramesOf(umain::TShell& formShell, std::int64_t& now, i
     out.push_back(sink.str());
     sink.str("");
   };
-  formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Key::Space, true); return i; }());
+  formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Action::Fire, true); return i; }());
   form.engine()->jiki()->setHp(1e9);
   for (int frame = 0; frame < frames; ++frame) {
     formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), frame));

@@ -304,9 +304,11 @@ TEST_F(Headless, OptionsFromTheTitleAndThePauseChangeTheSettingsFile) {
     EXPECT_EQ(Slurp(config), c.file);
     EXPECT_TRUE(Has(Lines(r.out).back(), "\"state\":\"" + c.lastState + "\"")) << Lines(r.out).back();
   }
+  // Without a settings file the options work all the same, on the run's
+  // own copy, which nothing writes.
   const fs::path script = Write("options.txt", "options\n\nmenu_right\n\nback\n");
   const Outcome none = Exec({"--headless", "--input", script.string(), "--trace", "-"});
-  EXPECT_FALSE(Has(none.out, "options")) << none.out;
+  EXPECT_TRUE(Has(none.out, "\"screen\":\"options\",\"item\":\"music_volume\"")) << none.out;
 }
 
 // The keys screen under the options: an action takes the next key pressed

@@ -15,7 +15,7 @@
 namespace {
 
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 
 constexpr const char* kHash = "0123456789abcdef";
 
@@ -51,7 +51,7 @@ Read ReadScript(const std::string& text, bool whole, bool checks = true) {
   return ReadScript(in, whole, checks);
 }
 
-InputSnapshot Holding(Key k) {
+InputSnapshot Holding(Action k) {
   InputSnapshot in;
   in.Set(k, true);
   return in;
@@ -120,7 +120,7 @@ TEST(InputScriptText, EveryReaderTakesALineTheSameWay) {
       EXPECT_EQ(bad, !c.error.empty() && c.error.find(":" + std::to_string(n) + ":") != std::string::npos) << c.what;
     }
   }
-  EXPECT_EQ(ReadScript("\xEF\xBB\xBFspace\n", true).passes.at(0), Holding(Key::Space));
+  EXPECT_EQ(ReadScript("\xEF\xBB\xBFspace\n", true).passes.at(0), Holding(Action::Fire));
   // Without a check handler every check line is a comment, however spelt.
   EXPECT_EQ(ReadScript("space\n#  Check 300\n", true, false).passes.size(), 1u);
 }
@@ -200,23 +200,24 @@ TEST(InputScriptText, CheckLinesWithoutPassesAreRefusedAtOnce) {
 
 namespace {
 
-// Every key has its token, and a formatted line reads back as the input it
-// was made from: the recorder writes the menus' keys as it does the game's.
-TEST(InputScriptText, EveryKeyFormatsAndReadsBack) {
+// Every action has its token, and a formatted line reads back as the input
+// it was made from: the recorder writes the menus' actions and the window's
+// events as it does the game's keys.
+TEST(InputScriptText, EveryActionFormatsAndReadsBack) {
   InputSnapshot all;
-  for (int k = 0; k < plat::kKeyCount; ++k) {
-    const InputSnapshot one = Holding(static_cast<Key>(k));
+  for (int k = 0; k < plat::kActionCount; ++k) {
+    const InputSnapshot one = Holding(static_cast<Action>(k));
     const std::string line = umain::FormatInputLine(one);
-    ASSERT_FALSE(line.empty()) << "key " << k << " has no token";
+    ASSERT_FALSE(line.empty()) << "action " << k << " has no token";
     const std::optional<umain::ScriptLine> back = umain::ParseInputLine(line, "s.txt", 1);
     ASSERT_TRUE(back) << line;
     EXPECT_EQ(back->input, one) << line;
-    all.Set(static_cast<Key>(k), true);
+    all.Set(static_cast<Action>(k), true);
   }
   const std::string line = umain::FormatInputLine(all, 3);
   EXPECT_EQ(line,
             "3* up down left right kp8 kp2 kp4 kp6 space return pause quit menu_up menu_down menu_left menu_right "
-            "confirm back options practice");
+            "confirm back options practice menu_back music effects screenshot fullscreen fast focus_lost close");
   EXPECT_EQ(umain::ParseInputLine(line, "s.txt", 1)->input, all);
 }
 

@@ -18,14 +18,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plat::Key;
+using plat::Action;
 using testsupport::TTestHost;
 using umain::HostRequests;
 using umain::TShellLoop;
 
-plat::InputSnapshot Holding(std::initializer_list<Key> keys) {
+plat::InputSnapshot Holding(std::initializer_list<Action> keys) {
   plat::InputSnapshot in;
-  for (Key k : keys) in.Set(k, true);
+  for (Action k : keys) in.Set(k, true);
   return in;
 }
 
@@ -79,9 +79,9 @@ TEST(LoopReplay, WatchedToItsEndOrEscapedThenTheTitleWhereWhatIsHeldStartsNothin
     run.io.recorder = std::make_unique<umain::TRecorder>();
     TTestHost host(70, [&](long long beat) {
       TTestHost::Beat b;
-      b.input = Holding({Key::Space, Key::Left});  // would start and steer a game
-      b.requests.back = beat == c.escapeAt;
-      b.fastForward = beat <= c.fastUntil;
+      b.input = Holding({Action::Fire, Action::Left});  // would start and steer a game
+      b.input.Set(Action::Back, beat == c.escapeAt);
+      b.input.Set(Action::FastForward, beat <= c.fastUntil);
       return b;
     });
     TShellLoop loop(host, run.io, *run.scores, std::move(setup));
@@ -125,8 +125,8 @@ TEST(LoopReplay, OpenedWhileTheRunGoesOnPlaysOverTheTitleButNeverOverAGame) {
     setup.backCloses = false;
     TTestHost host(80, [&](long long beat) {
       TTestHost::Beat b;
-      if (c.inGame && beat == 1) b.input = Holding({Key::Space});
-      b.requests.back = beat == 2;
+      if (c.inGame && beat == 1) b.input = Holding({Action::Fire});
+      b.input.Set(Action::Back, beat == 2);
       if (beat == 5) b.requests.watch = rec.string();
       return b;
     });
@@ -147,8 +147,8 @@ TEST(LoopSound, MAndNSwitchTheSoundAndTheRunWritesThemBackWithTheWindow) {
   LoopRun run;
   TTestHost host(6, [](long long beat) {
     TTestHost::Beat b;
-    b.requests.toggleMusic = beat == 2;
-    b.requests.toggleEffects = beat == 3 || beat == 5;
+    b.input.Set(Action::Music, beat == 2);
+    b.input.Set(Action::Effects, beat == 3 || beat == 5);
     return b;
   }, /*sound=*/true);
   host.ResizeTo(1000);
@@ -189,8 +189,8 @@ TEST(LoopSound, OpensOnceTheHostHasItReady) {
     LoopRun run;
     TTestHost host(60, [](long long beat) {
       TTestHost::Beat b;
-      if (beat == 2) b.input = Holding({Key::Space});
-      b.requests.toggleMusic = beat == 10;  // before the sound: nothing to switch
+      if (beat == 2) b.input = Holding({Action::Fire});
+      b.input.Set(Action::Music, beat == 10);  // before the sound: nothing to switch
       return b;
     }, /*sound=*/true);
     host.SoundReadyAt(readyAt);
@@ -206,9 +206,9 @@ TEST(LoopHost, FocusLossPausesAGameAndBackClosesOnlyFromTheTitle) {
   LoopRun run;
   TTestHost host(12, [](long long beat) {
     TTestHost::Beat b;
-    if (beat == 1) b.input = Holding({Key::Space});
-    b.requests.focusLost = beat == 6;
-    b.requests.back = beat == 8;  // during the game: the run goes on
+    if (beat == 1) b.input = Holding({Action::Fire});
+    b.input.Set(Action::FocusLost, beat == 6);
+    b.input.Set(Action::Back, beat == 10);  // during the game it leaves the pause: the run goes on
     return b;
   });
   TShellLoop loop(host, run.io, *run.scores, {});
@@ -217,18 +217,20 @@ TEST(LoopHost, FocusLossPausesAGameAndBackClosesOnlyFromTheTitle) {
   ASSERT_EQ(trace.size(), 12u);
   EXPECT_NE(trace[4].find("\"state\":\"playing\""), std::string::npos) << trace[4];
   EXPECT_NE(trace[5].find("\"state\":\"paused\",\"event\":\"pause\""), std::string::npos) << trace[5];
-  for (std::size_t i = 6; i < trace.size(); ++i) EXPECT_EQ(trace[i], "{\"pass\":" + std::to_string(i + 1) + ",\"state\":\"paused\"}");
+  for (std::size_t i = 6; i < 9; ++i) EXPECT_EQ(trace[i], "{\"pass\":" + std::to_string(i + 1) + ",\"state\":\"paused\"}");
+  EXPECT_NE(trace[9].find("\"event\":\"resume\""), std::string::npos) << trace[9];
+  EXPECT_NE(trace[11].find("\"state\":\"playing\""), std::string::npos) << trace[11];
 
   LoopRun title;
   TTestHost closing(12, [](long long beat) {
     TTestHost::Beat b;
-    b.requests.back = beat == 3;
+    b.input.Set(Action::Back, beat == 3);
     return b;
   });
   TShellLoop ends(closing, title.io, *title.scores, {});
   ends.Run();
   EXPECT_EQ(closing.Beats(), 3);
-  EXPECT_EQ(ends.Passes(), 2);
+  EXPECT_EQ(ends.Passes(), 3) << "the pass that saw Back is the run's last";
 }
 
 TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
@@ -238,10 +240,10 @@ TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
   setup.keepReplaysIn = run.folder.path.string();
   TTestHost host(80, [](long long beat) {
     TTestHost::Beat b;
-    if (beat == 1) b.input = Holding({Key::Space});
-    else if (beat < 60) b.input = Holding({Key::Right, Key::Space});
-    else if (beat == 60) b.input = Holding({Key::Pause});
-    else if (beat == 62) b.input = Holding({Key::Quit});
+    if (beat == 1) b.input = Holding({Action::Fire});
+    else if (beat < 60) b.input = Holding({Action::Right, Action::Fire});
+    else if (beat == 60) b.input = Holding({Action::Pause});
+    else if (beat == 62) b.input = Holding({Action::QuitToTitle});
     return b;
   });
   TShellLoop loop(host, run.io, *run.scores, std::move(setup));
@@ -284,11 +286,11 @@ TEST(LoopKeep, ClosingTheRunEndsAGameUnderWayAsQuitDoes) {
     TTestHost host(1000, [&c](long long beat) {
       TTestHost::Beat b;
       // 200 points by the 400th frame.
-      if (beat == 1) b.input = Holding({Key::Space});
-      else if (beat <= 151) b.input = Holding({Key::Left, Key::Space});
-      else if (beat <= 401) b.input = Holding({Key::Right, Key::Space});
-      else if (beat == c.pauseAt) b.input = Holding({Key::Pause});
-      b.requests.close = b.requests.endGame = beat == c.closeAt;
+      if (beat == 1) b.input = Holding({Action::Fire});
+      else if (beat <= 151) b.input = Holding({Action::Left, Action::Fire});
+      else if (beat <= 401) b.input = Holding({Action::Right, Action::Fire});
+      else if (beat == c.pauseAt) b.input = Holding({Action::Pause});
+      b.input.Set(Action::Close, beat == c.closeAt);
       return b;
     });
     TShellLoop loop(host, run.io, *run.scores, std::move(setup));
@@ -360,12 +362,12 @@ TEST(LoopResults, EveryEndedGameIsTheTitlesLastGame) {
     LoopRun run;
     TTestHost host(c.quitAt ? c.quitAt + 5 : 1000, [&c](long long beat) {
       TTestHost::Beat b;
-      if (beat == 1) b.input = Holding({Key::Space});
-      else if (beat <= 151 && beat <= c.scoreUntil) b.input = Holding({Key::Left, Key::Space});
-      else if (beat <= c.scoreUntil) b.input = Holding({Key::Right, Key::Space});
-      else if (beat == c.pauseAt) b.input = Holding({Key::Pause});
-      else if (beat == c.quitAt) b.input = Holding({Key::Quit});
-      b.requests.close = b.requests.endGame = beat == c.closeAt;
+      if (beat == 1) b.input = Holding({Action::Fire});
+      else if (beat <= 151 && beat <= c.scoreUntil) b.input = Holding({Action::Left, Action::Fire});
+      else if (beat <= c.scoreUntil) b.input = Holding({Action::Right, Action::Fire});
+      else if (beat == c.pauseAt) b.input = Holding({Action::Pause});
+      else if (beat == c.quitAt) b.input = Holding({Action::QuitToTitle});
+      b.input.Set(Action::Close, beat == c.closeAt);
       return b;
     });
     TShellLoop loop(host, run.io, *run.scores, {});
@@ -403,8 +405,8 @@ TEST(LoopHost, ChangesNobodySeesAreSaidInANote) {
     LoopRun run;
     TTestHost host(30, [&c](long long beat) {
       TTestHost::Beat b;
-      b.requests.toggleMusic = c.music && beat == 2;
-      b.requests.toggleEffects = c.effects && beat == 2;
+      b.input.Set(Action::Music, c.music && beat == 2);
+      b.input.Set(Action::Effects, c.effects && beat == 2);
       if (beat == 2) b.requests.note = c.hostNote;
       return b;
     }, /*sound=*/true);
@@ -445,7 +447,7 @@ TEST(LoopHost, TheScreenshotKeySavesThePictureAmongThePlayersPictures) {
   ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
   TTestHost host(4, [](long long beat) {
     TTestHost::Beat b;
-    b.requests.screenshot = beat == 2;
+    b.input.Set(Action::Screenshot, beat == 2);
     return b;
   });
   TShellLoop loop(host, run.io, *run.scores, {});

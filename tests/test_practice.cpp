@@ -25,15 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using testsupport::Lines;
 using testsupport::Slurp;
 
 bool Has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
-InputSnapshot Keys(std::initializer_list<Key> keys) {
+InputSnapshot Keys(std::initializer_list<Action> keys) {
   InputSnapshot in;
-  for (Key k : keys) in.Set(k, true);
+  for (Action k : keys) in.Set(k, true);
   return in;
 }
 
@@ -108,7 +108,7 @@ struct Shell {
     return shell.Pass(now, in);
   }
   // A key down for one pass and let go in the next.
-  umain::PassResult Tap(Key k) {
+  umain::PassResult Tap(Action k) {
     const umain::PassResult r = Pass(Keys({k}));
     Pass();
     return r;
@@ -138,9 +138,9 @@ TEST(PracticeChooser, StartsOnlyStagesReachedInAFullGame) {
     SCOPED_TRACE("reached " + std::to_string(c.reached) + ", " + std::to_string(c.downs) + " down");
     const umain::ScoreTable table = Reached(c.reached);
     Shell s(&table);
-    s.Tap(Key::Practice);
-    for (int i = 0; i < c.downs; ++i) s.Tap(Key::MenuDown);
-    const umain::PassResult r = s.Pass(Keys({Key::Confirm}));
+    s.Tap(Action::Practice);
+    for (int i = 0; i < c.downs; ++i) s.Tap(Action::MenuDown);
+    const umain::PassResult r = s.Pass(Keys({Action::Confirm}));
     EXPECT_EQ(r.screen, "practice");
     EXPECT_EQ(r.item, "stage" + std::to_string(std::min(c.downs + 1, 3)));
     EXPECT_EQ(r.started, c.started != 0);
@@ -160,16 +160,16 @@ TEST(PracticeChooser, StartInputsDoNothingThereAndBackLeaves) {
   InputSnapshot joyFire4;
   joyFire4.joyOk = true;
   joyFire4.joy = {32768, 32768, 0, plat::kJoyButton4};
-  for (const InputSnapshot& start : {Keys({Key::Space}), Keys({Key::Return}), joyStart, joyFire4}) {
+  for (const InputSnapshot& start : {Keys({Action::Fire}), Keys({Action::Start}), joyStart, joyFire4}) {
     Shell s;
-    s.Tap(Key::Practice);
+    s.Tap(Action::Practice);
     for (int i = 0; i < 3; ++i) {
       const umain::PassResult r = s.Pass(start);
       EXPECT_FALSE(r.started);
       EXPECT_EQ(r.screen, "practice");
     }
     s.Pass();
-    EXPECT_EQ(s.Pass(Keys({Key::Back})).screen, "practice");
+    EXPECT_EQ(s.Pass(Keys({Action::Back})).screen, "practice");
     // The title again: the same input starts a full game at once.
     const umain::PassResult r = s.Pass(start);
     EXPECT_TRUE(r.started);
@@ -180,7 +180,7 @@ TEST(PracticeChooser, StartInputsDoNothingThereAndBackLeaves) {
 
 TEST(PracticeChooser, ATitleStartInputWinsOverThePracticeKey) {
   Shell s;
-  const umain::PassResult r = s.Pass(Keys({Key::Space, Key::Practice}));
+  const umain::PassResult r = s.Pass(Keys({Action::Fire, Action::Practice}));
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.practice, 0);
 }
@@ -195,18 +195,18 @@ TEST(PracticeShell, EndsAndReportsAsAFullGameDoes) {
     std::vector<umain::GameResult> ended;
     shell.Form().OnGameEnd = [&](const umain::GameResult& g) { ended.push_back(g); };
     // A full game needs its start input; a practice starts at the first pass.
-    const umain::PassResult first = shell.Pass(now += 20, stage ? InputSnapshot{} : Keys({Key::Space}));
+    const umain::PassResult first = shell.Pass(now += 20, stage ? InputSnapshot{} : Keys({Action::Fire}));
     ASSERT_TRUE(first.started) << stage;
     EXPECT_EQ(first.practice, stage);
     shell.Pass(now += 20, {});
     EXPECT_EQ(shell.Form().StageReached(), stage ? stage : 1);
-    EXPECT_TRUE(shell.Pass(now += 20, Keys({Key::Pause})).pausedNow);
-    EXPECT_TRUE(shell.Pass(now += 200, Keys({Key::Quit})).quit);
+    EXPECT_TRUE(shell.Pass(now += 20, Keys({Action::Pause})).pausedNow);
+    EXPECT_TRUE(shell.Pass(now += 200, Keys({Action::QuitToTitle})).quit);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].practice, stage);
     EXPECT_EQ(ended[0].stage, stage ? stage : 1);
     // Back on the title, which starts full games.
-    const umain::PassResult again = shell.Pass(now += 20, Keys({Key::Space}));
+    const umain::PassResult again = shell.Pass(now += 20, Keys({Action::Fire}));
     EXPECT_TRUE(again.started);
     EXPECT_EQ(again.practice, 0);
   }
@@ -258,7 +258,7 @@ TEST(PracticeScript, TheFirstPassIsHandedOutAfterTheHeadIsRead) {
   std::vector<InputSnapshot> passes;
   while (auto next = script.Next()) passes.push_back(*next);
   ASSERT_EQ(passes.size(), 3u);
-  EXPECT_TRUE(passes[0].Held(Key::Left) && passes[1].Held(Key::Left) && passes[2].Held(Key::Space));
+  EXPECT_TRUE(passes[0].Held(Action::Left) && passes[1].Held(Action::Left) && passes[2].Held(Action::Fire));
 }
 
 // Plays `inputs` on a shell that starts a practice of `practice` (0: the
@@ -275,9 +275,9 @@ std::string RecordGame(umain::TRecorder& rec, int practice, const std::vector<In
 }
 
 std::vector<InputSnapshot> Practise(int passes) {
-  std::vector<InputSnapshot> in(static_cast<std::size_t>(passes), Keys({Key::Space}));
-  in.push_back(Keys({Key::Pause}));
-  in.push_back(Keys({Key::Quit}));
+  std::vector<InputSnapshot> in(static_cast<std::size_t>(passes), Keys({Action::Fire}));
+  in.push_back(Keys({Action::Pause}));
+  in.push_back(Keys({Action::QuitToTitle}));
   return in;
 }
 
@@ -310,7 +310,7 @@ TEST(PracticeRecording, APracticeLaterInARunIsNotTheRunsHead) {
   umain::TShell shell(now, {});
   shell.Start();
   shell.Form().AfterFrame = [&](const stg::TEngine& e) { rec.CaptureFrame(shell.Form(), e); };
-  std::vector<InputSnapshot> inputs = {{}, Keys({Key::Practice}), {}, Keys({Key::Confirm})};
+  std::vector<InputSnapshot> inputs = {{}, Keys({Action::Practice}), {}, Keys({Action::Confirm})};
   for (const InputSnapshot& in : Practise(10)) inputs.push_back(in);
   for (const InputSnapshot& in : inputs) rec.Record(in, shell.Pass(now += 200, in));
   EXPECT_FALSE(Has(rec.Text(), "# practice")) << rec.Text();

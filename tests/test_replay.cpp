@@ -38,16 +38,16 @@ using testsupport::Lines;
 
 namespace fs = std::filesystem;
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using umain::PassResult;
 using umain::TForm1;
 
 constexpr const char* kWhen = "2026-01-02T03:04:05";
 constexpr const char* kHeader = "# skylance " SKYLANCE_VERSION " recording, 2026-01-02T03:04:05\n";
 
-InputSnapshot Held(std::initializer_list<Key> keys) {
+InputSnapshot Held(std::initializer_list<Action> keys) {
   InputSnapshot in;
-  for (Key k : keys) in.Set(k, true);
+  for (Action k : keys) in.Set(k, true);
   return in;
 }
 
@@ -56,14 +56,14 @@ using Pilot = std::function<InputSnapshot(const TForm1& form, long long pass)>;
 
 // Starts a game from the title, then flies the test autopilot.
 InputSnapshot Flying(const TForm1& form, long long) {
-  if (!form.engine()) return Held({Key::Space});
+  if (!form.engine()) return Held({Action::Fire});
   return testsupport::Autopilot(*form.engine(), form.GameFrame());
 }
 
 // Starts a game, then flies into the nearest enemy bullet: a game that ends
 // by itself, soon.
 InputSnapshot Reckless(const TForm1& form, long long pass) {
-  if (!form.engine()) return Held({Key::Space});
+  if (!form.engine()) return Held({Action::Fire});
   return testsupport::IntoFire(*form.engine(), pass);
 }
 
@@ -79,18 +79,15 @@ struct Played {
   long long passes = 0;
 };
 
-// How Play records: what the recorder is told was held (when the shell
-// did something by itself, the input it saw differs), and a stream sink.
+// How Play records: to a stream sink, or only in memory.
 struct Recording {
-  std::function<InputSnapshot(const InputSnapshot& held, long long pass)> told;
   bool sink = false;
 };
 
 // Runs `passes` passes of `pilot` on a new shell, as the headless runner
-// does, with the recorder hooked in. Before each pass in `shellPauses` the
-// shell pauses the game itself, as when the window loses focus. Stops after
-// `games` games have ended.
-Played Play(long long passes, const Pilot& pilot, const std::set<long long>& shellPauses = {}, int games = 1,
+// does, with the recorder hooked in. In each pass in `focusLost` the window
+// loses focus. Stops after `games` games have ended.
+Played Play(long long passes, const Pilot& pilot, const std::set<long long>& focusLost = {}, int games = 1,
             const Recording& how = {}) {
   Played out;
   std::int64_t now = 0;
@@ -109,11 +106,11 @@ Played Play(long long passes, const Pilot& pilot, const std::set<long long>& she
   form.OnGameEnd = [&](const umain::GameResult& g) { out.scores.push_back(g.score); };
   int ended = 0;
   for (long long pass = 1; pass <= passes && ended < games; ++pass) {
-    if (shellPauses.count(pass)) formShell.Pause();
-    const InputSnapshot in = pilot(form, pass);
+    InputSnapshot in = pilot(form, pass);
+    if (focusLost.count(pass)) in.Set(Action::FocusLost, true);
     const PassResult r = formShell.Pass(now += umain::kFrameIntervalMs, in);
     writer.WritePass(pass, r);
-    recorder.Record(how.told ? how.told(in, pass) : in, r);
+    recorder.Record(in, r);
     out.passes = pass;
     if (r.gameOver) out.gameOverFrames.push_back(form.GameFrame());
     if (r.gameOver || r.quit) ++ended;
@@ -129,13 +126,15 @@ Played Play(long long passes, const Pilot& pilot, const std::set<long long>& she
   return out;
 }
 
-// Flies a game for `frames` frames, then pauses it and quits.
-Played QuitAfter(int frames, const Recording& how = {}) {
-  const Pilot pilot = [frames, after = 0](const TForm1& form, long long pass) mutable {
+// Flies a game for `frames` frames, then ends it: pauses it and quits, or
+// (`ender` Close) closes the window, in the pause or (`pauseFirst` false)
+// at once.
+Played QuitAfter(int frames, Action ender = Action::QuitToTitle, bool pauseFirst = true) {
+  const Pilot pilot = [=, after = 0](const TForm1& form, long long pass) mutable {
     if (!form.engine() || form.GameFrame() < frames) return after > 0 ? InputSnapshot{} : Flying(form, pass);
-    return Held({++after == 1 ? Key::Pause : Key::Quit});
+    return Held({++after == 1 && pauseFirst ? Action::Pause : ender});
   };
-  return Play(frames + 10, pilot, {}, 1, how);
+  return Play(frames + 10, pilot);
 }
 
 // What a replay in this process came to.
@@ -250,13 +249,13 @@ TEST_F(ReplayFiles, RecordingReplaysThroughTheProgram) {
   EXPECT_EQ(CheckFrames(played.recording), (std::vector<int>{300, 600}));
 }
 
-// A pause the shell makes (focus lost) is written as a pause press, and the
-// replay pauses and resumes at the same passes: whether the pause key was up,
-// held from an earlier resume, or pressed in the same pass.
-TEST_F(ReplayFiles, ShellPausesReplayTheSame) {
+// The window losing focus is written down as it happened (focus_lost),
+// and the replay pauses and resumes at the same passes: whether the pause
+// key was up, held from an earlier resume, or pressed in the same pass.
+TEST_F(ReplayFiles, FocusLossesReplayTheSame) {
   struct Case {
     const char* what;
-    std::set<long long> shellPauses;
+    std::set<long long> focusLost;
     std::function<bool(long long pass)> pauseKey;  // held in this pass
   } cases[] = {
       {"key up, resumed by a press", {60}, [](long long p) { return p == 90; }},
@@ -264,17 +263,17 @@ TEST_F(ReplayFiles, ShellPausesReplayTheSame) {
        {75},
        [](long long p) { return p == 40 || (p >= 50 && p <= 75) || p == 100; }},
       {"key pressed in the same pass", {60}, [](long long p) { return p == 60 || p == 80; }},
-      {"two shell pauses, the key held through the second",
+      {"two focus losses, the key held through the second",
        {30, 70},
        [](long long p) { return (p >= 50 && p <= 80) || p == 100; }},
   };
   for (const Case& c : cases) {
     const Pilot pilot = [&](const TForm1& form, long long pass) {
       InputSnapshot in = Flying(form, pass);
-      in.Set(Key::Pause, c.pauseKey(pass));
+      in.Set(Action::Pause, c.pauseKey(pass));
       return in;
     };
-    const Played played = Play(130, pilot, c.shellPauses);
+    const Played played = Play(130, pilot, c.focusLost);
     ASSERT_NE(played.trace.find("\"event\":\"pause\""), std::string::npos) << c.what;
     const auto [status, trace] = TraceOf(played.recording);
     ASSERT_EQ(status, 0) << trace;
@@ -435,13 +434,13 @@ TEST(Replay, RunsFoldAndReadBack) {
   joy.joyOk = true;
   joy.joy = {65535, 12, 99, 0x108};  // the Z axis is not recorded
   for (int i = 0; i < 3; ++i) feed({}, title);
-  feed(Held({Key::Space}), title);  // alike, but a game's first pass starts its own line
-  feed(Held({Key::Space}), start);
-  for (int f = 1; f <= 298; ++f) feed(Held({Key::Left, Key::Space}), play, f, 7);
-  for (int f = 299; f <= 305; ++f) feed(Held({Key::Left, Key::Space}), play, f, 0xabc);
+  feed(Held({Action::Fire}), title);  // alike, but a game's first pass starts its own line
+  feed(Held({Action::Fire}), start);
+  for (int f = 1; f <= 298; ++f) feed(Held({Action::Left, Action::Fire}), play, f, 7);
+  for (int f = 299; f <= 305; ++f) feed(Held({Action::Left, Action::Fire}), play, f, 0xabc);
   feed(joy, play, 306, 1);
-  feed(Held({Key::Up, Key::Down, Key::Left, Key::Right, Key::Numpad8, Key::Numpad2, Key::Numpad4, Key::Numpad6,
-             Key::Space, Key::Return, Key::Quit}),
+  feed(Held({Action::Up, Action::Down, Action::Left, Action::Right, Action::KeypadUp, Action::KeypadDown, Action::KeypadLeft, Action::KeypadRight,
+             Action::Fire, Action::Start, Action::QuitToTitle}),
        play, 307, 1);
   for (int f = 308; f <= 600; ++f) feed({}, play, f, 0x600);
   EXPECT_EQ(rec.Text(), std::string(kHeader) +
@@ -479,7 +478,7 @@ TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
     return [games = 0, wasPlaying = false](const TForm1& form, long long pass) mutable {
       if (wasPlaying && !form.engine()) ++games;
       wasPlaying = form.engine() != nullptr;
-      if (games == 0 && form.GameFrame() >= 40) return Held({pass % 2 ? Key::Pause : Key::Quit});
+      if (games == 0 && form.GameFrame() >= 40) return Held({pass % 2 ? Action::Pause : Action::QuitToTitle});
       return Reckless(form, pass);
     };
   };
@@ -488,7 +487,7 @@ TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
   const std::vector<std::string> game = Lines(both.game);
   ASSERT_GT(game.size(), 3u);
   EXPECT_EQ(game[0] + "\n", kHeader);
-  EXPECT_EQ(Passes(both.game).front(), Held({Key::Space})) << "the game starts with the pass that started it";
+  EXPECT_EQ(Passes(both.game).front(), Held({Action::Fire})) << "the game starts with the pass that started it";
   EXPECT_EQ(game.back().rfind("# check " + std::to_string(both.gameOverFrames[0]) + " ", 0), 0u) << game.back();
   // Without a sink the recorder holds no more than the game it may hand out.
   EXPECT_EQ(both.recording, both.game) << "the first game is still held";
@@ -521,7 +520,7 @@ TEST_F(ReplayFiles, RecorderSinksAndTheLastGame) {
     start.started = true;
     play.frame = true;
     over.frame = over.gameOver = true;
-    rec.Record(Held({Key::Space}), start);
+    rec.Record(Held({Action::Fire}), start);
     rec.Record({}, play, 1, 5);
     EXPECT_EQ(stream.str(), "") << "nothing is written during play";
     rec.Record({}, over, 2, 6);
@@ -666,35 +665,23 @@ TEST_F(ReplayFiles, KeepReplayFailuresLeaveTheOldFiles) {
 }
 
 // A game ended from the pause ends with a check of its last frame, whether
-// the player's quit key ended it or the shell quit by itself (the window
-// closing: a quit pass with no quit key in the input the recorder sees), and
-// the replay quits at the same pass.
+// the player's quit key ended it or the window closing did (in the pause or
+// in play, where a quit runs no frame either), and the replay quits at the
+// same pass.
 TEST_F(ReplayFiles, AQuitGameEndsWithACheckOfItsLastFrame) {
-  auto without = [](InputSnapshot in, long long) {
-    in.Set(Key::Quit, false);
-    return in;
-  };
-  auto turned = [](InputSnapshot in, long long) {  // held in every pass but the quit
-    in.Set(Key::Quit, !in.Held(Key::Quit));
-    return in;
-  };
-  auto held = [](InputSnapshot in, long long) {
-    in.Set(Key::Quit, true);
-    return in;
-  };
   struct Case {
     const char* what;
     int frames;  // flown before the pause
-    Recording how;
+    Action ender;
+    bool pauseFirst;
   } cases[] = {
-      {"the quit key", 320, {}},
-      {"right after a check: no second check of that frame", 300, {}},
-      {"the shell, the quit key up", 320, {without, false}},
-      {"the shell, the quit key held through play and pause", 320, {turned, false}},
-      {"the shell, the quit key held all along", 320, {held, false}},
+      {"the quit key", 320, Action::QuitToTitle, true},
+      {"right after a check: no second check of that frame", 300, Action::QuitToTitle, true},
+      {"the window closing in the pause", 320, Action::Close, true},
+      {"the window closing in play", 320, Action::Close, false},
   };
   for (const Case& c : cases) {
-    const Played p = QuitAfter(c.frames, c.how);
+    const Played p = QuitAfter(c.frames, c.ender, c.pauseFirst);
     ASSERT_EQ(p.scores.size(), 1u) << c.what << ": the game was not quit";
     ASSERT_EQ(p.lastFrame, c.frames) << c.what;
     const std::vector<int> want = c.frames == 300 ? std::vector<int>{300} : std::vector<int>{300, c.frames};
@@ -818,7 +805,7 @@ TEST(Replay, StateHashFollowsTheTracedState) {
   std::int64_t now = 0;
   umain::TShell formShell(now, {});
   umain::TForm1& form = formShell.Form();
-  formShell.Pass(now += 20, Held({Key::Space}));
+  formShell.Pass(now += 20, Held({Action::Fire}));
   for (int f = 0; f < 120; ++f) formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), f));
   stg::TEngine& e = *form.engine();
   stg::TJiki& ship = *e.jiki();

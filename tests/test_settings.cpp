@@ -294,7 +294,7 @@ TEST_F(SettingsTest, TextReadsBackToEqualSettings) {
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("#   ")) actionHelp += line + "\n";
   }
-  for (int i = 0; i < plat::kActionCount; ++i) {
+  for (int i = 0; i < plat::kBindableCount; ++i) {
     const std::string name = plat::ActionName(static_cast<Action>(i));
     EXPECT_TRUE(actionHelp.find(" " + name + ",") != std::string::npos ||
                 actionHelp.find(" " + name + " ") != std::string::npos)

@@ -15,13 +15,13 @@
 namespace {
 
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 using umain::PassResult;
 using umain::TForm1;
 
-InputSnapshot Keys(std::initializer_list<Key> keys) {
+InputSnapshot Keys(std::initializer_list<Action> keys) {
   InputSnapshot in;
-  for (Key k : keys) in.Set(k, true);
+  for (Action k : keys) in.Set(k, true);
   return in;
 }
 
@@ -45,7 +45,7 @@ struct Shell {
   // Call it through ASSERT_NO_FATAL_FAILURE: a failure here must stop the
   // test, which would otherwise go on without a game.
   void Start() {
-    ASSERT_TRUE(Pass(Keys({Key::Space})).started);
+    ASSERT_TRUE(Pass(Keys({Action::Fire})).started);
   }
   stg::TJiki& ship() { return *form.engine()->jiki(); }
 };
@@ -82,9 +82,9 @@ TEST(ShellTitle, StartInputsAndTheirConditions) {
     bool starts;
   } cases[] = {
       {"nothing", {}, false},
-      {"space", Keys({Key::Space}), true},
-      {"return", Keys({Key::Return}), true},
-      {"arrow", Keys({Key::Up}), false},
+      {"space", Keys({Action::Fire}), true},
+      {"return", Keys({Action::Start}), true},
+      {"arrow", Keys({Action::Up}), false},
       {"button 1", Joy(32768, 32768, 0x0001), true},
       {"bit 0x100", Joy(32768, 32768, 0x0100), true},
       {"button 4", Joy(32768, 32768, 0x0008), true},
@@ -114,12 +114,12 @@ TEST(ShellInput, DirectionsFromKeysAndJoystick) {
     double dx, dy;
   } cases[] = {
       {"nothing", {}, 0, 0},
-      {"up and down: down wins", Keys({Key::Up, Key::Down}), 0, 4},
-      {"left and right: right wins", Keys({Key::Left, Key::Right}), 4, 0},
-      {"keypad", Keys({Key::Numpad8, Key::Numpad4}), -4, -4},
-      {"keypad 2 and 6", Keys({Key::Numpad2, Key::Numpad6}), 4, 4},
-      {"centred stick leaves keys", [] { auto i = Joy(32768, 32768, 0); i.Set(Key::Right, true); return i; }(), 4, 0},
-      {"stick left beats right key", [] { auto i = Joy(19660, 32768, 0); i.Set(Key::Right, true); return i; }(), -4, 0},
+      {"up and down: down wins", Keys({Action::Up, Action::Down}), 0, 4},
+      {"left and right: right wins", Keys({Action::Left, Action::Right}), 4, 0},
+      {"keypad", Keys({Action::KeypadUp, Action::KeypadLeft}), -4, -4},
+      {"keypad 2 and 6", Keys({Action::KeypadDown, Action::KeypadRight}), 4, 4},
+      {"centred stick leaves keys", [] { auto i = Joy(32768, 32768, 0); i.Set(Action::Right, true); return i; }(), 4, 0},
+      {"stick left beats right key", [] { auto i = Joy(19660, 32768, 0); i.Set(Action::Right, true); return i; }(), -4, 0},
       {"x 19661: keys decide", Joy(19661, 32768, 0), 0, 0},
       {"x 45874: keys decide", Joy(45874, 32768, 0), 0, 0},
       {"x 45875: right", Joy(45875, 32768, 0), 4, 0},
@@ -139,12 +139,12 @@ TEST(ShellInput, FireCounterCountsWhileHeldAndReturnDoesNotFire) {
   Shell s;
   ASSERT_NO_FATAL_FAILURE(s.Start());
   for (int i = 1; i <= 5; ++i) {
-    s.Pass(Keys({Key::Space}));
+    s.Pass(Keys({Action::Fire}));
     EXPECT_EQ(s.ship().Shot(), i);
   }
   s.Pass();
   EXPECT_EQ(s.ship().Shot(), 0);
-  s.Pass(Keys({Key::Return}));
+  s.Pass(Keys({Action::Start}));
   EXPECT_EQ(s.ship().Shot(), 0);
   s.Pass(Joy(32768, 32768, 0x0001));
   EXPECT_EQ(s.ship().Shot(), 1);
@@ -181,7 +181,7 @@ TEST(ShellSounds, AGameIsHeardStartingAndEnding) {
     return r.sounds.Events().size() == 1 && r.sounds.Events()[0] == e;
   };
   EXPECT_TRUE(s.Pass().sounds.Empty()) << "the title is silent";
-  EXPECT_TRUE(only(s.Pass(Keys({Key::Space})), stg::SoundEvent::GameStart));
+  EXPECT_TRUE(only(s.Pass(Keys({Action::Fire})), stg::SoundEvent::GameStart));
   s.ship().setDead(1);
   s.ship().setDeadFrame(200);
   const PassResult r = s.Pass();
@@ -198,14 +198,14 @@ TEST(ShellGameOver, EndsAfterTheExplosionAndRestartsInTheVeryNextPass) {
   int frames = 0;
   PassResult r;
   do {
-    r = s.Pass(Keys({Key::Space}));
+    r = s.Pass(Keys({Action::Fire}));
     ++frames;
   } while (!r.gameOver && frames < 1000);
   EXPECT_EQ(frames, 201);
   EXPECT_EQ(s.form.engine(), nullptr);
   EXPECT_EQ(s.form.tick(), 0);
   // The clock test passes at once against a zero tick, and fire is held.
-  r = s.formShell.Pass(s.now, Keys({Key::Space}));
+  r = s.formShell.Pass(s.now, Keys({Action::Fire}));
   EXPECT_TRUE(r.started);
 }
 
@@ -216,11 +216,11 @@ TEST(ShellPause, StopsEveryFrameUntilPressedAgain) {
   const int frame = s.form.GameFrame();
   const auto shipAt = s.ship().point();
 
-  PassResult r = s.Pass(Keys({Key::Pause}));
+  PassResult r = s.Pass(Keys({Action::Pause}));
   EXPECT_TRUE(r.paused && r.pausedNow) << "the pass that pauses";
   EXPECT_FALSE(r.frame) << "the pass that pauses runs no frame";
   for (int i = 0; i < 5; ++i) {
-    r = s.Pass(Keys({Key::Pause, Key::Left}));  // held on: nothing more
+    r = s.Pass(Keys({Action::Pause, Action::Left}));  // held on: nothing more
     EXPECT_TRUE(r.paused);
     EXPECT_FALSE(r.pausedNow || r.resumed || r.frame || r.pictureChanged);
   }
@@ -228,7 +228,7 @@ TEST(ShellPause, StopsEveryFrameUntilPressedAgain) {
   EXPECT_EQ(s.form.GameFrame(), frame);
   EXPECT_EQ(s.ship().point().X, shipAt.X);
 
-  r = s.Pass(Keys({Key::Pause}));
+  r = s.Pass(Keys({Action::Pause}));
   EXPECT_TRUE(r.resumed);
   EXPECT_FALSE(r.frame);
   EXPECT_FALSE(s.formShell.Paused());
@@ -243,7 +243,7 @@ TEST(ShellPause, WhatWasHeldIsForgottenUntilLetGo) {
     double dx;
     int shot;
   } cases[] = {
-      {"fire and left keys", Keys({Key::Space, Key::Left}), -4, 1},
+      {"fire and left keys", Keys({Action::Fire, Action::Left}), -4, 1},
       {"joystick button 1", Joy(32768, 32768, 0x0001), 0, 1},
       {"joystick button 4", Joy(32768, 32768, 0x0008), 0, 1},
       {"stick pushed right", Joy(65535, 32768, 0), 4, 0},
@@ -253,7 +253,7 @@ TEST(ShellPause, WhatWasHeldIsForgottenUntilLetGo) {
     ASSERT_NO_FATAL_FAILURE(s.Start());
     s.Pass();
     InputSnapshot withPause = c.held;
-    withPause.Set(Key::Pause, true);
+    withPause.Set(Action::Pause, true);
     s.Pass(withPause);
     s.Pass(c.held);
     ASSERT_TRUE(s.Pass(withPause).resumed) << c.what;
@@ -275,13 +275,13 @@ TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
   Shell s;
   std::vector<umain::GameResult> ended;
   s.form.OnGameEnd = [&](const umain::GameResult& g) { ended.push_back(g); };
-  EXPECT_FALSE(s.Pass(Keys({Key::Quit})).quit) << "on the title";
-  EXPECT_FALSE(s.Pass(Keys({Key::Pause})).paused) << "on the title";
+  EXPECT_FALSE(s.Pass(Keys({Action::QuitToTitle})).quit) << "on the title";
+  EXPECT_FALSE(s.Pass(Keys({Action::Pause})).paused) << "on the title";
   ASSERT_NO_FATAL_FAILURE(s.Start());
-  EXPECT_TRUE(s.Pass(Keys({Key::Quit})).frame) << "quit does nothing while playing";
+  EXPECT_TRUE(s.Pass(Keys({Action::QuitToTitle})).frame) << "quit does nothing while playing";
   s.Pass();
-  s.Pass(Keys({Key::Pause}));
-  const PassResult r = s.Pass(Keys({Key::Quit, Key::Space}));
+  s.Pass(Keys({Action::Pause}));
+  const PassResult r = s.Pass(Keys({Action::QuitToTitle, Action::Fire}));
   EXPECT_TRUE(r.quit);
   EXPECT_EQ(s.form.engine(), nullptr);
   EXPECT_FALSE(s.formShell.Paused());
@@ -290,25 +290,34 @@ TEST(ShellPause, QuitEndsOnlyAPausedGameAndReportsItsScore) {
   EXPECT_EQ(ended[0].stage, 1);
   // Space held since the quit does not start the next game by itself; a
   // new press does.
-  s.Pass(Keys({Key::Space}));
+  s.Pass(Keys({Action::Fire}));
   EXPECT_EQ(s.form.engine(), nullptr);
   s.Pass();
-  EXPECT_TRUE(s.Pass(Keys({Key::Space})).started);
+  EXPECT_TRUE(s.Pass(Keys({Action::Fire})).started);
 }
 
-TEST(ShellPause, OutsidePauseIsReportedByTheNextPass) {
+// The window losing focus is an action like any other: on the title it
+// does nothing, in a game it pauses in its own pass (which runs no frame,
+// and in which the pause key resumes nothing), and only the pause key
+// resumes. Closing the window ends a game as the quit key would.
+TEST(ShellPause, FocusLossPausesAndClosingQuits) {
   Shell s;
-  s.formShell.Pause();  // on the title: nothing
+  EXPECT_FALSE(s.Pass(Keys({Action::FocusLost})).paused);
   EXPECT_FALSE(s.formShell.Paused());
+  EXPECT_FALSE(s.Pass(Keys({Action::Close})).started) << "a window closing starts no game, even with fire held";
   ASSERT_NO_FATAL_FAILURE(s.Start());
   s.Pass();
-  s.formShell.Pause();
-  PassResult r = s.Pass(Keys({Key::Pause}));  // the key in the same pass does not resume
-  EXPECT_TRUE(r.paused && r.pausedNow);
+  PassResult r = s.Pass(Keys({Action::FocusLost, Action::Pause}));
+  EXPECT_TRUE(r.paused && r.pausedNow && !r.frame);
   EXPECT_FALSE(r.resumed);
-  r = s.Pass();
-  EXPECT_TRUE(r.paused && !r.pausedNow);
-  EXPECT_TRUE(s.Pass(Keys({Key::Pause})).resumed);
+  r = s.Pass(Keys({Action::FocusLost}));
+  EXPECT_TRUE(r.paused && !r.pausedNow && !r.resumed) << "a second focus loss in a pause does nothing";
+  EXPECT_TRUE(s.Pass(Keys({Action::Pause})).resumed);
+  EXPECT_TRUE(s.Pass().frame);
+
+  r = s.Pass(Keys({Action::Close}));
+  EXPECT_TRUE(r.quit && !r.frame);
+  EXPECT_EQ(s.form.engine(), nullptr);
 }
 
 // The pause menu, by its own keys: each row is a pause of a few passes
@@ -322,23 +331,29 @@ TEST(ShellPause, TheMenuResumesOrQuitsByItsOwnKeys) {
     const char* item;  // named on the last pass's trace; "" for none
     bool resumed, quit;
   } cases[] = {
-      {"Confirm takes Resume, the first item", {{}, Keys({Key::Confirm})}, "resume", true, false},
-      {"down, then Confirm quits", {Keys({Key::MenuDown}), {}, Keys({Key::Confirm})}, "quit", false, true},
-      {"up wraps round to quit", {Keys({Key::MenuUp}), Keys({Key::Confirm})}, "quit", false, true},
-      {"down twice is back on Resume", {Keys({Key::MenuDown}), {}, Keys({Key::MenuDown}), Keys({Key::Confirm})},
+      {"Confirm takes Resume, the first item", {{}, Keys({Action::Confirm})}, "resume", true, false},
+      {"down, then Confirm opens the options, though the shell has no settings file",
+       {Keys({Action::MenuDown}), {}, Keys({Action::Confirm})}, "options", false, false},
+      {"down twice, then Confirm quits",
+       {Keys({Action::MenuDown}), {}, Keys({Action::MenuDown}), {}, Keys({Action::Confirm})}, "quit", false, true},
+      {"up wraps round to quit", {Keys({Action::MenuUp}), Keys({Action::Confirm})}, "quit", false, true},
+      {"down three times is back on Resume",
+       {Keys({Action::MenuDown}), {}, Keys({Action::MenuDown}), {}, Keys({Action::MenuDown}), Keys({Action::Confirm})},
        "resume", true, false},
-      {"Back resumes wherever the cursor is", {Keys({Key::MenuDown}), Keys({Key::Back})}, "quit", true, false},
-      {"P still resumes at once", {Keys({Key::Pause})}, "", true, false},
-      {"Q still quits at once", {Keys({Key::MenuDown}), Keys({Key::Quit})}, "quit", false, true},
+      {"Back resumes wherever the cursor is", {Keys({Action::MenuDown}), Keys({Action::Back})}, "options", true, false},
+      {"the pad's B resumes too", {Keys({Action::MenuBack})}, "resume", true, false},
+      {"P still resumes at once", {Keys({Action::Pause})}, "", true, false},
+      {"Q still quits at once", {Keys({Action::MenuDown}), Keys({Action::QuitToTitle})}, "options", false, true},
+      {"closing the window quits at once", {Keys({Action::MenuDown}), Keys({Action::Close})}, "options", false, true},
       {"the game's keys move nothing and take nothing",
-       {Keys({Key::Down}), {}, Keys({Key::Down}), Keys({Key::Return}), Keys({Key::Up, Key::Space})}, "", false, false},
+       {Keys({Action::Down}), {}, Keys({Action::Down}), Keys({Action::Start}), Keys({Action::Up, Action::Fire})}, "", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Shell s;
     ASSERT_NO_FATAL_FAILURE(s.Start());
     s.Pass();
-    ASSERT_TRUE(s.Pass(Keys({Key::Pause})).pausedNow);
+    ASSERT_TRUE(s.Pass(Keys({Action::Pause})).pausedNow);
     s.Pass();
     PassResult r;
     for (const InputSnapshot& in : c.passes) r = s.Pass(in);
@@ -518,7 +533,7 @@ TEST(ShellHit, AHitShakesTheViewAndFlashesTheShipInThePictureOnly) {
     umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
     shell.Start();
     now += 20;
-    ASSERT_TRUE(shell.Pass(now, Keys({Key::Space})).started);
+    ASSERT_TRUE(shell.Pass(now, Keys({Action::Fire})).started);
     // Into the enemies' fire until the first hit.
     int hitFrame = 0;
     for (int i = 0; i < 3000 && hitFrame == 0; ++i) {

@@ -53,12 +53,14 @@ int main(int argc, char** argv) {
     const std::int64_t start = plat::SdlWindow::NowMs();
     std::int64_t tick = start - kFrameMs;
     long long frames = 0;
-    while (!window.ProcessMessages().close) {
+    for (;;) {
+      window.ProcessMessages();
       const std::int64_t now = plat::SdlWindow::NowMs();
       if (seconds >= 0 && now - start >= seconds * 1000) break;
       // The game reads the keys every pass; so does the floor.
-      (void)window.Input();
+      const bool closed = window.Input().Held(plat::Action::Close);
       window.InputTaken();
+      if (closed) break;
       if (now - tick >= kFrameMs) {
         tick = now;
         Animate(pic, static_cast<int>(frames));

@@ -1,26 +1,59 @@
 #pragma once
-// What the player holds during one idle pass: the keys the game reads and one
-// read of joystick 0. The shell is handed one snapshot per pass, from SDL in
-// the window and from an input script in headless runs and tests.
+// What the player does during one idle pass: the actions held or happened
+// and one read of joystick 0. The shell is handed one snapshot per pass,
+// from SDL in the window and from an input script in headless runs and
+// tests; the recorder writes it down as it is.
 #include <cstdint>
 
 namespace plat {
 
-// The keys the game reads, then the shell's own: Pause toggles pause during a
-// game, Quit ends a paused game; the menus' keys move through a menu, take
-// or leave it, and open the options or the practice from the title. The
-// menus' keys are apart from the game's (an arrow key in the window holds
-// both Up and MenuUp), so what steers the game never moves a menu and a
-// script of the game's keys alone plays as it always did. The shell reacts
-// to its keys when they go down, not while they are held.
-enum class Key : std::uint8_t {
-  Up, Down, Left, Right, Numpad8, Numpad2, Numpad4, Numpad6, Space, Return,
-  Pause, Quit,
-  MenuUp, MenuDown, MenuLeft, MenuRight, Confirm, Back, Options, Practice,
+// Everything the player can do, in one vocabulary: keys, pad buttons and the
+// window's own events all arrive as actions in one snapshot a pass, read
+// through one binding table, and a recording or a script says each of them
+// with a token of its own (input_script.h).
+//
+// The first kBindableCount are the player's to bind, in the order the keys
+// screen lists them and the settings file names them. Then steering's
+// second keys (keypad 8, 2, 4, 6), which steer as Up..Right do but are
+// pressed and let go on their own; the menus' moves, which follow
+// Up..Right's keys and the pad's D-pad and stick but are apart from
+// steering, so what steers the game never moves a menu and a script of the
+// game's keys alone plays as it always did, and the pad's own way out of a
+// menu; and the window's events that
+// change what happens. The shell reacts to an action when it goes down,
+// not while it is held (FastForward, held, is the exception).
+enum class Action : std::uint8_t {
+  Up, Down, Left, Right,
+  Fire,         // fires during a game, and starts one from the title
+  Start,        // starts a game from the title; never fires
+  Pause,        // pauses and resumes a game
+  QuitToTitle,  // ends a paused game
+  Fullscreen, Screenshot,
+  FastForward,  // held: a replay plays faster
+  Back,         // leaves what is on screen: a menu, a replay; on the title, the game closes
+  Music,        // music off and on
+  Effects,      // sound effects off and on
+  Confirm,      // takes what a menu offers
+  Options,      // the options, from the title
+  Practice,     // the stage practice, from the title
+  KeypadUp, KeypadDown, KeypadLeft, KeypadRight,
+  MenuUp, MenuDown, MenuLeft, MenuRight,
+  MenuBack,     // leaves a menu as Back does, but never the game (the pad's B)
+  FocusLost,    // the game cannot be seen or steered: a game under way pauses
+  Close,        // the window was closed (or the process told to end): a game under way
+                // ends as the quit key ends it, its score and replay kept, and the run ends
 };
-inline constexpr int kKeyCount = 20;
-// The bits of the game's own keys in InputSnapshot::keys.
-inline constexpr std::uint32_t kGameKeyMask = (1u << 10) - 1;
+inline constexpr int kBindableCount = 17;
+inline constexpr int kActionCount = 28;
+
+constexpr std::uint32_t ActionBit(Action a) { return 1u << static_cast<int>(a); }
+// The actions the game itself reads: what a pause leaves unheard until let go.
+inline constexpr std::uint32_t kGameActionMask =
+    ActionBit(Action::Up) | ActionBit(Action::Down) | ActionBit(Action::Left) | ActionBit(Action::Right) |
+    ActionBit(Action::Fire) | ActionBit(Action::Start) | ActionBit(Action::KeypadUp) |
+    ActionBit(Action::KeypadDown) | ActionBit(Action::KeypadLeft) | ActionBit(Action::KeypadRight);
+// The window's events: no key or button the player holds.
+inline constexpr std::uint32_t kEventMask = ActionBit(Action::FocusLost) | ActionBit(Action::Close);
 
 // Joystick 0's button bits the game reads: buttons 1 and 4 fire and start
 // a game, button 9 only starts one. A recognised game controller sets them
@@ -39,18 +72,15 @@ struct TJoyInfo {
 };
 
 struct InputSnapshot {
-  std::uint32_t keys = 0;  // bit (1 << Key) per held key
+  std::uint32_t actions = 0;  // ActionBit(a) per action held (or, for a pulse, happened)
   bool joyOk = false;      // whether this pass's read of joystick 0 succeeded
   TJoyInfo joy;            // the read; meaningful only when joyOk
   // A keyboard key (SDL scancode) that went down in this pass, whatever it
   // is bound to: what the options bind when they ask for a key. 0: none.
   std::uint16_t pressedKey = 0;
 
-  bool Held(Key k) const { return (keys >> static_cast<int>(k)) & 1u; }
-  void Set(Key k, bool held) {
-    const std::uint32_t bit = 1u << static_cast<int>(k);
-    keys = held ? (keys | bit) : (keys & ~bit);
-  }
+  bool Held(Action a) const { return (actions & ActionBit(a)) != 0; }
+  void Set(Action a, bool held) { actions = held ? (actions | ActionBit(a)) : (actions & ~ActionBit(a)); }
   bool operator==(const InputSnapshot&) const = default;
 };
 

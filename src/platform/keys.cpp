@@ -6,7 +6,7 @@ namespace plat {
 
 namespace {
 
-constexpr const char* kActionNames[kActionCount] = {
+constexpr const char* kActionNames[kBindableCount] = {
     "up", "down", "left", "right", "fire", "start", "pause", "quit_to_title", "fullscreen", "screenshot",
     "fast_forward", "back", "music", "effects", "confirm", "options", "practice",
 };
@@ -53,10 +53,13 @@ ButtonBindings DefaultButtonBindings() {
   return b;
 }
 
-const char* ActionName(Action a) { return kActionNames[static_cast<int>(a)]; }
+const char* ActionName(Action a) {
+  const int i = static_cast<int>(a);
+  return i < kBindableCount ? kActionNames[i] : "";
+}
 
 std::optional<Action> ActionNamed(std::string_view name) {
-  for (int i = 0; i < kActionCount; ++i) {
+  for (int i = 0; i < kBindableCount; ++i) {
     if (name == kActionNames[i]) return static_cast<Action>(i);
   }
   return std::nullopt;

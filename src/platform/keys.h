@@ -10,25 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input.h"
+
 namespace plat {
 
-// Every input the player has, in one table: the game's own (up to start)
-// and the shell's. Keys, buttons and sticks become actions through the
-// bindings; the screens read actions, never device keys.
-enum class Action : std::uint8_t {
-  Up, Down, Left, Right, Fire, Start, Pause, QuitToTitle, Fullscreen, Screenshot,
-  FastForward,  // held: a replay plays faster
-  Back,         // leaves what is on screen: a replay ends; on the title, the game closes
-  Music,        // music off and on
-  Effects,      // sound effects off and on
-  Confirm,      // takes what a menu offers
-  Options,      // the options, from the title
-  Practice,     // the stage practice, from the title
-};
-inline constexpr int kActionCount = 17;
-
-// For each action (indexed by Action), the scancodes that perform it.
-using KeyBindings = std::array<std::vector<int>, kActionCount>;
+// For each bindable action (indexed by Action), the scancodes that perform it.
+using KeyBindings = std::array<std::vector<int>, kBindableCount>;
 
 // The keys the game has always used, plus P / Pause / Escape for pause, Q to
 // quit a paused game, F11 for fullscreen, F12 for a screenshot, Tab to speed
@@ -38,7 +25,7 @@ KeyBindings DefaultBindings();
 
 // For each action, the game controller buttons (SDL_GameControllerButton
 // values) that perform it.
-using ButtonBindings = std::array<std::vector<int>, kActionCount>;
+using ButtonBindings = std::array<std::vector<int>, kBindableCount>;
 
 // The buttons a recognised pad has for the shell's actions: Start pauses
 // and resumes, Back quits a paused game, A confirms, the D-pad moves through
@@ -49,8 +36,9 @@ using ButtonBindings = std::array<std::vector<int>, kActionCount>;
 // the game's steering reads as it reads any joystick.)
 ButtonBindings DefaultButtonBindings();
 
-// The action's name in settings files: "up", "quit_to_title", ...
+// A bindable action's name in settings files: "up", "quit_to_title", ...
 const char* ActionName(Action a);
+// The bindable action of that name.
 std::optional<Action> ActionNamed(std::string_view name);
 
 // A key's scancode from its SDL name (case-insensitive); nothing for a name

@@ -78,7 +78,7 @@ struct SdlJoystick::Impl {
   ButtonBindings buttons = DefaultButtonBindings();
 
   bool Held(Action a) const {
-    if (!controller) return false;
+    if (!controller || static_cast<int>(a) >= kBindableCount) return false;
     for (int b : buttons[static_cast<std::size_t>(a)]) {
       if (b > SDL_CONTROLLER_BUTTON_INVALID && b < SDL_CONTROLLER_BUTTON_MAX &&
           SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0) {
@@ -196,26 +196,28 @@ void SdlJoystick::Read(InputSnapshot& in) {
     if (held(SDL_CONTROLLER_BUTTON_A)) in.joy.wButtons |= kJoyButton1;
     if (held(SDL_CONTROLLER_BUTTON_X)) in.joy.wButtons |= kJoyButton4;
     if (held(SDL_CONTROLLER_BUTTON_START)) in.joy.wButtons |= kJoyButton9;
-    if (impl_->Held(Action::Pause)) in.Set(Key::Pause, true);
-    if (impl_->Held(Action::QuitToTitle)) in.Set(Key::Quit, true);
-    // The menus' keys: the D-pad and the pad's own buttons. B leaves a menu
-    // but, unlike Escape, never closes the game from the title.
-    // The stick moves a menu as it steers: beyond 30 % / 70 % of its range,
-    // where the game takes it as held too.
+    // The menus' moves: the D-pad and the stick, beyond 30 % / 70 % of its
+    // range, where the game takes it as held too.
     constexpr double kLow = kAxisMax * 0.3, kHigh = kAxisMax * 0.7;
-    in.Set(Key::MenuLeft, x < kLow);
-    in.Set(Key::MenuRight, x > kHigh);
-    in.Set(Key::MenuUp, y < kLow);
-    in.Set(Key::MenuDown, y > kHigh);
-    static constexpr std::pair<Action, Key> kMenu[] = {
-        {Action::Up, Key::MenuUp},         {Action::Down, Key::MenuDown},  {Action::Left, Key::MenuLeft},
-        {Action::Right, Key::MenuRight},   {Action::Confirm, Key::Confirm}, {Action::Options, Key::Options},
-        {Action::Practice, Key::Practice},
+    in.Set(Action::MenuLeft, x < kLow);
+    in.Set(Action::MenuRight, x > kHigh);
+    in.Set(Action::MenuUp, y < kLow);
+    in.Set(Action::MenuDown, y > kHigh);
+    static constexpr std::pair<Action, Action> kMenu[] = {
+        {Action::Up, Action::MenuUp}, {Action::Down, Action::MenuDown},
+        {Action::Left, Action::MenuLeft}, {Action::Right, Action::MenuRight},
     };
-    for (const auto& [action, key] : kMenu) {
-      if (impl_->Held(action)) in.Set(key, true);
+    for (const auto& [steer, menu] : kMenu) {
+      if (impl_->Held(steer)) in.Set(menu, true);
     }
-    if (held(SDL_CONTROLLER_BUTTON_B)) in.Set(Key::Back, true);
+    // The shell's actions the pad's buttons are bound to (the game's own
+    // fire and start are the joystick record's buttons above).
+    for (int a = static_cast<int>(Action::Pause); a < kBindableCount; ++a) {
+      if (impl_->Held(static_cast<Action>(a))) in.Set(static_cast<Action>(a), true);
+    }
+    // B leaves a menu but, unlike Escape, never closes the game from the
+    // title.
+    if (held(SDL_CONTROLLER_BUTTON_B)) in.Set(Action::MenuBack, true);
     return;
   }
   SDL_Joystick* j = impl_->joystick;

@@ -21,8 +21,8 @@ namespace plat {
 // axis (0 or 65535) and overrides the stick there; A sets bit 0x1 and X bit
 // 0x8 (fire, start), Start bit 0x100 (start from the title); wZpos stays 0.
 // The buttons of the shell's actions (Start pauses, Back quits a paused
-// game: DefaultButtonBindings) hold Key::Pause and Key::Quit in the
-// snapshot; Held tells of the others.
+// game, ...: DefaultButtonBindings) hold those actions in the snapshot, the
+// D-pad and the stick the menus' moves, and B the menus' way back.
 //
 // Any other joystick is read raw: axes 0 and 1 give wXpos/wYpos, axis 2 wZpos
 // (0 when it has no third axis), button n sets bit 1 << n for n < 32.
@@ -47,11 +47,12 @@ class SdlJoystick {
   void HandleEvent(const SDL_Event& ev);
   // Refreshes the devices (SDL does not poll them on its own) and fills the
   // snapshot's joystick read (joyOk, joy); for a controller also ORs in
-  // Key::Pause and Key::Quit. joyOk is true while joystick 0 is attached.
+  // the actions its buttons are bound to. joyOk is true while joystick 0 is
+  // attached.
   void Read(InputSnapshot& in);
 
   // The pad buttons of the shell's actions (DefaultButtonBindings unless
-  // set): Read holds Key::Pause and Key::Quit for them.
+  // set): Read holds their actions.
   void SetButtons(ButtonBindings buttons);
   // Whether a button bound to `a` is held on a recognised pad.
   bool Held(Action a) const;

@@ -41,8 +41,9 @@ struct SdlWindow::Impl {
   int pictureSize = 0;
   ScaleMode scale = ScaleMode::Smooth;
   KeyBindings keys;
-  TKeyTaps taps;  // the shell keys' presses and releases between passes
+  TKeyTaps taps;  // the shell's actions' presses and releases between passes
   std::uint16_t pressedKey = 0;  // the last key that went down since then
+  SDL_Scancode pendingModifier = SDL_SCANCODE_UNKNOWN;  // a modifier down alone, bound if let go so
   int failedPresents = 0;     // presents that failed in a row
   bool presentWarned = false; // a failed present was said, once for the run
   StaleKeys stale;  // keys down for someone else since before the focus came
@@ -70,18 +71,49 @@ struct SdlWindow::Impl {
   }
 
   bool Bound(Action a, SDL_Scancode code) const {
-    for (int c : keys[static_cast<int>(a)]) {
+    for (int c : keys[static_cast<std::size_t>(a)]) {
       if (c == code) return true;
     }
     return false;
   }
-  // The bits of the shell keys (pause, quit, back) bound to `code`.
-  std::uint32_t ShellKeys(SDL_Scancode code) const {
+  // The bits of the shell's actions that `code` performs: every action bound
+  // to it but the game's own, which are read as the design reads them, held
+  // or not at the pass; and the menus' moves of the steering keys. With Alt,
+  // Return is the fullscreen key and neither starts nor confirms.
+  std::uint32_t ShellActions(SDL_Scancode code, bool alt) const {
     std::uint32_t bits = 0;
-    if (Bound(Action::Pause, code)) bits |= 1u << static_cast<int>(Key::Pause);
-    if (Bound(Action::QuitToTitle, code)) bits |= 1u << static_cast<int>(Key::Quit);
-    if (Bound(Action::Back, code)) bits |= 1u << static_cast<int>(Key::Back);
-    return bits;
+    for (int a = 0; a < kBindableCount; ++a) {
+      if (Bound(static_cast<Action>(a), code)) bits |= ActionBit(static_cast<Action>(a));
+    }
+    constexpr std::pair<Action, Action> kMenu[] = {
+        {Action::Up, Action::MenuUp}, {Action::Down, Action::MenuDown},
+        {Action::Left, Action::MenuLeft}, {Action::Right, Action::MenuRight}};
+    for (const auto& [steer, menu] : kMenu) {
+      if (bits & ActionBit(steer)) bits |= ActionBit(menu);
+    }
+    if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+      bits = (bits & ~(ActionBit(Action::Confirm) | ActionBit(Action::Start))) | ActionBit(Action::Fullscreen);
+    }
+    return bits & ~kGameActionMask;
+  }
+  // A key that went down, as the keys screen may bind it: one key alone. A
+  // modifier counts once let go with no other key pressed meanwhile (so
+  // Alt+F4 or Alt+Enter binds nothing); a key pressed with a modifier held
+  // is a combination, and no key to bind.
+  void KeyPressed(SDL_Scancode code, SDL_Keymod mods) {
+    if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return;
+    if (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) {
+      pendingModifier = code;
+      return;
+    }
+    pendingModifier = SDL_SCANCODE_UNKNOWN;
+    if (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
+    pressedKey = static_cast<std::uint16_t>(code);
+  }
+  void KeyReleased(SDL_Scancode code) {
+    if (code != pendingModifier || code == SDL_SCANCODE_UNKNOWN) return;
+    pressedKey = static_cast<std::uint16_t>(code);
+    pendingModifier = SDL_SCANCODE_UNKNOWN;
   }
   bool AnyHeld(Action a, const Uint8* state) const {
     for (int c : keys[static_cast<int>(a)]) {
@@ -341,104 +373,97 @@ void SdlWindow::SetPlaying(bool playing) {
 
 void SdlWindow::UpdateCursor() { SDL_ShowCursor(fullscreen_ || playing_ ? SDL_DISABLE : SDL_ENABLE); }
 
+void SdlWindow::OnWindowEvent(const SDL_WindowEvent& e, WindowRequests& req) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      impl_->taps.Down(ActionBit(Action::Close));
+      impl_->pendingModifier = SDL_SCANCODE_UNKNOWN;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      needsRepaint_ = true;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      needsRepaint_ = true;
+      RememberWindowedSize();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      impl_->taps.Down(ActionBit(Action::FocusLost));
+      impl_->pendingModifier = SDL_SCANCODE_UNKNOWN;
+      req.focusLost = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::OnKey(const SDL_KeyboardEvent& e, WindowRequests& req) {
+  const SDL_Scancode code = e.keysym.scancode;
+  const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+  if (e.type == SDL_KEYUP) {
+    impl_->taps.Up(impl_->ShellActions(code, alt) | impl_->ShellActions(code, !alt));
+    impl_->KeyReleased(code);
+    return;
+  }
+  if (e.repeat) return;
+  req.anyPress = true;
+  impl_->taps.Down(impl_->ShellActions(code, alt));
+  impl_->KeyPressed(code, static_cast<SDL_Keymod>(e.keysym.mod));
+}
+
+void SdlWindow::OnDevice(const SDL_Event& ev, WindowRequests& req) {
+  if (ev.type == SDL_CONTROLLERBUTTONDOWN || ev.type == SDL_JOYBUTTONDOWN) req.anyPress = true;
+  if (ev.type == SDL_JOYDEVICEADDED) {
+    const char* name = SDL_JoystickNameForIndex(ev.jdevice.which);
+    req.note = std::string("Controller connected: ") + (name ? name : "unnamed");
+  }
+  if (ev.type == SDL_JOYDEVICEREMOVED) req.note = "Controller disconnected";
+  impl_->joystick->HandleEvent(ev);
+}
+
 WindowRequests SdlWindow::ProcessMessages() {
   WindowRequests req;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     if (impl_->stale.Ignore(ev)) continue;
     switch (ev.type) {
-      case SDL_QUIT:
-        req.close = true;
+      case SDL_QUIT:  // SIGINT and SIGTERM too
+        impl_->taps.Down(ActionBit(Action::Close));
         break;
       case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            req.close = true;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-            needsRepaint_ = true;
-            break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED:
-            needsRepaint_ = true;
-            RememberWindowedSize();
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_HIDDEN:
-            req.focusLost = true;
-            break;
-          default:
-            break;
-        }
+        OnWindowEvent(ev.window, req);
         break;
-      case SDL_KEYDOWN: {
-        if (ev.key.repeat) break;
-        req.anyPress = true;
-        const SDL_Scancode code = ev.key.keysym.scancode;
-        if (code > SDL_SCANCODE_UNKNOWN && code < SDL_NUM_SCANCODES) impl_->pressedKey = static_cast<std::uint16_t>(code);
-        const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
-        if (impl_->Bound(Action::Fullscreen, code) ||
-            (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
-          if (impl_->inPage) {
-            TellPage("toggle-fullscreen");  // the page's own
-          } else {
-            SetFullscreen(!fullscreen_);
-            req.note = fullscreen_ ? "Fullscreen" : "Window";
-          }
-        }
-        if (impl_->Bound(Action::Screenshot, code)) req.screenshot = true;
-        if (impl_->Bound(Action::Back, code)) req.back = true;
-        if (impl_->Bound(Action::Music, code)) req.toggleMusic = true;
-        if (impl_->Bound(Action::Effects, code)) req.toggleEffects = true;
-        impl_->taps.Down(impl_->ShellKeys(code));
-        break;
-      }
+      case SDL_KEYDOWN:
       case SDL_KEYUP:
-        impl_->taps.Up(impl_->ShellKeys(ev.key.keysym.scancode));
+        OnKey(ev.key, req);
         break;
       default:
-        if (ev.type == SDL_CONTROLLERBUTTONDOWN || ev.type == SDL_JOYBUTTONDOWN) req.anyPress = true;
-        if (ev.type == SDL_JOYDEVICEADDED) {
-          const char* name = SDL_JoystickNameForIndex(ev.jdevice.which);
-          req.note = std::string("Controller connected: ") + (name ? name : "unnamed");
-        }
-        if (ev.type == SDL_JOYDEVICEREMOVED) req.note = "Controller disconnected";
-        impl_->joystick->HandleEvent(ev);
+        OnDevice(ev, req);
         break;
     }
   }
   return req;
 }
 
-bool SdlWindow::Held(Action a) const {
-  return impl_->AnyHeld(a, SDL_GetKeyboardState(nullptr)) || impl_->joystick->Held(a);
-}
-
 InputSnapshot SdlWindow::Input() {
   InputSnapshot in;
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   const Impl& m = *impl_;
-  in.Set(Key::Up, m.AnyHeld(Action::Up, state));
-  in.Set(Key::Down, m.AnyHeld(Action::Down, state));
-  in.Set(Key::Left, m.AnyHeld(Action::Left, state));
-  in.Set(Key::Right, m.AnyHeld(Action::Right, state));
-  in.Set(Key::Space, m.AnyHeld(Action::Fire, state));
-  // Alt+Enter is the fullscreen key, not a start.
-  in.Set(Key::Return, m.AnyHeld(Action::Start, state) && !(SDL_GetModState() & KMOD_ALT));
-  in.Set(Key::Pause, m.AnyHeld(Action::Pause, state));
-  in.Set(Key::Quit, m.AnyHeld(Action::QuitToTitle, state));
-  // The menus' keys, beside the game's: an arrow moves a menu as it steers.
   const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
-  in.Set(Key::MenuUp, m.AnyHeld(Action::Up, state));
-  in.Set(Key::MenuDown, m.AnyHeld(Action::Down, state));
-  in.Set(Key::MenuLeft, m.AnyHeld(Action::Left, state));
-  in.Set(Key::MenuRight, m.AnyHeld(Action::Right, state));
-  in.Set(Key::Confirm, m.AnyHeld(Action::Confirm, state) && !alt);
-  in.Set(Key::Back, m.AnyHeld(Action::Back, state));
-  in.Set(Key::Options, m.AnyHeld(Action::Options, state));
-  in.Set(Key::Practice, m.AnyHeld(Action::Practice, state));
-  in.keys = impl_->taps.Seen(in.keys);
+  for (int a = 0; a < kBindableCount; ++a) in.Set(static_cast<Action>(a), m.AnyHeld(static_cast<Action>(a), state));
+  // Alt+Enter is the fullscreen key: it neither starts nor confirms.
+  if (alt) {
+    in.Set(Action::Start, false);
+    in.Set(Action::Confirm, false);
+  }
+  // The menus' moves, beside the game's: an arrow moves a menu as it steers.
+  in.Set(Action::MenuUp, in.Held(Action::Up));
+  in.Set(Action::MenuDown, in.Held(Action::Down));
+  in.Set(Action::MenuLeft, in.Held(Action::Left));
+  in.Set(Action::MenuRight, in.Held(Action::Right));
+  in.actions = impl_->taps.Seen(in.actions);
   in.pressedKey = impl_->pressedKey;
 
   impl_->joystick->Read(in);

@@ -12,6 +12,10 @@
 #include "platform/input.h"
 #include "platform/keys.h"
 
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+union SDL_Event;
+
 namespace plat {
 
 // The window system or the renderer could not be set up.
@@ -48,16 +52,13 @@ struct WindowSetup {
   KeyBindings keys = DefaultBindings();
 };
 
-// What the player asked of the shell since the last ProcessMessages.
+// What the window saw since the last ProcessMessages that is no action of
+// the player's: actions (closing, focus lost, every key and button) reach
+// the game through Input().
 struct WindowRequests {
-  bool close = false;       // the window was closed
-  bool back = false;        // a back key went down (Escape: closes the game on the title)
-  bool screenshot = false;  // a screenshot key went down
-  bool focusLost = false;   // keyboard focus went away, or the window was hidden
-  bool toggleMusic = false;    // a music key went down (M)
-  bool toggleEffects = false;  // an effects key went down (N)
-  bool anyPress = false;       // any key or game controller button went down
-  std::string note;            // what the window did by itself, worth a word on screen
+  bool focusLost = false;  // keyboard focus went away, or the window was hidden
+  bool anyPress = false;   // any key or game controller button went down (ends the demo)
+  std::string note;        // what the window did by itself, worth a word on screen
 };
 
 // Readies the process for a window; call it before the program starts a
@@ -79,15 +80,15 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Dispatches every pending event. Fullscreen keys are handled here.
+  // Dispatches every pending event.
   WindowRequests ProcessMessages();
-  // Keys as of the events processed so far, and a fresh joystick-0 read. The
-  // pause, quit and back keys' taps and new presses between two passes are
-  // not lost (TKeyTaps).
+  // Every action as of the events processed so far, through the bindings,
+  // and a fresh joystick-0 read. The game's own actions are the keys held
+  // now; the shell's are not lost when tapped between two passes (TKeyTaps),
+  // nor are the window closing and losing focus, each seen by one pass. The
+  // key that went down (pressedKey) is one key alone: a modifier once let
+  // go with nothing pressed meanwhile, never a combination.
   InputSnapshot Input();
-  // Whether a key bound to `a` is held now (for actions that are not part of
-  // the game's input, such as a replay's fast forward).
-  bool Held(Action a) const;
   // A pass ran on the last Input: the taps it carried are used up.
   void InputTaken();
   // Uploads the picture once and shows it; no wait for the display refresh.
@@ -124,6 +125,9 @@ class SdlWindow {
  private:
   void UpdateCursor();
   void RememberWindowedSize();
+  void OnWindowEvent(const SDL_WindowEvent& e, WindowRequests& req);
+  void OnKey(const SDL_KeyboardEvent& e, WindowRequests& req);
+  void OnDevice(const SDL_Event& ev, WindowRequests& req);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -10,7 +10,7 @@ namespace testsupport {
 // Steers under the lowest live enemy on the field, or onto a power-up item
 // when there is one.
 inline plat::InputSnapshot Autopilot(const stg::TEngine& e, long long frame) {
-  using plat::Key;
+  using plat::Action;
   const stg::TJiki& ship = *e.jiki();
   const float shipX = ship.point().X + 32, shipY = ship.point().Y;
   const stg::TSprite* target = nullptr;
@@ -26,20 +26,20 @@ inline plat::InputSnapshot Autopilot(const stg::TEngine& e, long long frame) {
   plat::InputSnapshot in;
   if (target) {
     const float tx = target->point().X + static_cast<float>(target->width()) / 2;
-    if (tx < shipX - 2) in.Set(Key::Left, true);
-    if (tx > shipX + 2) in.Set(Key::Right, true);
+    if (tx < shipX - 2) in.Set(Action::Left, true);
+    if (tx > shipX + 2) in.Set(Action::Right, true);
     const float wantY = target->kind() == 4 ? target->point().Y : 480.0f;
-    if (wantY < shipY - 2) in.Set(Key::Up, true);
-    if (wantY > shipY + 2) in.Set(Key::Down, true);
+    if (wantY < shipY - 2) in.Set(Action::Up, true);
+    if (wantY > shipY + 2) in.Set(Action::Down, true);
   }
-  in.Set(Key::Space, frame % 2 == 0);
+  in.Set(Action::Fire, frame % 2 == 0);
   return in;
 }
 
 // Steers the ship's centre onto the nearest live enemy bullet: for a game
 // that ends by itself, soon.
 inline plat::InputSnapshot IntoFire(const stg::TEngine& e, long long frame) {
-  using plat::Key;
+  using plat::Action;
   const stg::TJiki& ship = *e.jiki();
   const float sx = ship.point().X + static_cast<float>(ship.width()) / 2;
   const float sy = ship.point().Y + static_cast<float>(ship.height()) / 2;
@@ -53,12 +53,12 @@ inline plat::InputSnapshot IntoFire(const stg::TEngine& e, long long frame) {
   }
   plat::InputSnapshot in;
   if (nearest) {
-    if (nearest->point().X < sx - 2) in.Set(Key::Left, true);
-    if (nearest->point().X > sx + 2) in.Set(Key::Right, true);
-    if (nearest->point().Y < sy - 2) in.Set(Key::Up, true);
-    if (nearest->point().Y > sy + 2) in.Set(Key::Down, true);
+    if (nearest->point().X < sx - 2) in.Set(Action::Left, true);
+    if (nearest->point().X > sx + 2) in.Set(Action::Right, true);
+    if (nearest->point().Y < sy - 2) in.Set(Action::Up, true);
+    if (nearest->point().Y > sy + 2) in.Set(Action::Down, true);
   }
-  in.Set(Key::Space, frame % 2 == 0);
+  in.Set(Action::Fire, frame % 2 == 0);
   return in;
 }
 

@@ -16,11 +16,11 @@ namespace testsupport {
 
 class TTestHost : public umain::THost {
  public:
-  // Beat `beat` (from 1): what the player holds and asks in it.
+  // Beat `beat` (from 1): what the player does in it (every action), and
+  // what else the host saw.
   struct Beat {
     plat::InputSnapshot input;
     umain::HostRequests requests;
-    bool fastForward = false;
   };
   using Script = std::function<Beat(long long beat)>;
 
@@ -41,14 +41,13 @@ class TTestHost : public umain::THost {
   }
   std::int64_t NowMs() const override { return now_; }
   plat::InputSnapshot Input() override { return current_.input; }
-  bool Held(plat::Action a) const override { return a == plat::Action::FastForward && current_.fastForward; }
   bool Shows() const override { return true; }
   void Present(const plat::TBitmap&) override { ++presents_; }
   bool SoundReady() const override { return beat_ >= soundReadyAt_; }
-  std::unique_ptr<umain::TSoundBoard> OpenSound() override {
+  std::unique_ptr<umain::TSoundBoard> OpenSound(const umain::AudioSettings& audio) override {
     ++soundOpens_;
     if (!sound_) return nullptr;
-    return std::make_unique<umain::TSoundBoard>(plat::TAudio::OpenLoopback(nullptr), umain::AudioSettings{});
+    return std::make_unique<umain::TSoundBoard>(plat::TAudio::OpenLoopback(nullptr), audio);
   }
   void KeepDisplay(umain::DisplaySettings& d) const override {
     if (windowWidth_) d.windowWidth = windowWidth_;

@@ -89,7 +89,7 @@ WholeGame Fly() {
   };
 
   plat::InputSnapshot start;
-  start.Set(plat::Key::Space, true);
+  start.Set(plat::Action::Fire, true);
   g.started = step(start).started;
   weigh(board.RenderPass());
   if (!g.started) return g;

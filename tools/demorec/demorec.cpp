@@ -28,7 +28,7 @@
 namespace {
 
 using plat::InputSnapshot;
-using plat::Key;
+using plat::Action;
 
 constexpr int kMaxTries = 16;  // fresh ways through one hit before it is taken
 
@@ -48,7 +48,7 @@ struct Outcome {
 
 InputSnapshot Start() {
   InputSnapshot in;
-  in.Set(Key::Space, true);
+  in.Set(Action::Fire, true);
   return in;
 }
 

@@ -9,7 +9,7 @@ namespace demorec {
 
 namespace {
 
-using plat::Key;
+using plat::Action;
 
 constexpr int kHorizon = 24;    // frames looked ahead
 constexpr float kMargin = 3.0f;  // pixels kept clear around the ship's hit box
@@ -108,14 +108,14 @@ plat::InputSnapshot Fly(const stg::TEngine& e, int frame, unsigned nudge) {
   }
 
   plat::InputSnapshot in;
-  if (bestDx < 0) in.Set(Key::Left, true);
-  if (bestDx > 0) in.Set(Key::Right, true);
-  if (bestDy < 0) in.Set(Key::Up, true);
-  if (bestDy > 0) in.Set(Key::Down, true);
+  if (bestDx < 0) in.Set(Action::Left, true);
+  if (bestDx > 0) in.Set(Action::Right, true);
+  if (bestDy < 0) in.Set(Action::Up, true);
+  if (bestDy > 0) in.Set(Action::Down, true);
   // Each release resets the fire rhythm, so fire held every other frame
   // shoots four times as often as fire held down. It costs the recording its
   // folding (no two passes in a row are alike) for a demo worth watching.
-  in.Set(Key::Space, frame % 2 == 1);
+  in.Set(Action::Fire, frame % 2 == 1);
   return in;
 }
 

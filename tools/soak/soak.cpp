@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (const stg::TEngine* e = form.engine()) {
       in = testsupport::Autopilot(*e, form.GameFrame());
     } else {
-      in.Set(plat::Key::Space, true);  // start the next game from the title
+      in.Set(plat::Action::Fire, true);  // start the next game from the title
     }
     return in;
   });

@@ -54,7 +54,14 @@ int Run(int argc, char** argv) {
     });
   } catch (const RunError& e) {
     if (e.status == 0) {
-      std::fputs(e.message.c_str(), stdout);
+      // A text longer than stdout's buffer meets a full disk here, not at
+      // the last flush: the reason is had now or never.
+      errno = 0;
+      if (std::fputs(e.message.c_str(), stdout) == EOF) {
+        const int err = errno;
+        plat::Warn(std::string("cannot write standard output: ") + (err ? std::strerror(err) : "write error"));
+        return 1;
+      }
     } else {
       plat::Warn(e.message);
     }

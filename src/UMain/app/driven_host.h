@@ -33,7 +33,6 @@ class TDrivenHost : public THost {
   }
   std::int64_t NowMs() const override { return now_; }
   plat::InputSnapshot Input() override { return input_; }
-  bool Held(plat::Action) const override { return false; }
 
   long long Beats() const { return beat_; }
 

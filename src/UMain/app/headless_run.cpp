@@ -17,7 +17,7 @@ namespace {
 // 20 ms a pass into a WAV file.
 class THeadlessHost : public THost {
  public:
-  THeadlessHost(const Options& o, Io& io, const AudioSettings& audio) : o_(o), io_(io), audioSettings_(audio) {
+  THeadlessHost(const Options& o, Io& io) : o_(o), io_(io) {
     if (o.audio) {
       std::string warning;
       audio_ = plat::TAudio::OpenLoopback(&warning);
@@ -61,14 +61,13 @@ class THeadlessHost : public THost {
   }
   std::int64_t NowMs() const override { return now_; }
   plat::InputSnapshot Input() override { return input_; }
-  bool Held(plat::Action) const override { return false; }
 
   void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
     SaveShots(o_, pass, shown);
   }
-  std::unique_ptr<TSoundBoard> OpenSound() override {
+  std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& settings) override {
     if (!audio_) return nullptr;
-    auto board = std::make_unique<TSoundBoard>(std::move(*audio_), audioSettings_, o_.mute);
+    auto board = std::make_unique<TSoundBoard>(std::move(*audio_), settings, o_.mute);
     audio_.reset();
     return board;
   }
@@ -81,7 +80,6 @@ class THeadlessHost : public THost {
  private:
   const Options& o_;
   Io& io_;
-  AudioSettings audioSettings_;
   std::optional<plat::TAudio> audio_;  // until the loop takes it
   TWavRecorder wav_;
   std::int64_t now_ = 0;
@@ -92,11 +90,11 @@ class THeadlessHost : public THost {
 }  // namespace
 
 int RunHeadless(const Options& o, Io& io) {
-  // Of the settings only the sound's count here, and only for --audio.
+  // Of the settings only the sound's and the options' count here.
   SettingsFile settingsFile = o.config ? ReadSettings(o, {}) : SettingsFile{};
   ScoreKeeper scores(o.scores);
   PracticeScores practiceScores(o.scores);
-  THeadlessHost host(o, io, settingsFile.loaded.settings.audio);
+  THeadlessHost host(o, io);
   LoopSetup setup;
   setup.attract = o.attract;
   setup.practice = o.practice ? o.practice : io.script ? io.script->Practice() : 0;

@@ -10,13 +10,14 @@
 
 namespace umain {
 
-std::unique_ptr<TSoundBoard> THost::OpenSound() { return nullptr; }
+std::unique_ptr<TSoundBoard> THost::OpenSound(const AudioSettings&) { return nullptr; }
 
 TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup)
     : host_(host),
       io_(io),
       scores_(scores),
       setup_(std::move(setup)),
+      startFullscreen_(setup_.settings && setup_.settings->display.fullscreen),
       player_(host.NowMs(), TShell::Setup{&scores.Table(), &scores.Version(), &lastGame_, setup_.attract,
                                           setup_.settings ? static_cast<TSettingsAccess*>(this) : nullptr,
                                           setup_.practice}) {
@@ -78,7 +79,8 @@ void TShellLoop::Title() {
 void TShellLoop::OpenSoundWhenReady() {
   if (soundOpened_ || !host_.SoundReady()) return;
   soundOpened_ = true;
-  sound_ = host_.OpenSound();
+  // At the volumes the options may have changed meanwhile.
+  sound_ = host_.OpenSound(player_.Settings().Current().audio);
 }
 
 void TShellLoop::Sounded(const PassResult& r, const TShell& shell) {
@@ -88,7 +90,7 @@ void TShellLoop::Sounded(const PassResult& r, const TShell& shell) {
 }
 
 void TShellLoop::DemoPassed(const PassResult& r, const std::function<const plat::TBitmap&()>& shot) {
-  host_.InputTaken();
+  passRan_ = true;
   ++pass_;
   if (io_.trace) io_.trace->WriteDemoPass(pass_, r);
   host_.AfterPass(pass_, shot);
@@ -98,6 +100,7 @@ void TShellLoop::DemoPassed(const PassResult& r, const std::function<const plat:
 }
 
 void TShellLoop::ReplayPassed(const PassResult& r) {
+  passRan_ = true;
   ++pass_;
   if (io_.trace) io_.trace->WriteDemoPass(pass_, r, "replay");
 }
@@ -105,7 +108,7 @@ void TShellLoop::ReplayPassed(const PassResult& r) {
 void TShellLoop::ReplayStepped(const PassResult& last, const TShell& replay) { Sounded(last, replay); }
 
 void TShellLoop::PlayerPass(const PassResult& r, const plat::InputSnapshot& input) {
-  host_.InputTaken();
+  passRan_ = true;
   ++pass_;
   frames_ += r.frame;
   if (io_.trace) io_.trace->WritePass(pass_, r);
@@ -177,8 +180,12 @@ void TShellLoop::Keep() {
 }
 
 Settings TShellLoop::SettingsAfter(Settings settings, bool mute) const {
-  // What the options changed counts over what the run began with.
+  // What the options changed counts over what the run began with; a
+  // fullscreen the run began with by request (--fullscreen) only when the
+  // player left it otherwise.
+  const bool fullscreen = settings.display.fullscreen;
   if (settingsChanged_) settings = *setup_.settings;
+  if (settings.display.fullscreen == startFullscreen_) settings.display.fullscreen = fullscreen;
   host_.KeepDisplay(settings.display);
   if (sound_ && !mute) {
     settings.audio.music = sound_->MusicOn();
@@ -187,28 +194,31 @@ Settings TShellLoop::SettingsAfter(Settings settings, bool mute) const {
   return settings;
 }
 
-void TShellLoop::ShellPass(const plat::InputSnapshot& input) {
-  Beat beat;
-  beat.input = input;
-  // Due at once: the player is gone, nobody waits for the clock.
-  beat.now = std::max(host_.NowMs(), player_.Form().tick() + kFrameIntervalMs);
-  const PassResult r = player_.Update(beat, *this);
-  if (r.done) PlayerPass(r, beat.input);
-}
-
-void TShellLoop::EndGameUnderWay() {
-  // As the player would: pause (a pass of its own, so that the recording
-  // shows it as a pause press), then the quit key. The game ends as Q ends
-  // it, and its score and replay are kept like any other.
-  if (player_.Top().Playing()) {
-    player_.Pause();
-    ShellPass({});
+void TShellLoop::ShellActions(const plat::InputSnapshot& input, const PassResult& r) {
+  // Acted on once per press, in the beat of a pass that saw it (the
+  // player's, the demo's or a replay's), so a tap between passes counts once.
+  const std::uint32_t pressed = input.actions & ~lastActions_;
+  lastActions_ = input.actions;
+  // A key being bound is only bound.
+  if (r.bindingKey) return;
+  const auto went = [pressed](plat::Action a) { return (pressed & plat::ActionBit(a)) != 0; };
+  if (sound_ && went(plat::Action::Music)) {
+    sound_->ToggleMusic();
+    Note(sound_->MusicOn() ? "Music on" : "Music off");
   }
-  if (player_.Paused()) {
-    plat::InputSnapshot quit;
-    quit.Set(plat::Key::Quit, true);
-    ShellPass(quit);
+  if (sound_ && went(plat::Action::Effects)) {
+    sound_->ToggleEffects();
+    Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
   }
+  if (went(plat::Action::Fullscreen) && !host_.ToggleFullscreen()) {
+    TSettingsAccess& access = player_.Settings();
+    Settings now = access.Current();
+    now.display.fullscreen = !host_.Fullscreen().value_or(now.display.fullscreen);
+    access.Change(now);
+    Note(now.display.fullscreen ? "Fullscreen" : "Window");
+  }
+  // Only a picture someone sees is saved; a headless run has --screenshot.
+  if (went(plat::Action::Screenshot) && host_.Shows()) SaveScreenshotKey();
 }
 
 void TShellLoop::Run() {
@@ -226,32 +236,27 @@ bool TShellLoop::Step() {
   Beat beat;
   beat.requests = host_.Poll();
   const HostRequests& req = beat.requests;
-  if (req.close) {
-    if (req.endGame) EndGameUnderWay();
-    return false;
-  }
-  if (req.back && player_.Top().BackCloses() && setup_.backCloses) return false;
+  if (req.close) return false;
   OpenSoundWhenReady();
   if (!req.watch.empty()) Watch(req.watch);
-  // A game the player cannot see or steer must not play on.
-  if (req.focusLost) player_.Pause();
-  if (sound_ && req.toggleMusic) {
-    sound_->ToggleMusic();
-    Note(sound_->MusicOn() ? "Music on" : "Music off");
-  }
-  if (sound_ && req.toggleEffects) {
-    sound_->ToggleEffects();
-    Note(sound_->EffectsOn() ? "Sound effects on" : "Sound effects off");
-  }
   if (!req.note.empty()) Note(req.note);
-  // The options show the window as it is, F11 and resizing included.
+  // The options show the window's size as it is.
   if (setup_.settings) host_.KeepDisplay(setup_.settings->display);
   beat.input = host_.Input();
   beat.now = host_.NowMs();
-  beat.fastForward = host_.Held(plat::Action::FastForward);
+  // Closing is heard by a pass of its own, due at once: the player is
+  // going, nobody waits for the clock. A game under way ends in it.
+  const bool closing = beat.input.Held(plat::Action::Close);
+  if (closing) beat.now = std::max(beat.now, player_.Form().tick() + kFrameIntervalMs);
+  beat.fastForward = beat.input.Held(plat::Action::FastForward);
+  passRan_ = false;
   const PassResult r = player_.Update(beat, *this);
   if (r.done) PlayerPass(r, beat.input);
-  if (req.screenshot) SaveScreenshotKey();
+  if (passRan_) {
+    ShellActions(beat.input, r);
+    host_.InputTaken();
+  }
+  if (closing || (r.leave && setup_.backCloses)) return false;
   host_.SetPlaying(player_.Top().Playing());
   // A note fading out is a picture that changes by itself.
   const bool noted = toastShown_ || toast_.Visible(host_.NowMs());

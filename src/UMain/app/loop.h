@@ -32,8 +32,9 @@ struct LoopSetup {
   // A recording or a kept replay that cannot be written ends the run at
   // once (status 1); otherwise it is a warning and the run goes on.
   bool stopOnLostOutput = false;
-  // The settings the options show and change; nothing: the run has no
-  // options. `keepSettings` writes them when the options close.
+  // The settings the options show and change, the window's fullscreen as
+  // the run begins it; nothing: the shell's own copy of the defaults.
+  // `keepSettings` writes them when the options close.
   std::optional<Settings> settings;
   std::function<void(const Settings&)> keepSettings;
   // Watchers for tools and tests: each pass of the player's shell, and the
@@ -74,9 +75,10 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   // The last game the player finished, as the title shows it.
   const LastGame& Last() const { return lastGame_; }
 
-  // The settings as the run leaves them, from those it began with: the
-  // window as the host says the player left it, and M and N as last set (a
-  // `mute` run leaves them as they were).
+  // The settings as the run leaves them, from those it began with (as the
+  // file has them): what the options and the fullscreen key changed, the
+  // window's size as the host says the player left it, and M and N as last
+  // set (a `mute` run leaves them as they were).
   Settings SettingsAfter(Settings settings, bool mute) const;
 
  private:
@@ -85,7 +87,7 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   void ReplayPassed(const PassResult& r) override;
   void ReplayStepped(const PassResult& last, const TShell& replay) override;
   std::function<void(const TForm1&, const stg::TEngine&)> FrameWatcher() override;
-  void InputTaken() override { host_.InputTaken(); }
+  void InputTaken() override { passRan_ = true; }
   // TSettingsAccess: what the options change.
   const Settings& Current() const override { return *setup_.settings; }
   void Change(const Settings& now) override;
@@ -95,10 +97,9 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   // Opens the sound once the host has it ready, the first time it is.
   void OpenSoundWhenReady();
   void PlayerPass(const PassResult& r, const plat::InputSnapshot& input);
-  // A pass of the player's shell made by the loop itself, due at once.
-  void ShellPass(const plat::InputSnapshot& input);
-  // The run is being closed: a game under way ends as the quit key ends it.
-  void EndGameUnderWay();
+  // What the player's comforts do (music, effects, fullscreen, a
+  // screenshot), from the beat's input once a pass has seen it.
+  void ShellActions(const plat::InputSnapshot& input, const PassResult& r);
   void SaveScreenshotKey();
   // Watches the recording at `path` over the title, when the player is not
   // in a game; a file that is no recording is a note.
@@ -113,6 +114,7 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   Io& io_;
   ScoreKeeper& scores_;
   LoopSetup setup_;
+  bool startFullscreen_;  // the run began in fullscreen
   LastGame lastGame_;  // before player_, whose title reads it
   TShell player_;
   std::unique_ptr<TSoundBoard> sound_;
@@ -121,6 +123,8 @@ class TShellLoop : private TPasses, private TSettingsAccess {
   bool settingsChanged_ = false;  // the options changed something this run
   bool lostOutput_ = false;
   bool soundOpened_ = false;      // OpenSound was asked (its board may be none)
+  bool passRan_ = false;          // a pass (the player's, the demo's, a replay's) ran in this beat
+  std::uint32_t lastActions_ = 0; // the actions of the last beat a pass ran in
   TToast toast_;                   // the note on screen, if any
   plat::TBitmap toastPicture_;     // the shown picture with the note over it
   bool toastShown_ = false;        // the last picture presented carried a note

@@ -29,21 +29,11 @@ class TSdlHost : public THost {
   // next, with no end of the run to write the player's files at.
   std::function<void()> onFocusLost;
 
-  TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
-      : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen),
-        inPage_(plat::InWebPage()) {}
+  TSdlHost(const Options& o, plat::SdlWindow& window) : o_(o), window_(window), inPage_(plat::InWebPage()) {}
 
   HostRequests Poll() override {
     const plat::WindowRequests w = window_.ProcessMessages();
     HostRequests req;
-    req.close = w.close;
-    // SDL turns SIGINT and SIGTERM into the same close.
-    req.endGame = w.close;
-    req.back = w.back;
-    req.screenshot = w.screenshot;
-    req.focusLost = w.focusLost;
-    req.toggleMusic = w.toggleMusic;
-    req.toggleEffects = w.toggleEffects;
     req.anyPress = w.anyPress;
     req.note = w.note;
     req.watch = plat::TakeReplayToWatch();
@@ -60,7 +50,6 @@ class TSdlHost : public THost {
     return inPage_ ? now - now % kFrameIntervalMs : now;
   }
   plat::InputSnapshot Input() override { return window_.Input(); }
-  bool Held(plat::Action a) const override { return window_.Held(a); }
   void InputTaken() override { window_.InputTaken(); }
 
   bool Shows() const override { return true; }
@@ -72,12 +61,16 @@ class TSdlHost : public THost {
   void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
     SaveShots(o_, pass, shown);
   }
-  // The window is remembered as the player left it; a fullscreen asked for
-  // on the command line only if the player changed it since.
+  // The window's size is remembered as the player left it.
   void KeepDisplay(DisplaySettings& display) const override {
     display.windowWidth = window_.WindowedWidth();
     display.windowHeight = window_.WindowedHeight();
-    if (window_.Fullscreen() != startedFullscreen_) display.fullscreen = window_.Fullscreen();
+  }
+  std::optional<bool> Fullscreen() const override { return window_.Fullscreen(); }
+  // A page's fullscreen is the page's own, and only it knows whether it is on.
+  bool ToggleFullscreen() override {
+    if (inPage_) plat::TellPage("toggle-fullscreen");
+    return inPage_;
   }
   void ApplySettings(const Settings& before, const Settings& now) override {
     if (now.display.fullscreen != before.display.fullscreen) window_.SetFullscreen(now.display.fullscreen);
@@ -86,18 +79,16 @@ class TSdlHost : public THost {
   }
   bool SoundReady() const override { return plat::PageFilesArrived(); }
   // The sound card, or silence (after one warning) when there is none.
-  std::unique_ptr<TSoundBoard> OpenSound() override {
+  std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& audio) override {
     std::string warning;
-    plat::TAudio audio = plat::TAudio::OpenDevice(plat::DeviceOptions{}, &warning);
+    plat::TAudio device = plat::TAudio::OpenDevice(plat::DeviceOptions{}, &warning);
     if (!warning.empty()) plat::Warn(warning);
-    return std::make_unique<TSoundBoard>(std::move(audio), settings_.audio, o_.mute);
+    return std::make_unique<TSoundBoard>(std::move(device), audio, o_.mute);
   }
 
  private:
   const Options& o_;
   plat::SdlWindow& window_;
-  const Settings& settings_;
-  bool startedFullscreen_;
   bool inPage_;
 };
 
@@ -222,13 +213,14 @@ int RunWindow(const Options& options, std::unique_ptr<Io> runIo,
   if (!io.recorder) io.recorder = std::make_unique<TRecorder>();
   loopSetup.keepReplaysIn = dataDir;
   loopSetup.settings = settings;
+  loopSetup.settings->display.fullscreen = setup.fullscreen;  // as the window begins
   loopSetup.keepSettings = [r = run.get()](const Settings& now) { WriteBackSettings(r->settingsFile, now); };
   loopSetup.practice = o.practice;
   loopSetup.practiceScores = &*run->practiceScores;
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   // A page is left by closing it, not by Back on the title.
   loopSetup.backCloses = !inPage;
-  run->host.emplace(o, *run->window, settings, setup.fullscreen);
+  run->host.emplace(o, *run->window);
   run->loop.emplace(*run->host, io, *run->scores, std::move(loopSetup));
   if (inPage) return RunInPage(std::move(run));
   run->loop->Run();

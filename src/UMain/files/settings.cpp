@@ -57,7 +57,7 @@ std::string TomlString(std::string_view s) {
 
 std::string ActionList() {
   std::string out;
-  for (int i = 0; i < plat::kActionCount; ++i) {
+  for (int i = 0; i < plat::kBindableCount; ++i) {
     if (i > 0) out += ", ";
     out += plat::ActionName(static_cast<plat::Action>(i));
   }
@@ -266,13 +266,13 @@ struct Field {
 std::vector<Field> Fields(const Settings& s) {
   auto b = [](bool v) { return std::string(v ? "true" : "false"); };
   std::vector<Field> f;
-  f.reserve(9 + plat::kActionCount);
+  f.reserve(9 + plat::kBindableCount);
   f.push_back({"display", "fullscreen", b(s.display.fullscreen)});
   f.push_back({"display", "scale", std::string("\"").append(ScaleName(s.display.scale)).append("\"")});
   f.push_back({"display", "window_width", std::to_string(s.display.windowWidth)});
   f.push_back({"display", "window_height", std::to_string(s.display.windowHeight)});
   f.push_back({"display", "screen_shake", b(s.display.screenShake)});
-  for (int i = 0; i < plat::kActionCount; ++i) {
+  for (int i = 0; i < plat::kBindableCount; ++i) {
     f.push_back({"keys", plat::ActionName(static_cast<plat::Action>(i)), KeyList(s.keys[static_cast<std::size_t>(i)])});
   }
   f.push_back({"audio", "music_volume", std::to_string(s.audio.musicVolume)});
@@ -430,7 +430,7 @@ std::string SettingsText(const Settings& s) {
        "# \"Right\", \"Keypad 0\" to \"Keypad 9\", \"Keypad Enter\", \"F1\" to \"F12\", \"Pause\".\n"
        "# The full list: https://wiki.libsdl.org/SDL2/SDLScancodeLookup\n"
        "# Keys are physical keys: \"Z\" is the key where US keyboards have Z.\n";
-  for (int i = 0; i < plat::kActionCount; ++i) {
+  for (int i = 0; i < plat::kBindableCount; ++i) {
     t += std::string(plat::ActionName(static_cast<plat::Action>(i))) + " = " + KeyList(s.keys[static_cast<std::size_t>(i)]) + "\n";
   }
   t += "\n"

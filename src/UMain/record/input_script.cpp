@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ios>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -13,22 +14,46 @@ namespace umain {
 
 namespace {
 
-using plat::Key;
+using plat::Action;
 using plat::Quoted;
 
-// The key tokens, in the order a formatted line lists them.
-constexpr std::pair<const char*, Key> kKeyTokens[] = {
-    {"up", Key::Up},         {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
-    {"kp8", Key::Numpad8},   {"kp2", Key::Numpad2},   {"kp4", Key::Numpad4}, {"kp6", Key::Numpad6},
-    {"space", Key::Space},   {"return", Key::Return}, {"pause", Key::Pause}, {"quit", Key::Quit},
-    {"menu_up", Key::MenuUp}, {"menu_down", Key::MenuDown}, {"menu_left", Key::MenuLeft},
-    {"menu_right", Key::MenuRight}, {"confirm", Key::Confirm}, {"back", Key::Back},
-    {"options", Key::Options}, {"practice", Key::Practice},
+// The action tokens, in the order a formatted line lists them: the game's
+// keys, the shell's, then the window's and the player's comforts.
+constexpr std::pair<const char*, Action> kActionTokens[] = {
+    {"up", Action::Up},
+    {"down", Action::Down},
+    {"left", Action::Left},
+    {"right", Action::Right},
+    {"kp8", Action::KeypadUp},
+    {"kp2", Action::KeypadDown},
+    {"kp4", Action::KeypadLeft},
+    {"kp6", Action::KeypadRight},
+    {"space", Action::Fire},
+    {"return", Action::Start},
+    {"pause", Action::Pause},
+    {"quit", Action::QuitToTitle},
+    {"menu_up", Action::MenuUp},
+    {"menu_down", Action::MenuDown},
+    {"menu_left", Action::MenuLeft},
+    {"menu_right", Action::MenuRight},
+    {"confirm", Action::Confirm},
+    {"back", Action::Back},
+    {"options", Action::Options},
+    {"practice", Action::Practice},
+    {"menu_back", Action::MenuBack},
+    {"music", Action::Music},
+    {"effects", Action::Effects},
+    {"screenshot", Action::Screenshot},
+    {"fullscreen", Action::Fullscreen},
+    {"fast", Action::FastForward},
+    {"focus_lost", Action::FocusLost},
+    {"close", Action::Close},
 };
+static_assert(std::size(kActionTokens) == plat::kActionCount, "every action has a token");
 
-std::optional<Key> KeyNamed(std::string_view t) {
-  for (const auto& [name, key] : kKeyTokens) {
-    if (t == name) return key;
+std::optional<Action> ActionNamed(std::string_view t) {
+  for (const auto& [name, action] : kActionTokens) {
+    if (t == name) return action;
   }
   return std::nullopt;
 }
@@ -134,8 +159,8 @@ std::optional<int> ParsePracticeLine(const std::string& line, const std::string&
 std::string FormatInputLine(const plat::InputSnapshot& input, long long repeat) {
   std::string out;
   if (repeat != 1) out = std::to_string(repeat) + "*";
-  for (const auto& [name, key] : kKeyTokens) {
-    if (!input.Held(key)) continue;
+  for (const auto& [name, action] : kActionTokens) {
+    if (!input.Held(action)) continue;
     if (!out.empty()) out += ' ';
     out += name;
   }
@@ -167,8 +192,8 @@ std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::str
       auto n = ParseNumber<long long>(t.substr(0, t.size() - 1), false);
       if (!n || *n < 1) throw fail("bad repeat count " + Quoted(t) + " (want N* with N >= 1)");
       out.repeat = *n;
-    } else if (auto k = KeyNamed(t)) {
-      out.input.Set(*k, true);
+    } else if (auto a = ActionNamed(t)) {
+      out.input.Set(*a, true);
     } else if (t.rfind("key=", 0) == 0) {
       const auto code = ParseNumber<std::uint16_t>(t.substr(4), false);
       if (!code || *code == 0 || *code >= 512) throw fail("bad key token " + Quoted(t) + " (want key=SCANCODE, 1 to 511)");

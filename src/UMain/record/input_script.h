@@ -2,11 +2,17 @@
 // Input scripts for headless runs: the inputs held during each idle pass, one
 // line per pass, pass 1 first.
 //
-//   keys      up down left right kp8 kp2 kp4 kp6 space return; pause (pauses
-//             or resumes a game when it goes down) and quit (ends a paused
-//             game when it goes down); the menus' menu_up menu_down
-//             menu_left menu_right confirm back, and options and practice
-//             (open them from the title); the game never reads these
+//   actions   one token each, held in the pass (the shell acts on most of
+//             them when they go down): the game's up down left right kp8
+//             kp2 kp4 kp6 space return; pause (pauses or resumes a game)
+//             and quit (ends a paused game); the menus' menu_up menu_down
+//             menu_left menu_right confirm back menu_back (back leaves a
+//             menu and, in the window, the game from the title; menu_back
+//             only a menu), and options and practice (open them from the
+//             title); the comforts music effects screenshot fullscreen and
+//             fast (held: a replay plays faster); the window's focus_lost
+//             (a game pauses) and close (a game ends as quit ends it, then
+//             the run). The game itself reads only its own.
 //   key=N     a keyboard key (SDL scancode N) went down: what the options
 //             bind when they ask for a key
 //   joy=X,Y,B joystick 0 reads axes X and Y (0..65535) and button bits B

@@ -17,7 +17,6 @@ namespace umain {
 
 namespace {
 
-using plat::Key;
 
 // The bits of `v` as an unsigned integer of its size (std::bit_cast where the
 // standard library has it; Emscripten 3.1.6's has not).
@@ -158,58 +157,14 @@ void TRecorder::SettleLast() {
 }
 
 void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
-  // Only what the script format carries; the rest never reaches the game.
-  plat::InputSnapshot in = input;
-  in.joy.wZpos = 0;
-  // The key that went down matters only to a pass that read it.
-  if (!r.readKey) in.pressedKey = 0;
-  if (!in.joyOk) in.joy = {};
   std::optional<std::pair<int, std::uint64_t>> frame;
   frame.swap(frame_);
   if (!r.done) return;
   ++passes_;
-
-  const bool held = input.Held(Key::Pause);
-  const bool pressed = held && !pauseHeld_;
-  pauseHeld_ = held;
-  if (r.pausedNow && !pressed) {
-    // The shell paused by itself: the replay needs a press here, so the key
-    // is down in this pass and, where nothing hangs on it, up in the last.
-    in.Set(Key::Pause, true);
-    if (last_ && !last_->pauseMatters) last_->input.Set(Key::Pause, false);
-  }
-  const bool quitHeld = input.Held(Key::Quit);
-  const bool quitPressed = quitHeld && !quitHeld_;
-  quitHeld_ = quitHeld;
-  if (r.quit && !quitPressed) {
-    // The shell ended the game by itself (the window closed): the same. The
-    // quit key does nothing but in a pause that it ends, so letting it go in
-    // the pass before never changes that pass.
-    in.Set(Key::Quit, true);
-    if (last_) last_->input.Set(Key::Quit, false);
-  }
-
-  if (r.started) {
-    // A game's lines start with its first pass, so that they stand alone.
-    SettleLast();
-    CloseRun();
-    if (!out_ && !path_ && lastGame_) {
-      // Kept only for GameText, and the last game has been had: what came
-      // before this one goes.
-      body_.clear();
-      lastGame_.reset();
-    }
-    // A recording whose first pass starts a practice plays back as one.
-    if (body_.empty()) headPractice_ = r.practice;
-    gamePractice_ = r.practice;
-    gameStart_ = body_.size();
-    gameLast_.reset();
-    checkedFrame_ = 0;
-  }
+  if (r.started) StartGame(r.practice);
   SettleLast();
   last_ = Pending{};  // not emplace(): clang 14 sees no default constructor for the nested struct
-  last_->input = in;
-  last_->pauseMatters = r.pausedNow || r.resumed;
+  last_->input = Written(input, r);
   if (r.frame && frame) gameLast_ = frame;
   // Every 300th frame and the game's last, whichever way it ended: a quit
   // runs no frame, so its check is the last frame's.
@@ -220,7 +175,6 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     last_->check = CheckLine(check->first, check->second);
     checkedFrame_ = check->first;
   }
-
   if (r.gameOver || r.quit) {
     SettleLast();
     CloseRun();
@@ -228,6 +182,34 @@ void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r) {
     lastGamePractice_ = gamePractice_;
     if (out_ || path_) error_ = Flush();
   }
+}
+
+plat::InputSnapshot TRecorder::Written(const plat::InputSnapshot& input, const PassResult& r) {
+  // Only what the script format carries; the rest never reaches the game.
+  plat::InputSnapshot in = input;
+  in.joy.wZpos = 0;
+  // The key that went down matters only to a pass that read it.
+  if (!r.readKey) in.pressedKey = 0;
+  if (!in.joyOk) in.joy = {};
+  return in;
+}
+
+void TRecorder::StartGame(int practice) {
+  // A game's lines start with its first pass, so that they stand alone.
+  SettleLast();
+  CloseRun();
+  if (!out_ && !path_ && lastGame_) {
+    // Kept only for GameText, and the last game has been had: what came
+    // before this one goes.
+    body_.clear();
+    lastGame_.reset();
+  }
+  // A recording whose first pass starts a practice plays back as one.
+  if (body_.empty()) headPractice_ = practice;
+  gamePractice_ = practice;
+  gameStart_ = body_.size();
+  gameLast_.reset();
+  checkedFrame_ = 0;
 }
 
 std::optional<std::string> TRecorder::Flush() {

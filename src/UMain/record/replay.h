@@ -38,15 +38,10 @@ inline constexpr int kCheckEvery = 300;
 // append to memory; the text goes out only at Flush(), at the end of a game
 // and on destruction. Every game ends with a check, however it ended.
 //
-// A pause the shell made itself (Pause(), on focus loss) becomes a pause
-// press in its pass, and a pause key held in the pass before it is let go
-// there when that changes nothing, so the replay pauses where the game did.
-// A quit the shell made itself (a quit pass without a quit key press, as
-// when the window closes during a game) likewise becomes a quit press.
-// What cannot be written down: a shell pause in the pass right after a pause
-// key press that resumed, a resume press in the pass right after a shell
-// pause, and a quit press (the player's or the shell's) in a shell-pause
-// pass; those replay differently, and the next state check says so.
+// Each pass's line is the snapshot the shell was given, as it was given:
+// every action the player took is one (the window losing focus and closing
+// too), so nothing is made up or changed after the fact, and the replay
+// does what the run did.
 class TRecorder {
  public:
   // `when` is the date the header names ("2026-12-16T06:30:00"); empty for
@@ -96,9 +91,12 @@ class TRecorder {
  private:
   struct Pending {
     plat::InputSnapshot input;
-    bool pauseMatters = false;  // its pause press paused or resumed: keep it
-    std::string check;          // the check line after it, or empty
+    std::string check;  // the check line after it, or empty
   };
+  // What of `input` the script format carries and the pass used.
+  static plat::InputSnapshot Written(const plat::InputSnapshot& input, const PassResult& r);
+  // A game starts in the pass being recorded.
+  void StartGame(int practice);
   // Moves the last pass into the run, and the run out when a check follows.
   void SettleLast();
   // Writes the run under way out as a line.
@@ -111,9 +109,7 @@ class TRecorder {
   std::string body_;                 // settled lines, each with its newline
   plat::InputSnapshot run_;          // the run under way...
   long long runLength_ = 0;          // ...and its passes (0: none)
-  std::optional<Pending> last_;      // the last pass, still open to a change
-  bool pauseHeld_ = false;           // the pause key in the last pass as the shell had it
-  bool quitHeld_ = false;            // the same for the quit key
+  std::optional<Pending> last_;      // the last pass, until the next settles it
   std::optional<std::pair<int, std::uint64_t>> frame_;  // this pass's frame and hash
   std::optional<std::pair<int, std::uint64_t>> gameLast_;  // the game's last frame so far and its hash
   int checkedFrame_ = 0;       // the frame of the game's last check line; 0: none yet

@@ -15,16 +15,15 @@ namespace umain {
 namespace {
 
 using plat::Action;
-using plat::Key;
 
-constexpr const char* kLabels[plat::kActionCount] = {
+constexpr const char* kLabels[plat::kBindableCount] = {
     "Up", "Down", "Left", "Right", "Fire", "Start", "Pause", "Quit to title", "Fullscreen", "Screenshot",
     "Fast forward", "Back", "Music on/off", "Effects on/off", "Confirm", "Options", "Practice",
 };
 // The rows after the actions.
-constexpr int kResetRow = plat::kActionCount;
-constexpr int kBackRow = plat::kActionCount + 1;
-constexpr int kRowCount = plat::kActionCount + 2;
+constexpr int kResetRow = plat::kBindableCount;
+constexpr int kBackRow = plat::kBindableCount + 1;
+constexpr int kRowCount = plat::kBindableCount + 2;
 
 std::string KeyNames(const std::vector<int>& codes) {
   std::string out;
@@ -42,8 +41,15 @@ std::optional<Action> Bind(plat::KeyBindings& keys, Action action, int code) {
   auto& mine = keys[static_cast<std::size_t>(action)];
   const int old = mine.empty() ? 0 : mine.front();
   if (old == code) return std::nullopt;
+  // A key the action already has (Return, Start's second key) clashes with
+  // nobody: it only moves to the front.
+  if (std::find(mine.begin(), mine.end(), code) != mine.end()) {
+    mine.erase(std::remove(mine.begin(), mine.end(), code), mine.end());
+    mine.insert(mine.begin(), code);
+    return std::nullopt;
+  }
   std::optional<Action> swapped;
-  for (int a = 0; a < plat::kActionCount; ++a) {
+  for (int a = 0; a < plat::kBindableCount; ++a) {
     if (a == static_cast<int>(action)) continue;
     auto& theirs = keys[static_cast<std::size_t>(a)];
     const auto at = std::find(theirs.begin(), theirs.end(), code);
@@ -71,7 +77,9 @@ class TKeysScreen : public TScreen {
   TKeysScreen(TSettingsAccess& access, bool overPause) : access_(access), overPause_(overPause) {}
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
-    if (overPause_ && !waiting_ && beat.input.Held(Key::Quit)) {
+    // Over a pause the quit key ends the game, as in the options; closing
+    // the window does even while a key is awaited.
+    if (overPause_ && ((!waiting_ && beat.input.Held(Action::QuitToTitle)) || beat.input.Held(Action::Close))) {
       shell.Pop();
       return HandedOn();
     }
@@ -81,48 +89,73 @@ class TKeysScreen : public TScreen {
     r.paused = overPause_;
     const TForm1& form = shell.Form();
     if (waiting_) {
-      r.readKey = true;
-      if (beat.input.pressedKey != 0) {
-        Settings now = access_.Current();
-        const Action action = static_cast<Action>(chosen_);
-        const auto& before = now.keys[static_cast<std::size_t>(chosen_)];
-        const std::string oldKey = before.empty() ? std::string() : plat::ScancodeName(before.front());
-        const std::optional<Action> swapped = Bind(now.keys, action, beat.input.pressedKey);
-        note_ = std::string(kLabels[chosen_]) + " is now on " + plat::ScancodeName(beat.input.pressedKey);
-        if (swapped && !oldKey.empty()) {
-          note_ += std::string("; ") + kLabels[static_cast<int>(*swapped)] + " takes " + oldKey;
-        }
-        if (!(now == access_.Current())) access_.Change(now);
-        waiting_ = false;
-      } else if (form.WasPressed(Key::Back)) {
-        waiting_ = false;  // a pad's B: nothing changes
-        note_.clear();
-      }
+      Await(beat.input, form, r);
     } else {
-      if (form.WasPressed(Key::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
-      if (form.WasPressed(Key::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
-      if (form.WasPressed(Key::Confirm)) {
-        if (chosen_ < plat::kActionCount) {
-          // The key that confirmed is this pass's; the next one is bound.
-          waiting_ = true;
-          note_.clear();
-        } else if (chosen_ == kResetRow) {
-          Settings now = access_.Current();
-          now.keys = plat::DefaultBindings();
-          if (!(now == access_.Current())) access_.Change(now);
-          note_ = "Every key is back to its default";
-        }
-      }
-      if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && chosen_ == kBackRow)) shell.Pop();
+      Choose(shell, beat.input, form, r);
     }
     r.screen = "keys";
-    r.item = chosen_ < plat::kActionCount ? plat::ActionName(static_cast<Action>(chosen_))
+    r.item = chosen_ < plat::kBindableCount ? plat::ActionName(static_cast<Action>(chosen_))
                                           : chosen_ == kResetRow ? "reset" : "back";
     if (waiting_) r.item += ":waiting";
     r.pictureChanged = true;
     return r;
   }
 
+
+ private:
+  // A pass while a key is awaited: the key that went down is bound, and
+  // nothing else it does in the shell happens (the loop hears bindingKey).
+  void Await(const InputSnapshot& in, const TForm1& form, PassResult& r) {
+    r.readKey = true;
+    r.bindingKey = true;
+    // The key that opened the wait is not the key awaited while it is
+    // still held (a key's repeat can look like a new press).
+    if (!in.Held(Action::Confirm)) openedWith_ = 0;
+    const int code = in.pressedKey;
+    if (code != 0 && code != openedWith_) {
+      if (plat::ScancodeName(code).empty()) {
+        note_ = "That key has no name to keep; press another";
+        return;
+      }
+      Settings now = access_.Current();
+      const Action action = static_cast<Action>(chosen_);
+      const auto& before = now.keys[static_cast<std::size_t>(chosen_)];
+      const std::string oldKey = before.empty() ? std::string() : plat::ScancodeName(before.front());
+      const std::optional<Action> swapped = Bind(now.keys, action, code);
+      note_ = std::string(kLabels[chosen_]) + " is now on " + plat::ScancodeName(code);
+      if (swapped && !oldKey.empty()) {
+        note_ += std::string("; ") + kLabels[static_cast<int>(*swapped)] + " takes " + oldKey;
+      }
+      if (!(now == access_.Current())) access_.Change(now);
+      waiting_ = false;
+    } else if (form.WentBack()) {
+      waiting_ = false;  // a pad's B: nothing changes
+      note_.clear();
+    }
+  }
+
+  // A pass choosing a row.
+  void Choose(TShell& shell, const InputSnapshot& in, const TForm1& form, PassResult& r) {
+    if (form.WasPressed(Action::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
+    if (form.WasPressed(Action::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
+    if (form.WasPressed(Action::Confirm)) {
+      if (chosen_ < plat::kBindableCount) {
+        // The key that confirmed is this pass's; the next one is bound.
+        waiting_ = true;
+        openedWith_ = in.pressedKey;
+        r.readKey = true;  // recorded, so a replay knows it too
+        note_.clear();
+      } else if (chosen_ == kResetRow) {
+        Settings now = access_.Current();
+        now.keys = plat::DefaultBindings();
+        if (!(now == access_.Current())) access_.Change(now);
+        note_ = "Every key is back to its default";
+      }
+    }
+    if (form.WentBack() || (form.WasPressed(Action::Confirm) && chosen_ == kBackRow)) shell.Pop();
+  }
+
+ public:
   const plat::TBitmap& Picture(const TShell& shell) override {
     Dimmed(shell.Form().Picture(), 0.94f, picture_);
     plat::TCanvas c(picture_);
@@ -134,7 +167,7 @@ class TKeysScreen : public TScreen {
       const bool on = i == chosen_;
       if (on) c.FillRect({kLeft, y + 1, kRight, y + kRow - 1}, waiting_ ? 0xFF8A5A00 : 0xFF3A6EA5, 0.6f);
       const plat::TAlphaColor color = on ? 0xFFFFD75A : 0xFFD8E4EC;
-      if (i >= plat::kActionCount) {
+      if (i >= plat::kBindableCount) {
         MenuText(c, i == kResetRow ? "Reset to defaults" : "Back", kLeft, y, kRight - kLeft, 24, 16, color,
              plat::TTextAlign::Center);
         continue;
@@ -160,6 +193,7 @@ class TKeysScreen : public TScreen {
   bool overPause_;
   int chosen_ = 0;
   bool waiting_ = false;  // the chosen action takes the next key pressed
+  int openedWith_ = 0;    // the key that began the wait, while it is held
   std::string note_;      // what the last change did
   plat::TBitmap picture_;
 };

@@ -13,7 +13,7 @@ namespace umain {
 
 namespace {
 
-using plat::Key;
+using plat::Action;
 
 enum class Row { Music, Effects, Fullscreen, Scale, Shake, Keys, Back };
 struct RowInfo {
@@ -84,9 +84,9 @@ class TOptionsScreen : public TScreen {
   TOptionsScreen(TSettingsAccess& access, bool overPause) : access_(access), overPause_(overPause) {}
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
-    // Over a pause, the quit key ends the game as it does in the pause:
-    // the pause takes this beat.
-    if (overPause_ && beat.input.Held(Key::Quit)) {
+    // Over a pause, the quit key (or the window closing) ends the game as
+    // it does in the pause: the pause takes this beat.
+    if (overPause_ && (beat.input.Held(Action::QuitToTitle) || beat.input.Held(Action::Close))) {
       access_.Keep();
       shell.Pop();
       return HandedOn();
@@ -96,21 +96,21 @@ class TOptionsScreen : public TScreen {
     r.paused = overPause_;
     const TForm1& form = shell.Form();
     const Row row = static_cast<Row>(chosen_);
-    if (form.WasPressed(Key::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
-    if (form.WasPressed(Key::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
+    if (form.WasPressed(Action::MenuUp)) chosen_ = (chosen_ + kRowCount - 1) % kRowCount;
+    if (form.WasPressed(Action::MenuDown)) chosen_ = (chosen_ + 1) % kRowCount;
     const bool valued = row != Row::Back && row != Row::Keys;
     int by = 0;
-    if (form.WasPressed(Key::MenuLeft)) by = -1;
-    if (form.WasPressed(Key::MenuRight) || (form.WasPressed(Key::Confirm) && valued)) by = 1;
+    if (form.WasPressed(Action::MenuLeft)) by = -1;
+    if (form.WasPressed(Action::MenuRight) || (form.WasPressed(Action::Confirm) && valued)) by = 1;
     if (by != 0 && valued) {
       const Settings now = Stepped(access_.Current(), row, by);
       if (!(now == access_.Current())) access_.Change(now);
     }
     r.screen = "options";
     r.item = kRows[chosen_].name;
-    if (form.WasPressed(Key::Confirm) && row == Row::Keys) {
+    if (form.WasPressed(Action::Confirm) && row == Row::Keys) {
       shell.Push(KeysScreen(access_, overPause_));
-    } else if (form.WasPressed(Key::Back) || (form.WasPressed(Key::Confirm) && row == Row::Back)) {
+    } else if (form.WentBack() || (form.WasPressed(Action::Confirm) && row == Row::Back)) {
       access_.Keep();
       shell.Pop();
     }

@@ -9,8 +9,8 @@
 
 namespace umain {
 
-// Where the options read and send the settings: the loop of a run that has
-// them (the window, a headless run given --config).
+// Where the options read and send the settings: the loop of a run (the
+// window, a headless run), or a shell's own copy.
 class TSettingsAccess {
  public:
   virtual ~TSettingsAccess() = default;
@@ -19,6 +19,19 @@ class TSettingsAccess {
   virtual void Change(const Settings& now) = 0;
   // The options are left: what was changed is kept in the settings file.
   virtual void Keep() = 0;
+};
+
+// The settings of a shell whose run keeps none (a replay played again, a
+// check): the options work as anywhere, on this copy alone, so a recording
+// that visited them plays back the same in every run.
+class TRunSettings : public TSettingsAccess {
+ public:
+  const Settings& Current() const override { return settings_; }
+  void Change(const Settings& now) override { settings_ = now; }
+  void Keep() override {}
+
+ private:
+  Settings settings_;
 };
 
 // `reported`: as for the pause, whether the screen under it is a pause

@@ -29,52 +29,40 @@ constexpr std::pair<const char*, const char*> kItems[] = {
 
 class TPauseScreen : public TScreen {
  public:
-  // `reported`: the pass that paused said so already (the pause key);
-  // otherwise (paused from outside) the next pass does.
-  explicit TPauseScreen(bool reported) : reported_(reported) {}
 
-  // The items this shell offers: Options only where there are settings.
-  std::vector<Item> Items(const TShell& shell) const {
-    std::vector<Item> items{Item::Resume};
-    if (shell.Options().settings) items.push_back(Item::Options);
-    items.push_back(Item::QuitToTitle);
-    return items;
-  }
 
   PassResult Update(TShell& shell, const Beat& beat, TPasses&) override {
     if (!shell.BeginPass(beat)) return NotDue();
     PassResult r;
     TForm1& form = shell.Form();
-    using plat::Key;
+    using plat::Action;
     r.paused = true;
-    r.pausedNow = !reported_;
-    reported_ = true;
     // The menu's keys are the menu's own: the game's keys (the arrows'
     // Up and Down, Return) do what they always did here, which is nothing.
-    const bool settled = !r.pausedNow;
-    const std::vector<Item> items = Items(shell);
-    const int count = static_cast<int>(items.size());
-    if (settled && (form.WasPressed(Key::MenuUp) || form.WasPressed(Key::MenuDown))) {
-      chosen_ = (chosen_ + (form.WasPressed(Key::MenuDown) ? 1 : count - 1)) % count;
+    constexpr int count = static_cast<int>(std::size(kItems));
+    if (form.WasPressed(Action::MenuUp) || form.WasPressed(Action::MenuDown)) {
+      chosen_ = (chosen_ + (form.WasPressed(Action::MenuDown) ? 1 : count - 1)) % count;
       engaged_ = true;
       composed_ = false;
       r.pictureChanged = true;
     }
-    const bool taken = settled && form.WasPressed(Key::Confirm);
+    const bool taken = form.WasPressed(Action::Confirm);
     if (taken) engaged_ = true;
-    const Item item = items[static_cast<std::size_t>(chosen_)];
+    // The same items in every run, so a recording that chose one replays
+    // to it whatever settings the replaying run has.
+    const Item item = static_cast<Item>(chosen_);
     if (taken && item == Item::Options) {
       composed_ = false;  // the options may change what the pause shows
-      shell.Push(OptionsScreen(*shell.Options().settings, /*overPause=*/true));
-    } else if (form.WasPressed(Key::Quit) || (taken && item == Item::QuitToTitle)) {
+      shell.Push(OptionsScreen(shell.Settings(), /*overPause=*/true));
+    } else if (form.WasPressed(Action::QuitToTitle) || form.WasPressed(Action::Close) ||
+               (taken && item == Item::QuitToTitle)) {
       form.Forget(beat.input);
       form.EndGame(true);
       r.quit = true;
       r.pictureChanged = true;
       shell.PopToTitle();
-    } else if (settled && (form.WasPressed(Key::Pause) || form.WasPressed(Key::Back) ||
-                           (taken && item == Item::Resume))) {
-      engaged_ = engaged_ || form.WasPressed(Key::Back);
+    } else if (form.WasPressed(Action::Pause) || form.WentBack() || (taken && item == Item::Resume)) {
+      engaged_ = engaged_ || form.WentBack();
       r.resumed = true;
       form.Forget(beat.input);
       shell.Pop();
@@ -90,7 +78,7 @@ class TPauseScreen : public TScreen {
   const plat::TBitmap& Picture(const TShell& shell) override {
     if (!composed_) {
       std::vector<std::string> texts;
-      for (Item i : Items(shell)) texts.emplace_back(kItems[static_cast<std::size_t>(i)].second);
+      for (const auto& i : kItems) texts.emplace_back(i.second);
       ComposePaused(shell.Form().Picture(), texts, chosen_, picture_);
     }
     composed_ = true;
@@ -103,7 +91,6 @@ class TPauseScreen : public TScreen {
   bool Pausing() const override { return true; }
 
  private:
-  bool reported_;
   int chosen_ = 0;          // the menu's item under the cursor (an Item)
   bool engaged_ = false;    // a menu key was used in this pause
   plat::TBitmap picture_;  // the game dimmed, with "Paused" and the menu over it
@@ -112,6 +99,6 @@ class TPauseScreen : public TScreen {
 
 }  // namespace
 
-std::unique_ptr<TScreen> PauseScreen(bool reported) { return std::make_unique<TPauseScreen>(reported); }
+std::unique_ptr<TScreen> PauseScreen() { return std::make_unique<TPauseScreen>(); }
 
 }  // namespace umain

@@ -1,5 +1,6 @@
 // Play: the game's frames, every 20 ms, steered by the player; the pause key
-// pushes the pause, and the ship's end leaves for the title. While the
+// (or the window losing focus) pushes the pause, closing the window ends the
+// game as the quit key would, and the ship's end leaves for the title. While the
 // ship's explosion plays out, "GAME OVER" and the score lie over the game.
 // A hit on the ship is felt: it flashes and the view shakes briefly, harder
 // at its end. All of it is drawn over the game's picture, from what the
@@ -32,11 +33,21 @@ class TPlayScreen : public TScreen {
     if (!input) return NotDue();
     PassResult r;
     TForm1& form = shell.Form();
-    if (form.WasPressed(plat::Key::Pause)) {
+    if (form.WasPressed(plat::Action::Close)) {
+      // The window closing ends the game as the quit key would, its score
+      // and replay kept.
+      form.EndGame(true);
+      r.quit = true;
+      r.pictureChanged = true;
+      shell.PopToTitle();
+      return r;
+    }
+    // A game the player cannot see or steer must not play on.
+    if (form.WasPressed(plat::Action::Pause) || form.WasPressed(plat::Action::FocusLost)) {
       // The pass that pauses runs no frame.
       r.paused = r.pausedNow = true;
       form.Forget(beat.input);
-      shell.Push(PauseScreen(/*reported=*/true));
+      shell.Push(PauseScreen());
       return r;
     }
     form.RunFrame(*input, r);
@@ -73,8 +84,7 @@ class TPlayScreen : public TScreen {
   // How the last hit shows in the frame the form has run.
   HitLook Look(const TShell& shell, const stg::TEngine& engine) const {
     const int frame = shell.Form().GameFrame();
-    const TSettingsAccess* settings = shell.Options().settings;
-    const bool shake = !settings || settings->Current().display.screenShake;
+    const bool shake = shell.Settings().Current().display.screenShake;
     HitLook look;
     const int hitAge = frame - hitFrame_, endAge = frame - endFrame_;
     float amplitude = 0;

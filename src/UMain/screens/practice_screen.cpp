@@ -14,7 +14,7 @@ namespace umain {
 
 namespace {
 
-using plat::Key;
+using plat::Action;
 using plat::TCanvas;
 using plat::TTextAlign;
 using plat::TTextLayout;
@@ -41,13 +41,13 @@ class TPracticeScreen : public TScreen {
     TForm1& form = shell.Form();
     // The game's start inputs do nothing here: Return reaches a menu as
     // Confirm as well, which starts the practice chosen.
-    if (form.WasPressed(Key::MenuUp)) chosen_ = std::max(chosen_ - 1, 1);
-    if (form.WasPressed(Key::MenuDown)) chosen_ = std::min(chosen_ + 1, kPracticeStages);
+    if (form.WasPressed(Action::MenuUp)) chosen_ = std::max(chosen_ - 1, 1);
+    if (form.WasPressed(Action::MenuDown)) chosen_ = std::min(chosen_ + 1, kPracticeStages);
     r.screen = "practice";
     r.item = "stage" + std::to_string(chosen_);
-    if (form.WasPressed(Key::Back)) {
+    if (form.WentBack()) {
       shell.Pop();
-    } else if (form.WasPressed(Key::Confirm) && PracticeOpen(shell, chosen_)) {
+    } else if (form.WasPressed(Action::Confirm) && PracticeOpen(shell, chosen_)) {
       // As on the title: the game's first frame comes a pass later.
       form.StartGame(r, chosen_);
       shell.Pop();

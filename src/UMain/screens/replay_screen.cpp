@@ -1,5 +1,7 @@
 #include "UMain/screens/replay_screen.h"
 
+#include <optional>
+
 #include "UMain/screens/overlay.h"
 #include "platform/warn.h"
 
@@ -17,7 +19,12 @@ class TReplayScreen : public TScreen {
   PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override {
     PassResult r = NotDue();
     const bool due = beat.now - tick_ >= kFrameIntervalMs;
-    if (beat.requests.back ||
+    // Back ends the replay when it goes down; held as the replay began, it
+    // must be let go first.
+    const bool back = beat.input.Held(plat::Action::Back);
+    const bool backPressed = back && !backHeld_.value_or(true);
+    backHeld_ = back;
+    if (backPressed ||
         (due && !replay_->Step(beat.fastForward, [&passes](const PassResult& p) { passes.ReplayPassed(p); }))) {
       shell.Form().ForgetHeld(beat.input);
       passes.InputTaken();
@@ -44,6 +51,7 @@ class TReplayScreen : public TScreen {
  private:
   std::unique_ptr<TReplayView> replay_;
   std::int64_t tick_;   // the replay's last step, on the host's clock
+  std::optional<bool> backHeld_;  // Back held at the last beat; nothing before the first
   bool fresh_ = false;  // a step ran since the banner was composed
   plat::TBitmap banner_;
 };

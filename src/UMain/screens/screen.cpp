@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UMain/files/scores.h"
+#include "UMain/screens/options_screen.h"
 #include "UMain/screens/title_screen.h"
 
 namespace umain {
@@ -13,7 +14,11 @@ std::int64_t TScreen::NextDue(const TShell& shell, std::int64_t now) const {
   return std::min(shell.Form().tick() + kFrameIntervalMs, now + kFrameIntervalMs);
 }
 
-TShell::TShell(std::int64_t nowMs, Setup setup) : form_(nowMs), setup_(setup) {
+TShell::TShell(std::int64_t nowMs, Setup setup)
+    : form_(nowMs),
+      setup_(setup),
+      ownSettings_(setup.settings ? nullptr : std::make_unique<TRunSettings>()),
+      settings_(setup.settings ? setup.settings : ownSettings_.get()) {
   screens_.push_back(std::make_unique<TTitleScreen>());
   if (setup.practice > 0) screens_.push_back(PracticeStartScreen(setup.practice));
 }
@@ -60,10 +65,6 @@ void TShell::Pop() {
 
 void TShell::PopToTitle() {
   while (screens_.size() > 1) Pop();
-}
-
-void TShell::Pause() {
-  if (Top().Playing()) Push(PauseScreen(/*reported=*/false));
 }
 
 const plat::TBitmap& TShell::Picture() { return Top().Picture(*this); }

@@ -105,7 +105,7 @@ class TShell {
     const int* scoresVersion = nullptr;  // counts the table's changes
     const LastGame* lastGame = nullptr;  // shown on the title; null: never; must outlive the shell
     bool attract = false;                // an idle title plays the demo
-    TSettingsAccess* settings = nullptr; // the options' settings; none: no options
+    TSettingsAccess* settings = nullptr; // the options' settings; none: a copy of the shell's own
     int practice = 0;                    // a practice of this stage starts at the first pass
   };
 
@@ -130,6 +130,8 @@ class TShell {
   // pass is due.
   std::optional<InputSnapshot> BeginPass(const Beat& beat);
   const Setup& Options() const { return setup_; }
+  // The settings the options show and change: the run's, or the shell's own.
+  TSettingsAccess& Settings() const { return *settings_; }
 
   void Push(std::unique_ptr<TScreen> screen);
   // Leaves the top screen; it is destroyed once the beat is over.
@@ -138,9 +140,6 @@ class TShell {
   void PopToTitle();
   TScreen& Top() const { return *screens_.back(); }
 
-  // Pauses a game under way from outside the input (the window lost focus
-  // or was hidden); the next pass reports it. Nothing happens elsewhere.
-  void Pause();
   bool Paused() const { return Top().Pausing(); }
 
   // The picture to show now; whether it changed since NoteShown though no
@@ -154,6 +153,8 @@ class TShell {
  private:
   TForm1 form_;
   Setup setup_;
+  std::unique_ptr<TSettingsAccess> ownSettings_;  // when the run gives none
+  TSettingsAccess* settings_;
   std::vector<std::unique_ptr<TScreen>> screens_;
   std::vector<std::unique_ptr<TScreen>> leaving_;  // popped during the beat
   long long pushes_ = 0;       // screens pushed or popped so far

@@ -7,7 +7,7 @@
 namespace umain {
 
 bool NothingHeld(const plat::InputSnapshot& in) {
-  if (in.keys != 0) return false;
+  if (in.actions != 0) return false;
   if (!in.joyOk) return true;
   const auto centred = [](std::uint32_t axis) { return axis > kJoyLow && axis < kJoyHigh; };
   return in.joy.wButtons == 0 && centred(in.joy.wXpos) && centred(in.joy.wYpos);
@@ -32,13 +32,20 @@ PassResult TTitleScreen::Update(TShell& shell, const Beat& beat, TPasses& passes
   if (!input) return NotDue();
   PassResult r;
   TForm1& form = shell.Form();
+  // A window closing starts nothing; Back asks to leave the game (where
+  // the run lets it).
+  if (input->Held(plat::Action::Close)) return r;
+  if (form.WasPressed(plat::Action::Back)) {
+    r.leave = true;
+    return r;
+  }
   // No frame in this pass: a new game's first frame comes a pass later.
   if (form.StartInputs(*input)) {
     form.StartGame(r);
     shell.Push(PlayScreen());
-  } else if (shell.Options().settings && form.WasPressed(plat::Key::Options)) {
-    shell.Push(OptionsScreen(*shell.Options().settings, /*overPause=*/false));
-  } else if (form.WasPressed(plat::Key::Practice)) {
+  } else if (form.WasPressed(plat::Action::Options)) {
+    shell.Push(OptionsScreen(shell.Settings(), /*overPause=*/false));
+  } else if (form.WasPressed(plat::Action::Practice)) {
     shell.Push(PracticeScreen());
   }
   return r;

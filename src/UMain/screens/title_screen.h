@@ -33,8 +33,8 @@ class TTitleScreen : public TScreen {
 
 // The screens a title leads to, made where they are needed.
 std::unique_ptr<TScreen> PlayScreen();
-std::unique_ptr<TScreen> PauseScreen(bool reported);
-// The practice chooser (Key::Practice on the title), and the start of a
+std::unique_ptr<TScreen> PauseScreen();
+// The practice chooser (Action::Practice on the title), and the start of a
 // practice of `stage` at the first pass (see TShell::Setup::practice).
 std::unique_ptr<TScreen> PracticeScreen();
 std::unique_ptr<TScreen> PracticeStartScreen(int stage);

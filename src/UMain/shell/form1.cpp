@@ -7,7 +7,7 @@
 
 namespace umain {
 
-using plat::Key;
+using plat::Action;
 using plat::TCanvas;
 
 TForm1::TForm1(std::int64_t nowMs) : tick_(nowMs), img_(640, 640) {
@@ -37,10 +37,10 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
   ship.setDirectionX(0.0);
   ship.setDirectionY(0.0);
   // Later tests override earlier ones: up+down moves down, left+right right.
-  if (in.Held(Key::Up) || in.Held(Key::Numpad8)) ship.setDirectionY(-stg::PlayerSpeed);
-  if (in.Held(Key::Down) || in.Held(Key::Numpad2)) ship.setDirectionY(stg::PlayerSpeed);
-  if (in.Held(Key::Left) || in.Held(Key::Numpad4)) ship.setDirectionX(-stg::PlayerSpeed);
-  if (in.Held(Key::Right) || in.Held(Key::Numpad6)) ship.setDirectionX(stg::PlayerSpeed);
+  if (in.Held(Action::Up) || in.Held(Action::KeypadUp)) ship.setDirectionY(-stg::PlayerSpeed);
+  if (in.Held(Action::Down) || in.Held(Action::KeypadDown)) ship.setDirectionY(stg::PlayerSpeed);
+  if (in.Held(Action::Left) || in.Held(Action::KeypadLeft)) ship.setDirectionX(-stg::PlayerSpeed);
+  if (in.Held(Action::Right) || in.Held(Action::KeypadRight)) ship.setDirectionX(stg::PlayerSpeed);
   if (joyOk) {
     // A deflected stick overrides the keys on its axis; a centred one leaves
     // them in charge.
@@ -51,7 +51,7 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
     else if (y > kJoyHigh) ship.setDirectionY(stg::PlayerSpeed);
   }
   const bool fire = ((JoyInfo_.wButtons & plat::kJoyButton1) && joyOk) || (JoyInfo_.wButtons & plat::kJoyButton4) ||
-                    in.Held(Key::Space);
+                    in.Held(Action::Fire);
   // Return starts a game but never fires.
   ship.setShot(fire ? ship.Shot() + 1 : 0);
 }
@@ -63,7 +63,7 @@ const TBitmap& TForm1::Picture() const {
 }
 
 void TForm1::Forget(const InputSnapshot& held) {
-  forgottenKeys_ = held.keys & plat::kGameKeyMask;
+  forgottenKeys_ = held.actions & plat::kGameActionMask;
   forgottenButtons_ = held.joyOk ? held.joy.wButtons : 0;
   forgottenX_ = held.joyOk && (held.joy.wXpos < kJoyLow || held.joy.wXpos > kJoyHigh);
   forgottenY_ = held.joyOk && (held.joy.wYpos < kJoyLow || held.joy.wYpos > kJoyHigh);
@@ -72,8 +72,8 @@ void TForm1::Forget(const InputSnapshot& held) {
 InputSnapshot TForm1::Unforgotten(const InputSnapshot& held) {
   // Without a pause nothing is forgotten and the input passes unchanged.
   InputSnapshot in = held;
-  forgottenKeys_ &= held.keys;
-  in.keys &= ~forgottenKeys_;
+  forgottenKeys_ &= held.actions;
+  in.actions &= ~forgottenKeys_;
   if (!held.joyOk) {
     forgottenButtons_ = 0;
     forgottenX_ = forgottenY_ = false;
@@ -104,8 +104,8 @@ void TForm1::EndGame(bool quit) {
 bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input) {
   if (nowMs - tick_ < kFrameIntervalMs) return false;
   tick_ = nowMs;
-  pressed_ = held.keys & ~lastKeys_;
-  lastKeys_ = held.keys;
+  pressed_ = held.actions & ~lastKeys_;
+  lastKeys_ = held.actions;
   input = Unforgotten(held);
   return true;
 }
@@ -113,8 +113,8 @@ bool TForm1::BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnaps
 bool TForm1::StartInputs(const InputSnapshot& input) {
   const bool joyOk = ReadJoystick(input);
   const std::uint32_t b = JoyInfo_.wButtons;
-  return ((b & plat::kJoyButton1) && joyOk) || ((b & plat::kJoyButton9) && joyOk) || (b & plat::kJoyButton4) || input.Held(Key::Space) ||
-         input.Held(Key::Return);
+  return ((b & plat::kJoyButton1) && joyOk) || ((b & plat::kJoyButton9) && joyOk) || (b & plat::kJoyButton4) || input.Held(Action::Fire) ||
+         input.Held(Action::Start);
 }
 
 void TForm1::StartGame(PassResult& r, int practice) {

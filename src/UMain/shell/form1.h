@@ -48,7 +48,9 @@ struct PassResult {
   // end ("pause", "resume"), for the trace. Empty elsewhere.
   std::string screen;
   std::string item;
+  bool leave = false;    // Back on the title: the player is leaving the game
   bool readKey = false;  // the pass read the key that went down (the options binding one)
+  bool bindingKey = false;  // ...to bind it: what else that key does in the shell does not happen
 };
 
 // How a game ended, for the score table and the title.
@@ -77,9 +79,11 @@ class TForm1 {
   // moves on, the shell's keys that went down are noted (WasPressed), and
   // `input` becomes what is held less what a pause left forgotten.
   bool BeginPass(std::int64_t nowMs, const InputSnapshot& held, InputSnapshot& input);
-  // Whether `k` went down in this pass: the shell's keys act when they go
-  // down; holding them does nothing more.
-  bool WasPressed(plat::Key k) const { return (pressed_ >> static_cast<int>(k)) & 1u; }
+  // Whether `a` went down in this pass: the shell's actions act when they
+  // go down; holding them does nothing more.
+  bool WasPressed(plat::Action a) const { return (pressed_ & plat::ActionBit(a)) != 0; }
+  // Whether the player left a menu in this pass, with Back or the pad's way.
+  bool WentBack() const { return WasPressed(plat::Action::Back) || WasPressed(plat::Action::MenuBack); }
   // Whether `input` holds a start input (reads joystick 0 from it).
   bool StartInputs(const InputSnapshot& input);
   // A new game; its first frame comes a pass later. With `practice` (a
@@ -116,7 +120,7 @@ class TForm1 {
   // that ended a demo, say).
   void ForgetHeld(const InputSnapshot& held) {
     Forget(held);
-    lastKeys_ = held.keys;
+    lastKeys_ = held.actions;
   }
   // Stages reached in the current game (see TEngine::StageReached); 0 on
   // the title.

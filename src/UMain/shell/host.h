@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UMain/files/settings.h"
@@ -17,21 +18,16 @@ namespace umain {
 
 class TSoundBoard;
 
-// What the player or the system asked of the shell since the last beat.
+// What the host saw since the last beat that is no action of the player's.
+// Every action (the window closing and losing focus included) reaches the
+// shell in the input snapshot, where the recorder writes it down.
 struct HostRequests {
-  bool close = false;          // the window was closed, or the run's input is over
-  bool endGame = false;        // with close: the player or the system ended the run (the close
-                               // button, a signal), so a game under way ends as the quit key
-                               // ends it, its score and replay kept
-  bool back = false;           // Back went down (Escape): ends a replay; on the title, the run
-  bool screenshot = false;     // the screenshot key went down
-  bool focusLost = false;      // the game cannot be seen or steered: it pauses
-  bool toggleMusic = false;    // M went down
-  bool toggleEffects = false;  // N went down
-  bool anyPress = false;       // any key or button went down, bound or not (ends the demo)
-  std::string note;            // what the host did by itself, for a short note on screen
-                               // ("Fullscreen", "Controller connected: ..."); empty: nothing
-  std::string watch;           // a recording the player opened to watch (a path); empty: none
+  bool close = false;     // the run's input is over (a headless script ended): the run ends
+                          // here, a game under way left as it stands
+  bool anyPress = false;  // any key or button went down, bound or not (ends the demo)
+  std::string note;       // what the host did by itself, for a short note on screen
+                          // ("Controller connected: ..."); empty: nothing
+  std::string watch;      // a recording the player opened to watch (a path); empty: none
 };
 
 // A failure that ends the run with a one-line message and a status (see
@@ -49,10 +45,8 @@ class THost {
   virtual HostRequests Poll() = 0;
   // The clock, in milliseconds.
   virtual std::int64_t NowMs() const = 0;
-  // What the player holds in this beat.
+  // What the player does in this beat: every action, one snapshot.
   virtual plat::InputSnapshot Input() = 0;
-  // Whether an action outside the game's input (a replay's fast forward) is held.
-  virtual bool Held(plat::Action a) const = 0;
   // A pass ran on the last Input: taps it carried are used up.
   virtual void InputTaken() {}
 
@@ -72,14 +66,21 @@ class THost {
   virtual void AfterPass(long long, const std::function<const plat::TBitmap&()>&) {}
   // The sound, once the title shows and SoundReady; nothing when the run
   // makes none.
-  virtual std::unique_ptr<TSoundBoard> OpenSound();
+  virtual std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& audio);
   // Whether the sound can be opened yet (a page fetches its sounds after
   // the program); asked each beat until it can.
   virtual bool SoundReady() const { return true; }
   // The sound has been moved on by a pass (a renderer takes the pass's mix).
   virtual void SoundPassDone(TSoundBoard&) {}
-  // Writes into `display` how the player left the window, to be remembered.
+  // Writes into `display` the window's size as the player left it, to be
+  // remembered.
   virtual void KeepDisplay(DisplaySettings&) const {}
+  // Whether the window is fullscreen now; nothing for a host without a window.
+  virtual std::optional<bool> Fullscreen() const { return std::nullopt; }
+  // The fullscreen action, for a host whose fullscreen belongs to someone
+  // else (a page's): it asks for the change itself and returns true. Others
+  // return false, and the loop changes the setting.
+  virtual bool ToggleFullscreen() { return false; }
   // The options changed the settings from `before` to `now`: the window
   // takes what changed at once (and only that: F11 may have changed the
   // window since the options last looked).
