@@ -281,6 +281,54 @@ TEST_F(ReplayFiles, FocusLossesReplayTheSame) {
   }
 }
 
+// A recording replays to the same frames whatever settings the replaying
+// run has. Each recording of the table is made under a settings file of its
+// own, visiting the pause menu's Options and changing a value there; each is
+// replayed under every other file and under none, and every pass's trace is
+// the one its game gave (the pause menu once offered Options only to runs
+// with a settings file, so the same presses chose another item).
+TEST_F(ReplayFiles, RecordingsReplayTheSameUnderAnySettings) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool practice;
+  } settings[] = {
+      {"defaults", "", false},
+      {"every volume at 0", "[audio]\nmusic_volume = 0\neffects_volume = 0\n", false},
+      {"keys rebound", "[keys]\nfire = [\"Z\"]\nconfirm = [\"Space\"]\npause = [\"Return\"]\n", false},
+      {"shake off", "[display]\nscreen_shake = false\n", false},
+      {"a practice", "[audio]\nmusic = false\n", true},
+  };
+  const fs::path script = Write("played.txt",
+                                "space\n60* right space\npause\n3*\nmenu_down\n\nconfirm\n3*\nmenu_right\n\n"
+                                "menu_down\n\nmenu_right\n\nback\n3*\npause\n60* left space\npause\n3*\nquit\n5*\n");
+  const auto run = [](std::vector<std::string> args) {
+    const testsupport::Outcome r = testsupport::RunProgram(args);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+    return r.out;
+  };
+  const int count = static_cast<int>(std::size(settings));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(std::string("recorded with ") + settings[i].name);
+    const std::string rec = (dir / ("rec" + std::to_string(i) + ".txt")).string();
+    std::vector<std::string> args{"--headless", "--input",  script.string(),
+                                  "--config",   Write("rec.toml", settings[i].text).string(),
+                                  "--record",   rec,        "--trace", "-"};
+    if (settings[i].practice) args.insert(args.end(), {"--practice", "1"});
+    const std::string played = run(args);
+    ASSERT_NE(played.find("\"screen\":\"options\""), std::string::npos) << "the options were never visited";
+    ASSERT_NE(played.find("\"event\":\"quit\""), std::string::npos) << "the game was never quit";
+    for (int j = -1; j < count; ++j) {
+      if (j == i) continue;
+      SCOPED_TRACE(j < 0 ? std::string("replayed with none") : std::string("replayed with ") + settings[j].name);
+      std::vector<std::string> replay{"--headless", "--input", rec, "--trace", "-"};
+      if (j >= 0) replay.insert(replay.end(), {"--config", Write("play.toml", settings[j].text).string()});
+      EXPECT_TRUE(run(replay) == played) << "the replay went another way";
+    }
+    EXPECT_NE(run({"--verify", rec}).find("verified"), std::string::npos);
+  }
+}
+
 // Checks fall after every 300th frame and after the frame that ends a game,
 // each right after the line of its pass; a replay read whole or line by line
 // verifies every one of them.
