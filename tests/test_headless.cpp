@@ -284,6 +284,17 @@ TEST_F(Headless, OptionsFromTheTitleAndThePauseChangeTheSettingsFile) {
        {"music_volume", "effects_volume", "fullscreen", "scale"},
        mine + "\n[display]\nscale = \"sharp\"\n",
        "playing"},
+      // Fullscreen on and off again is no change of the player's to keep.
+      {"title: music up, back, then the fullscreen key twice",
+       "options\n\nmenu_right\n\nback\n\nfullscreen\n\nfullscreen\n\n",
+       {"music_volume"},
+       "# my settings\n[audio]\nmusic_volume = 80   # loud\n",
+       "title"},
+      {"title: the fullscreen key once is kept",
+       "fullscreen\n\n",
+       {},
+       mine + "\n[display]\nfullscreen = true\n",
+       "title"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +339,18 @@ TEST_F(Headless, TheKeysScreenBindsAndSwapsKeys) {
       // Down (81) was Down's: Up takes it and Down gets Up's old key.
       {"a key of another action", "confirm\n\nkey=81\n\n", "up = [\"Down\", \"Keypad 8\"]\ndown = [\"Up\", \"Keypad 2\"]\n"},
       {"a change, then every key reset", "confirm\n\nkey=29\n\nmenu_up\n\nmenu_up\n\nconfirm\n\n", ""},
+      // Return (40) was Start's second key: it moves to the front, and
+      // Confirm, which has it too, keeps it.
+      {"an action's own second key", "menu_down\n\nmenu_down\n\nmenu_down\n\nmenu_down\n\nmenu_down\n\nconfirm\n\nkey=40\n\n", "start = [\"Return\", \"Space\"]\n"},
+      // Still held from the confirm that began the wait, Return is no new
+      // press; let go, the next key is bound.
+      {"the key that opened the wait", "confirm key=40\nconfirm key=40\nkey=29\n\n", "up = [\"Z\", \"Keypad 8\"]\n"},
+      // A key with no name (300) cannot be kept in the file: refused, and
+      // the wait goes on for another.
+      {"a key with no name", "confirm\n\nkey=300\n\nkey=29\n\n", "up = [\"Z\", \"Keypad 8\"]\n"},
+      // F11 (68) awaited is only bound: the window stays as it was.
+      {"the fullscreen key, awaited", "confirm\n\nfullscreen key=68\n\n",
+       "up = [\"F11\", \"Keypad 8\"]\nfullscreen = [\"Up\"]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -233,6 +233,34 @@ TEST(LoopHost, FocusLossPausesAGameAndBackClosesOnlyFromTheTitle) {
   EXPECT_EQ(ends.Passes(), 3) << "the pass that saw Back is the run's last";
 }
 
+// One press of Back is one action, seen by the one screen on top in the
+// pass that takes it: it leaves the options or the practice chooser for the
+// title, and the run goes on until Back is pressed on the title itself.
+// Held across passes, it does nothing more.
+TEST(LoopHost, OneBackLeavesOneScreen) {
+  for (Action opener : {Action::Options, Action::Practice}) {
+    SCOPED_TRACE(opener == Action::Options ? "options" : "practice");
+    LoopRun run;
+    TTestHost host(30, [opener](long long beat) {
+      TTestHost::Beat b;
+      b.input.Set(opener, beat == 2);
+      b.input.Set(Action::Back, (beat >= 5 && beat <= 8) || beat == 20);
+      return b;
+    });
+    umain::LoopSetup setup;
+    setup.attract = false;
+    TShellLoop loop(host, run.io, *run.scores, std::move(setup));
+    loop.Run();
+    const std::vector<std::string> trace = run.Trace();
+    ASSERT_EQ(trace.size(), 20u) << "the run ended at the Back pressed on the title, not before";
+    // Passes 3 and 4 on the screen opened, 5 takes Back there; the title after.
+    EXPECT_NE(trace[4].find("\"screen\":"), std::string::npos) << trace[4];
+    for (std::size_t i = 5; i < trace.size(); ++i) {
+      EXPECT_EQ(trace[i].find("\"screen\":"), std::string::npos) << trace[i];
+    }
+  }
+}
+
 TEST(LoopKeep, AnEndedGameIsKeptAsTheLastAndBestReplayAndPlaysAgain) {
   LoopRun run;
   run.io.recorder = std::make_unique<umain::TRecorder>();
