@@ -216,6 +216,72 @@ TEST_F(DummyWindow, AWrongSizedPictureIsOneWarning) {
 
 // A due time far off comes back after a short wait, whatever the clock did;
 // one long past returns at once.
+// What the window's events become: actions in the next pass's snapshot,
+// each press seen once, and the key the keys screen may bind only when it
+// is one key alone. Events are pushed as the window system would send them.
+TEST_F(DummyWindow, EventsBecomeActionsAndOnlyAKeyAloneIsAKeyToBind) {
+  struct Event {
+    Uint32 type;  // SDL_KEYDOWN, SDL_KEYUP, or SDL_WINDOWEVENT with `code` its event
+    int code;
+    Uint16 mod = KMOD_NONE;
+  };
+  const struct {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<plat::Action> seen, unseen;
+    int pressedKey;
+  } cases[] = {
+      {"Alt+F4, then the window closes",
+       {{SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT}, {SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE}},
+       {plat::Action::Close}, {plat::Action::FocusLost}, 0},
+      {"Left Shift pressed and let go alone", {{SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+                                               {SDL_KEYUP, SDL_SCANCODE_LSHIFT}}, {}, {}, SDL_SCANCODE_LSHIFT},
+      {"Alt+Enter is fullscreen, not confirm",
+       {{SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT}, {SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT}},
+       {plat::Action::Fullscreen}, {plat::Action::Confirm, plat::Action::Start}, 0},
+      {"F11 tapped between passes", {{SDL_KEYDOWN, SDL_SCANCODE_F11}, {SDL_KEYUP, SDL_SCANCODE_F11}},
+       {plat::Action::Fullscreen}, {plat::Action::Screenshot}, SDL_SCANCODE_F11},
+      {"M, N and Escape tapped",
+       {{SDL_KEYDOWN, SDL_SCANCODE_M}, {SDL_KEYUP, SDL_SCANCODE_M}, {SDL_KEYDOWN, SDL_SCANCODE_N},
+        {SDL_KEYUP, SDL_SCANCODE_N}, {SDL_KEYDOWN, SDL_SCANCODE_ESCAPE}, {SDL_KEYUP, SDL_SCANCODE_ESCAPE}},
+       {plat::Action::Music, plat::Action::Effects, plat::Action::Back, plat::Action::Pause}, {plat::Action::MenuBack},
+       SDL_SCANCODE_ESCAPE},
+      {"focus lost", {{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST}}, {plat::Action::FocusLost}, {plat::Action::Close},
+       0},
+  };
+  plat::SdlWindow window(Setup(plat::Presenter::Software));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Event& e : c.events) {
+      SDL_Event ev{};
+      ev.type = e.type;
+      if (e.type == SDL_WINDOWEVENT) {
+        ev.window.windowID = SDL_GetWindowID(Sdl());
+        ev.window.event = static_cast<Uint8>(e.code);
+      } else {
+        ev.key.windowID = SDL_GetWindowID(Sdl());
+        ev.key.state = e.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.keysym.scancode = static_cast<SDL_Scancode>(e.code);
+        ev.key.keysym.mod = e.mod;
+      }
+      ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    }
+    window.ProcessMessages();
+    const plat::InputSnapshot in = window.Input();
+    for (plat::Action a : c.seen) EXPECT_TRUE(in.Held(a)) << static_cast<int>(a);
+    for (plat::Action a : c.unseen) EXPECT_FALSE(in.Held(a)) << static_cast<int>(a);
+    EXPECT_EQ(in.pressedKey, c.pressedKey);
+    window.InputTaken();
+    // Seen once: the next pass has none of it.
+    window.ProcessMessages();
+    const plat::InputSnapshot next = window.Input();
+    EXPECT_EQ(next.actions & ~plat::kGameActionMask, 0u);
+    EXPECT_EQ(next.pressedKey, 0);
+    window.InputTaken();
+  }
+}
+
 TEST_F(DummyWindow, WaitUntilNeverSleepsForAges) {
   plat::SdlWindow window(Setup(plat::Presenter::Software));
   window.ProcessMessages();
