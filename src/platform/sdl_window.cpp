@@ -12,8 +12,11 @@
 #include "platform/stale_keys.h"
 #include "platform/warn.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,17 @@
 #include <string>
 
 namespace plat {
+
+namespace {
+
+// The game's own X window, and whether another client destroyed it: a
+// window gone from under the game ends the run (with a game under way ended
+// as the quit key ends it), where it would otherwise draw into nothing with
+// errors for ever. Written by the X error handler, read by the window.
+std::atomic<unsigned long> g_ownXWindow{0};
+std::atomic<bool> g_ownXWindowGone{false};
+
+}  // namespace
 
 // What the window holds of SDL. Released in the reverse order it was taken,
 // by the destructor alone, so a constructor that fails halfway gives back
@@ -53,6 +67,9 @@ struct SdlWindow::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     joystick.reset();
+    // SDL would wait for a window another client destroyed to be unmapped,
+    // for ever: the process is ending, and gives all of it back anyway.
+    if (g_ownXWindowGone) return;
     if (bigTexture) SDL_DestroyTexture(bigTexture);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -140,8 +157,9 @@ namespace {
 // a burst of connections) gets a few more tries.
 // An X protocol error (a request naming a window the server has just let
 // go, say) is reported on one line and play goes on; Xlib's own handler
-// would end the program. Installed through the X library SDL loaded, so the
-// game needs no X of its own to build.
+// would end the program. An error that says the game's own window is gone
+// is the window's end, said once by the window. Installed through the X
+// library SDL loaded, so the game needs no X of its own to build.
 int ReportXError(void*, void* event) {
   struct XErrorEventHead {  // Xlib's XErrorEvent, as far as it is read here
     int type;
@@ -150,7 +168,14 @@ int ReportXError(void*, void* event) {
     unsigned long serial;
     unsigned char error_code, request_code, minor_code;
   };
+  constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
   const auto* e = static_cast<const XErrorEventHead*>(event);
+  const unsigned long own = g_ownXWindow.load();
+  if (own != 0 && e->resourceid == own && (e->error_code == kBadWindow || e->error_code == kBadDrawable)) {
+    g_ownXWindowGone = true;
+    return 0;
+  }
+  if (g_ownXWindowGone) return 0;  // what follows the window's end is no news
   char line[96];
   std::snprintf(line, sizeof line, "X error %d on request %d (resource 0x%lx) ignored", e->error_code,
                 e->request_code, e->resourceid);
@@ -251,6 +276,19 @@ void StartVideo(const std::function<void()>& setHints) {
 
 constexpr Uint32 kFullscreenFlag = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
+// Tells ReportXError which window is the game's.
+void NoteOwnXWindow(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    g_ownXWindow = static_cast<unsigned long>(info.info.x11.window);
+  }
+#else
+  (void)window;
+#endif
+}
+
 }  // namespace
 
 void PrepareWindowProcess() {
@@ -311,6 +349,7 @@ SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>())
     if (!impl_->texture) Fail("cannot create the frame texture");
   }
   impl_->stale.Start();
+  NoteOwnXWindow(impl_->window);
   impl_->joystick = std::make_unique<SdlJoystick>();
   if (!impl_->joystick->Warning().empty()) Warn(impl_->joystick->Warning());
   UpdateCursor();
@@ -425,6 +464,10 @@ void SdlWindow::OnDevice(const SDL_Event& ev, WindowRequests& req) {
 
 WindowRequests SdlWindow::ProcessMessages() {
   WindowRequests req;
+  if (g_ownXWindowGone && !lost_) {
+    lost_ = true;
+    impl_->taps.Down(ActionBit(Action::Close));
+  }
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     if (impl_->stale.Ignore(ev)) continue;

@@ -119,6 +119,10 @@ class SdlWindow {
   // The pointer is hidden in fullscreen, and in a window while `playing`.
   void SetPlaying(bool playing);
 
+  // Another program destroyed the window: the run is closing (the next
+  // Input holds Close) and must end with an error.
+  bool Lost() const { return lost_; }
+
   // High-resolution clock in whole milliseconds (truncated).
   static std::int64_t NowMs();
 
@@ -135,6 +139,7 @@ class SdlWindow {
   bool shown_ = false;
   bool fullscreen_ = false;
   bool playing_ = false;
+  bool lost_ = false;
   int windowedW_ = 0, windowedH_ = 0;
 };
 

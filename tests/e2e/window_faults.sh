@@ -7,6 +7,8 @@
 #     picture as a centred square again;
 #   - SIGTERM and SIGINT close it as its close button does: status 0 and the
 #     window's size written to the settings file;
+#   - its window destroyed by another program ends it with one line and
+#     status 1, the game under way ended as the quit key ends it;
 #   - the X server killed under it ends it with one line and status 1, no
 #     crash and no sanitizer report;
 #   - on a desktop with no session bus it starts no program of its own on
@@ -110,6 +112,20 @@ for sig in TERM INT; do
   no_sanitizer_report "SIG$sig"
   say "SIG$sig closes the game with status 0 and its size saved (${w}x$h)"
 done
+
+# --- The window destroyed by another program ------------------------------------------
+start_focused
+hold space 20 grep -q '"event":"start"' "$TRACE" || fail "Space did not start a game"
+before=$(wc -l <"$GAMELOG")
+"$XSHOT" --window "$WIN" --destroy || fail "could not destroy the game's window"
+ended_within 20
+said=$(tail -n +$((before + 1)) "$GAMELOG")
+[ "$STATUS" -eq 1 ] || fail "with its window destroyed skylance ended with status $STATUS, want 1"
+[ "$(grep -c . <<<"$said")" -eq 1 ] || fail "with its window destroyed skylance said $(grep -c . <<<"$said") lines, want 1: $said"
+grep -q 'window was destroyed' <<<"$said" || fail "the line does not say the window was destroyed: $said"
+grep -q '"event":"quit"' "$TRACE" || fail "the game under way did not end as the quit key ends it"
+no_sanitizer_report "window destroyed"
+say "the window destroyed by another program: one line ($said), status 1, the game quit"
 
 # --- The X server going away ---------------------------------------------------------
 start_focused

@@ -2,7 +2,7 @@
 // write it as PNG, and print chosen pixels as "X,Y #RRGGBB" lines.
 //
 //   xshot [--display NAME] (--window ID | --root) [--geometry]
-//         [--out FILE.png] [--pixel X,Y]... [--close]
+//         [--out FILE.png] [--pixel X,Y]... [--close | --destroy]
 //   xshot --png FILE.png [--pixel X,Y]...
 //
 // --png reads the pixels of a picture instead, so a test can hold the window
@@ -11,6 +11,8 @@
 // asks the window to close the way a window manager's close button does (a
 // WM_DELETE_WINDOW message): there is no window manager under Xvfb, and
 // destroying the window outright only kills its client with an X error.
+// --destroy does just that, as another program on the desktop might: the
+// window goes, its client is left to find out.
 // ID may be decimal or 0x-hex (xdotool prints decimal).
 // Exit status: 0 ok, 1 X or file failure, 2 bad usage.
 #include "x11_close.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: xshot [--display NAME] (--window ID | --root) [--geometry]\n"
-    "             [--out FILE.png] [--pixel X,Y]... [--close]\n"
+    "             [--out FILE.png] [--pixel X,Y]... [--close | --destroy]\n"
     "       xshot --png FILE.png [--pixel X,Y]...\n";
 
 int Usage(const std::string& why) {
@@ -150,6 +152,16 @@ int SendDelete(Display* dpy, Window w) {
   return 0;
 }
 
+int Destroy(Display* dpy, Window w) {
+  XDestroyWindow(dpy, w);
+  XSync(dpy, False);
+  if (gXError) {
+    std::fprintf(stderr, "xshot: cannot destroy window 0x%lx\n", w);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +172,7 @@ int main(int argc, char** argv) {
   bool root = false;
   bool geometry = false;
   bool close = false;
+  bool destroy = false;
   std::vector<std::pair<int, int>> pixels;
 
   for (int i = 1; i < argc; ++i) {
@@ -189,6 +202,8 @@ int main(int argc, char** argv) {
       geometry = true;
     } else if (a == "--close") {
       close = true;
+    } else if (a == "--destroy") {
+      destroy = true;
     } else if (a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -197,11 +212,11 @@ int main(int argc, char** argv) {
     }
   }
   if (png) {
-    if (root || id || out || geometry || close) return Usage("--png takes only --pixel");
+    if (root || id || out || geometry || close || destroy) return Usage("--png takes only --pixel");
     return ReadPng(png, pixels);
   }
   if (root == (id != 0)) return Usage("give exactly one of --window ID, --root and --png");
-  if (close && root) return Usage("--close needs --window");
+  if ((close || destroy) && root) return Usage("--close and --destroy need --window");
 
   Display* dpy = XOpenDisplay(displayName);
   if (!dpy) {
@@ -220,6 +235,7 @@ int main(int argc, char** argv) {
     if (geometry) std::printf("%dx%d\n", attr.width, attr.height);
     if (out || !pixels.empty()) status = Grab(dpy, target, attr, out, pixels);
     if (close) status = std::max(status, SendDelete(dpy, target));
+    if (destroy) status = std::max(status, Destroy(dpy, target));
   }
   XCloseDisplay(dpy);
   return status;

@@ -129,6 +129,10 @@ struct TWindowRun {
   // said as it happened, and the status says it too.
   int Finish() {
     bool kept = true;
+    if (window->Lost()) {
+      plat::Warn("the game's window was destroyed by another program; the game ends");
+      kept = false;
+    }
     if (auto err = io->recorder->Flush()) {
       plat::Warn(*err);
       kept = false;
