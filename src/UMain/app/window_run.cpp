@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "UMain/app/loop.h"
+#include "UMain/app/page_host.h"
+#include "UMain/app/sdl_host.h"
 #include "platform/audio.h"
 #include "platform/browser.h"
 #include "platform/sdl_window.h"
@@ -11,87 +13,6 @@
 namespace umain {
 
 namespace {
-
-plat::ScaleMode ScaleOf(ScaleMode m) {
-  switch (m) {
-    case ScaleMode::Sharp: return plat::ScaleMode::Sharp;
-    case ScaleMode::Pixel: return plat::ScaleMode::Pixel;
-    case ScaleMode::Smooth: break;
-  }
-  return plat::ScaleMode::Smooth;
-}
-
-// The window: SDL's clock, keyboard and joystick, the picture on screen and
-// the sound card.
-class TSdlHost : public THost {
- public:
-  // Called when the window loses focus or is hidden: a page may be closed
-  // next, with no end of the run to write the player's files at.
-  std::function<void()> onFocusLost;
-
-  TSdlHost(const Options& o, plat::SdlWindow& window) : o_(o), window_(window), inPage_(plat::InWebPage()) {}
-
-  HostRequests Poll() override {
-    const plat::WindowRequests w = window_.ProcessMessages();
-    HostRequests req;
-    req.anyPress = w.anyPress;
-    req.note = w.note;
-    req.watch = plat::TakeReplayToWatch();
-    if (w.focusLost && onFocusLost) onFocusLost();
-    return req;
-  }
-  std::int64_t NowMs() const override {
-    const std::int64_t now = plat::SdlWindow::NowMs();
-    // A page's frames come at the display's pace (every 16.7 ms at 60 Hz),
-    // not when a pass is due, and a pass runs once 20 ms have passed since
-    // the last one's clock: on a clock that ticks in whole passes, each runs
-    // at the first frame after it is due, fifty a second as on the desktop,
-    // not at every other frame.
-    return inPage_ ? now - now % kFrameIntervalMs : now;
-  }
-  plat::InputSnapshot Input() override { return window_.Input(); }
-  void InputTaken() override { window_.InputTaken(); }
-
-  bool Shows() const override { return true; }
-  void Present(const plat::TBitmap& picture) override { window_.Present(picture); }
-  bool NeedsRepaint() const override { return window_.NeedsRepaint(); }
-  void SetPlaying(bool playing) override { window_.SetPlaying(playing); }
-  void WaitUntil(std::int64_t dueMs) override { window_.WaitUntil(dueMs); }
-
-  void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override {
-    SaveShots(o_, pass, shown);
-  }
-  // The window's size is remembered as the player left it.
-  void KeepDisplay(DisplaySettings& display) const override {
-    display.windowWidth = window_.WindowedWidth();
-    display.windowHeight = window_.WindowedHeight();
-  }
-  std::optional<bool> Fullscreen() const override { return window_.Fullscreen(); }
-  // A page's fullscreen is the page's own, and only it knows whether it is on.
-  bool ToggleFullscreen() override {
-    if (inPage_) plat::TellPage("toggle-fullscreen");
-    return inPage_;
-  }
-  void ApplySettings(const Settings& before, const Settings& now) override {
-    if (now.display.fullscreen != before.display.fullscreen) window_.SetFullscreen(now.display.fullscreen);
-    if (now.display.scale != before.display.scale) window_.SetScale(ScaleOf(now.display.scale));
-    if (now.keys != before.keys) window_.SetKeys(now.keys);
-  }
-  bool SoundReady() const override { return plat::PageFilesArrived(); }
-  // The sound card, or silence (after one warning) when there is none.
-  std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& audio) override {
-    std::string warning;
-    plat::TAudio device = plat::TAudio::OpenDevice(plat::DeviceOptions{}, &warning);
-    if (!warning.empty()) plat::Warn(warning);
-    return std::make_unique<TSoundBoard>(std::move(device), audio, o_.mute);
-  }
-
- private:
-  const Options& o_;
-  plat::SdlWindow& window_;
-  bool inPage_;
-};
-
 
 // Everything a run in the window holds, from the settings read at start to
 // the loop, in the order it is made.
@@ -103,7 +24,7 @@ struct TWindowRun {
   std::optional<plat::SdlWindow> window;
   std::optional<ScoreKeeper> scores;
   std::optional<PracticeScores> practiceScores;
-  std::optional<TSdlHost> host;
+  std::unique_ptr<TSdlHost> host;
   std::optional<TShellLoop> loop;
 
   TWindowRun(const Options& options, std::unique_ptr<Io> runIo) : o(options), io(std::move(runIo)) {}
@@ -147,7 +68,7 @@ struct TWindowRun {
 // would end the program is said instead.
 int RunInPage(std::unique_ptr<TWindowRun> owned) {
   TWindowRun* run = owned.release();
-  run->host->onFocusLost = [run] { run->KeepFiles(); };
+  static_cast<TPageHost&>(*run->host).onFocusLost = [run] { run->KeepFiles(); };
   run->loop->Start();
   plat::RunEachAnimationFrame(
       [run] {
@@ -224,7 +145,7 @@ int RunWindow(const Options& options, std::unique_ptr<Io> runIo,
   loopSetup.traceOnStdout = o.trace == "-" || o.record == "-";
   // A page is left by closing it, not by Back on the title.
   loopSetup.backCloses = !inPage;
-  run->host.emplace(o, *run->window);
+  run->host = inPage ? std::make_unique<TPageHost>(o, *run->window) : std::make_unique<TSdlHost>(o, *run->window);
   run->loop.emplace(*run->host, io, *run->scores, std::move(loopSetup));
   if (inPage) return RunInPage(std::move(run));
   run->loop->Run();

@@ -1,0 +1,48 @@
+#pragma once
+// The desktop window as the loop's host: SDL's clock, keyboard and
+// joystick, the picture on screen and the sound card.
+#include <memory>
+#include <optional>
+
+#include "UMain/app/options.h"
+#include "UMain/shell/host.h"
+#include "platform/sdl_window.h"
+
+namespace umain {
+
+// The window's scale mode for a settings file's.
+plat::ScaleMode ScaleOf(ScaleMode m);
+
+class TSdlHost : public THost {
+ public:
+  TSdlHost(const Options& o, plat::SdlWindow& window) : o_(o), window_(window) {}
+
+  HostRequests Poll() override;
+  std::int64_t NowMs() const override;
+  plat::InputSnapshot Input() override { return window_.Input(); }
+  void InputTaken() override { window_.InputTaken(); }
+
+  bool Shows() const override { return true; }
+  void Present(const plat::TBitmap& picture) override { window_.Present(picture); }
+  bool NeedsRepaint() const override { return window_.NeedsRepaint(); }
+  void SetPlaying(bool playing) override { window_.SetPlaying(playing); }
+  void WaitUntil(std::int64_t dueMs) override { window_.WaitUntil(dueMs); }
+
+  void AfterPass(long long pass, const std::function<const plat::TBitmap&()>& shown) override;
+  // The window's size is remembered as the player left it.
+  void KeepDisplay(DisplaySettings& display) const override;
+  std::optional<bool> Fullscreen() const override { return window_.Fullscreen(); }
+  void ApplySettings(const Settings& before, const Settings& now) override;
+  // The sound card, or silence (after one warning) when there is none.
+  std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& audio) override;
+
+ protected:
+  // What the window saw besides the player's actions.
+  plat::WindowRequests Messages() { return window_.ProcessMessages(); }
+
+ private:
+  const Options& o_;
+  plat::SdlWindow& window_;
+};
+
+}  // namespace umain
