@@ -86,7 +86,7 @@ struct SettingsEdit {
     Edited,         // `text` holds the result
     NotUnderstood,  // the text does not parse or has a mistake: nothing may be written over it
     WouldLoseText,  // a value cannot be changed without losing some of the player's text
-    Unsafe,         // the result did not read back as it should; a fault of the editor
+    Unsafe,         // the result would not read back as it should: a key with no name, or a fault of the editor
   };
   Status status = Status::Edited;
   std::string text;  // when Edited
