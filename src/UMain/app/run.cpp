@@ -212,6 +212,7 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
   SettingsFile f;
   if (o.config) f.path = *o.config;
   else if (!o.headless && !configDir.empty()) f.path = configDir + "/settings.toml";
+  f.writable = !o.verify && !o.replay;
   if (f.path) {
     f.loaded = LoadSettings(*f.path);
     for (const std::string& w : f.loaded.warnings) plat::Warn(w);
@@ -220,12 +221,16 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
 }
 
 void WriteBackSettings(SettingsFile& file, const Settings& now) {
-  if (!file.path || !ShouldWriteSettings(file.loaded, now)) return;
+  if (!file.path || !file.writable || !ShouldWriteSettings(file.loaded, now)) return;
   if (auto err = WriteSettingsChanges(*file.path, file.loaded, now)) {
-    plat::Warn(*err);
+    if (file.said.insert(*err).second) plat::Warn(*err);
     return;
   }
+  // The file as written, but the settings as this run holds them: a value
+  // the player edited by hand meanwhile is in the file and not in `now`,
+  // and must not count as a change the run made.
   file.loaded = LoadSettings(*file.path);
+  file.loaded.settings = now;
 }
 
 std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {

@@ -73,6 +73,10 @@ class Reader {
     found_.Add(at, OneLine(what));
     out_.hadErrors = true;
   }
+  // A problem that costs its entry but leaves the file the game's to edit:
+  // the entry stays as the player wrote it, and the game's changes to the
+  // other settings are still written around it.
+  void Refuse(const toml::source_region& at, const std::string& what) { found_.Add(at, OneLine(what)); }
 
   // Hands the warnings over in the file's order.
   void Finish() { found_.MoveTo(out_.warnings); }
@@ -189,7 +193,10 @@ class Reader {
         } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
           codes.push_back(*code);
         } else {
-          Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
+          // A key with no name (a list a bad binding wrote, say) or a name
+          // SDL does not know: the list is refused, but it is no reason to
+          // stop keeping the player's other settings.
+          Refuse(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
           ok = false;
         }
       }

@@ -2,7 +2,11 @@
 // The player's settings: window, keys and sound, kept in a TOML file the
 // player may edit by hand. A mistake in that file costs only the entry it is
 // in (that entry keeps its default) and is reported with the file and line;
-// the game never overwrites a file it could not fully understand. When the
+// the game never overwrites a file it could not fully understand. A key
+// list naming a key that has no name is the one exception: refused, its
+// action keeps its default keys, and the game still writes its changes to
+// the other settings around it (such a list is what a bad binding leaves,
+// and would otherwise stop every later write). When the
 // game changes a setting it rewrites only that value in the player's text:
 // comments, order and spacing stay as the player left them.
 #include <optional>
