@@ -55,7 +55,7 @@ int Run(int argc, char** argv) {
   } catch (const RunError& e) {
     if (e.status == 0) {
       std::fputs(e.message.c_str(), stdout);
-    } else {
+    } else if (!e.message.empty()) {  // empty: said as it happened
       plat::Warn(e.message);
     }
     return e.status;

@@ -138,8 +138,9 @@ int RunHeadless(const Options& o, Io& io) {
   if (io.recorder) {
     if (auto err = io.recorder->Flush()) throw RunError{1, *err};
   }
-  if (auto err = scores.Save()) throw RunError{1, *err};
-  if (auto err = practiceScores.Save()) throw RunError{1, *err};
+  // A failure said when its game ended ends the run without a second word.
+  if (auto err = scores.Save()) throw RunError{1, scores.Said(*err) ? "" : *err};
+  if (auto err = practiceScores.Save()) throw RunError{1, practiceScores.Said(*err) ? "" : *err};
   if (io.verifier) {
     // Every check was compared as it was read; checks the run never read
     // (cut short by --frames) verified nothing, and frames after the last
