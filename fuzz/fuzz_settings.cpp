@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const umain::SettingsLoad l = ReadSettings(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckWarnings(l, "the input");
   if (!l.existed) fuzzsupport::Fail("a file that is there counts as missing");
-  if (l.hadErrors != !l.warnings.empty()) fuzzsupport::Fail("errors and warnings disagree");
+  // A refused key list warns without making the file the game's no more.
+  if (l.hadErrors && l.warnings.empty()) fuzzsupport::Fail("errors and warnings disagree");
   const umain::DisplaySettings& d = l.settings.display;
   const umain::AudioSettings& a = l.settings.audio;
   if (d.windowWidth < umain::kMinWindowSize || d.windowWidth > umain::kMaxWindowSize ||

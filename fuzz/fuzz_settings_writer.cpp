@@ -134,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What the edit gives, read as the game would read it at its next start.
   const umain::SettingsLoad back = ReadSettings(e.text);
-  if (!back.warnings.empty()) fuzzsupport::Fail("the edited text warns: " + back.warnings.front());
+  // A refused key list (a key with no name) stays as the player wrote it,
+  // unless the change replaced it: no warning is new.
+  if (back.warnings.size() > l.warnings.size()) fuzzsupport::Fail("the edited text warns: " + back.warnings.front());
   if (!(back.settings == now)) fuzzsupport::Fail("the edited text does not give the changed settings");
 
   // Every comment line of the original, in order, among the edit's lines.

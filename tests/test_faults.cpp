@@ -502,6 +502,22 @@ TEST_F(FaultProgram, ScreenshotKeyIntoAFolderThatWillNotTakeIt) {
   EXPECT_EQ(Slurp(dir / "pictures_full" / "kept.png"), old);
 }
 
+// A score table that cannot be written when the game ends (a file-size
+// limit makes it real, for root too): said once, when the game ends, and
+// the run ends with status 1 without saying it again.
+TEST_F(FaultProgram, AScoreThatCannotBeWrittenIsSaidOnce) {
+  const fs::path script = Put("in.txt", "2000* space\npause\nquit\n");
+  const std::string table = (dir / "scores.toml").string();
+  RunOptions limited = Options(true);
+  limited.fileSizeLimit = 64;
+  const Outcome r = testsupport::RunProgram({"--headless", "--input", script.string(), "--scores", table}, limited);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  EXPECT_TRUE(Has(r.err, "cannot write " + table + ": File too large")) << r.err;
+  EXPECT_FALSE(Sanitized(r.err)) << r.err;
+}
+
 // Only a file is ever replaced: a device or a pipe at the path stays what it
 // was, and the write is an error.
 TEST_F(FaultProgram, AtomicWritesLeaveDevicesAndPipesAlone) {

@@ -210,6 +210,10 @@ TEST_F(Headless, CommandLinesThatWouldLoseAFileAreRefused) {
   fs::create_symlink(h, linked);
   const std::string fresh = (dir / "new.txt").string();
   const std::string freshOther = (dir / "." / "new.txt").string();
+  const std::string tables = (dir / "s.toml").string();
+  const std::string practice1 = (dir / "s-practice-1.toml").string();
+  const std::string practice2 = Write("s-practice-2.toml", "# the player's\n").string();
+  const std::string practice3 = (dir / "s-practice-3.toml").string();
   struct Case {
     Args args;
     std::string says;
@@ -229,6 +233,21 @@ TEST_F(Headless, CommandLinesThatWouldLoseAFileAreRefused) {
       {{"--headless", "--audio", "-"}, "--audio needs a file"},
       {{"--headless", "--scores", "-"}, "--scores needs a file, not -"},
       {{"--headless", "--trace", "-", "--record", "-"}, "cannot both write to standard output"},
+      // Standard output by any of its names is one stream.
+      {{"--headless", "--input", hs, "--trace", "/dev/stdout", "--record", "-"},
+       "--trace /dev/stdout and --record - both write to standard output"},
+      {{"--headless", "--input", hs, "--trace", "-", "--record", "/dev/fd/1"}, "both write to standard output"},
+      {{"--headless", "--input", hs, "--trace", "/proc/self/fd/1", "--record", "/dev/stdout"},
+       "both write to standard output"},
+      // The practice tables --scores brings along are outputs too.
+      {{"--headless", "--input", hs, "--scores", tables, "--record", practice2},
+       "--record " + practice2 + " names the same file as the stage 2 practice table of --scores " + practice2},
+      {{"--headless", "--input", hs, "--scores", tables, "--trace", practice1}, "--trace " + practice1 + " names"},
+      {{"--headless", "--scores", tables, "--config", practice3}, "--config " + practice3 + " names"},
+      {{"--headless", "--input", practice1, "--scores", tables}, "--input " + practice1 + " names"},
+      // A name that can only be a folder's.
+      {{"--headless", "--scores", (dir / "nodir").string() + "/"}, "--scores needs a file, not the folder"},
+      {{"--headless", "--record", dir.string() + "/."}, "--record needs a file, not the folder"},
   };
   for (const Case& c : cases) {
     const Outcome r = Exec(c.args);
@@ -236,6 +255,10 @@ TEST_F(Headless, CommandLinesThatWouldLoseAFileAreRefused) {
     EXPECT_TRUE(Has(Lines(r.err).at(0), c.says)) << Shown(c.args) << "\n" << r.err;
     EXPECT_EQ(Slurp(h), script) << Shown(c.args);
     EXPECT_FALSE(fs::exists(fresh)) << Shown(c.args);
+    EXPECT_EQ(Slurp(practice2), "# the player's\n") << Shown(c.args);
+    for (const std::string& made : {tables, practice1, practice3, (dir / "nodir").string()}) {
+      EXPECT_FALSE(fs::exists(made)) << Shown(c.args) << ": " << made;
+    }
   }
   // Devices take any number of outputs; - streams the recording.
   const Outcome devnull = Exec({"--headless", "--input", hs, "--trace", "/dev/null", "--audio", "/dev/null"});
@@ -723,6 +746,66 @@ TEST_F(Headless, AttractDemoOnAnIdleTitle) {
 
   const Outcome plain = Exec({"--headless", "--input", script.string(), "--trace", "-"});
   EXPECT_FALSE(Has(plain.out, "demo")) << "without --attract the title stays a title";
+}
+
+// In the window the kept replays are outputs of the run as well: a
+// --record naming one is refused before any window opens.
+TEST_F(Headless, TheWindowsKeptReplaysAreNotOverwritten) {
+  const fs::path replays = dir / "data" / "skylance" / "replays";
+  fs::create_directories(replays);
+  const std::string best = "# score 10\n# the player's best game\n";
+  std::ofstream(replays / "best.txt") << best;
+  RunOptions o;
+  o.env = {"ASAN_OPTIONS=detect_leaks=0", "SDL_VIDEODRIVER=dummy", "ALSOFT_DRIVERS=null",
+           "XDG_DATA_HOME=" + (dir / "data").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+           "HOME=" + dir.string()};
+  for (const std::string name : {"best.txt", "last.txt", "practice-2.txt"}) {
+    const std::string kept = (replays / name).string();
+    const Outcome r = testsupport::RunProgram({"--record", kept}, o);
+    EXPECT_EQ(r.status, 2) << name << ": " << r.err;
+    EXPECT_TRUE(Has(r.err, "--record " + kept + " names the same file as the kept replay")) << r.err;
+  }
+  EXPECT_EQ(Slurp(replays / "best.txt"), best);
+  EXPECT_EQ(std::distance(fs::directory_iterator(replays), fs::directory_iterator()), 1);
+}
+
+// A --verify cut short by --frames says how many of its checks lay beyond
+// the frames asked for, rather than that it had none; a check for the last
+// frame run is still held to it.
+TEST_F(Headless, VerifyCutShortByFramesCountsTheChecksBeyond) {
+  const fs::path script = Write("in.txt", "space\n1000* space\npause\nquit\n");
+  const std::string rec = (dir / "rec.txt").string();
+  const Outcome made = Exec({"--headless", "--input", script.string(), "--record", rec});
+  ASSERT_EQ(made.status, 0) << made.err;
+  // Checks at frames 300, 600, 900 and at the game's end.
+  const Outcome whole = Exec({"--verify", rec});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(Has(whole.out, "verified by 4 checks")) << whole.out;
+
+  const Outcome none = Exec({"--verify", rec, "--frames", "100"});
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(none.err, "skylance: " + rec + ": nothing verified: its 4 state checks lie beyond the frames asked for\n");
+  // Pass 1 is the title's start: frame 600 is pass 601.
+  const Outcome some = Exec({"--verify", rec, "--frames", "601"});
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(some.out, rec + ": 600 frames verified by 2 checks; 2 state checks lie beyond the frames asked for\n");
+}
+
+// Playing a recording never writes the settings file, whatever the
+// recording's menus changed; a run of the same script does.
+TEST_F(Headless, VerifyNeverWritesTheSettings) {
+  const std::string mine = "[audio]\nmusic_volume = 70\n";
+  const fs::path script = Write("in.txt", "options\n\nmenu_right\n\nback\n\nspace\n5*\npause\nquit\n");
+  const fs::path config = Write("settings.toml", mine);
+  const std::string rec = (dir / "rec.txt").string();
+  const Outcome made = Exec({"--headless", "--input", script.string(), "--config", config.string(), "--record", rec});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(Slurp(config), "[audio]\nmusic_volume = 80\n") << "the run itself keeps its change";
+
+  Write("settings.toml", mine);
+  const Outcome verified = Exec({"--verify", rec, "--config", config.string()});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(Slurp(config), mine);
 }
 
 }  // namespace

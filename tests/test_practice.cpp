@@ -3,10 +3,13 @@
 // engine up to the built program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,8 +227,15 @@ TEST(PracticeScript, PracticeLines) {
       {"# skylance\n# practice 2\nspace\n", 2, nullptr},
       {"# score 40\n# skylance\n#practice 3\n3*\n", 3, nullptr},
       {"# practice makes perfect\nspace\n", 0, nullptr},
-      {"# practice 2 3\nspace\n", 0, nullptr},
+      {"# practices 2\nspace\n", 0, nullptr},
       {"space\n", 0, nullptr},
+      // Read as check lines are, in any case; one that is not in the form
+      // is refused where it stands, not taken for a comment.
+      {"# Practice 2\nspace\n", 2, nullptr},
+      {"  #PRACTICE 3\nspace\n", 3, nullptr},
+      {"# skylance\n# practice 2x\nspace\n", 0, "s:2: bad practice line"},
+      {"# practice 2 3\nspace\n", 0, "s:1: bad practice line"},
+      {"# practice\nspace\n", 0, "s:1: bad practice line"},
       {"# practice 4\nspace\n", 0, "s:1: bad practice line"},
       {"# practice 0\n", 0, "s:1: bad practice line"},
       {"space\n# practice 2\n", 0, "s:2: a practice line belongs before the first pass"},
@@ -459,6 +469,70 @@ TEST_F(PracticeFiles, BadPracticeOptions) {
   }
   const testsupport::Outcome help = Exec({"--help"});
   EXPECT_TRUE(Has(help.out, "--practice N")) << help.out;
+}
+
+// The practice tables --scores brings along are checked before the first
+// pass, as the main table is: one that could not be written is one line
+// and status 1 before anything plays, not a whole game and a lost score.
+TEST_F(PracticeFiles, PracticeTablesThatCannotBeWrittenStopTheRunBeforeItPlays) {
+  const std::string script = Write("in.txt", kShortGame);
+  const std::string scores = (dir / "scores.toml").string();
+  const fs::path two = dir / "scores-practice-2.toml";
+  // The main table's name fits with room for the name it is written under
+  // first; its practice tables' names, 11 bytes longer, do not.
+  const std::string longScores = (dir / (std::string(225, 'a') + ".toml")).string();
+  int held = -1;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string table;
+    std::string says;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(two); }, scores, "scores-practice-2.toml: Is a directory"},
+      {"a dangling link", [&] { fs::create_symlink(dir / "gone" / "t.toml", two); }, scores,
+       "No such file or directory"},
+      {"a loop", [&] { fs::create_symlink(two, two); }, scores, "Too many levels of symbolic links"},
+      {"a name too long", [] {}, longScores, "-practice-1.toml: File name too long"},
+      {"a lock held",
+       [&] {
+         held = ::open((two.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+         ASSERT_EQ(::flock(held, LOCK_EX), 0);
+       },
+       scores, "another copy of the game has held it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(two);
+    fs::remove(two.string() + ".lock");
+    c.make();
+    const fs::path trace = dir / "trace.jsonl";
+    const testsupport::Outcome r =
+        Exec({"--headless", "--practice", "2", "--input", script, "--scores", c.table, "--trace", trace.string()});
+    if (held >= 0) ::close(held);
+    held = -1;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_FALSE(fs::exists(trace)) << "the run played";
+    EXPECT_FALSE(fs::exists(c.table)) << "a table was written";
+  }
+}
+
+// The command line practises any stage, reached in a full game or not: a
+// practice recording must play back on any machine. The title's chooser
+// offers stage 1 and the stages reached; --help says which is which.
+TEST_F(PracticeFiles, TheCommandLinePractisesAnyStage) {
+  const std::string scores = Write("scores.toml", "[[entry]]\nscore = 10\ndate = 2026-12-01\nstage = 1\n");
+  const std::string script = Write("in.txt", kShortGame);
+  const testsupport::Outcome r =
+      Exec({"--headless", "--practice", "3", "--input", script, "--scores", scores, "--trace", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_TRUE(Has(lines[0], R"("event":"start")")) << lines[0];
+  EXPECT_TRUE(Has(lines[1], R"("frame":1,"score":0,"message":"Stage3")")) << lines[1];
+  const testsupport::Outcome help = Exec({"--help"});
+  EXPECT_TRUE(Has(help.out, "whether or not a full game has reached it")) << help.out;
 }
 
 }  // namespace

@@ -450,6 +450,33 @@ TEST_F(ScoresTest, ATableWithWarningsIsKeptBeforeItIsRewritten) {
   EXPECT_FALSE(fs::exists(path + ".bad.1")) << "a clean table is not kept again";
 }
 
+// A table that is a link (a player's dotfiles folder, say) stays a link
+// through a mistake in it: the file it leads to is kept aside beside
+// itself, and the table is written through the link.
+TEST_F(ScoresTest, ALinkedTableWithAMistakeKeepsItsLink) {
+  fs::create_directory(dir + "/dotfiles");
+  const std::string real = dir + "/dotfiles/scores.toml";
+  fs::create_symlink("dotfiles/scores.toml", path);
+  const std::string broken = "[[entry]]\nscore = 100\nscore = 200\n";
+  const std::string unreadable = "# mine\n[[entry]]\nscore = \"lots\"\ndate = 2026-12-01\nstage = 1\n";
+  for (const std::string& text : {broken, unreadable}) {
+    SCOPED_TRACE(text);
+    Put(real, text);
+    {
+      testing::internal::CaptureStderr();
+      umain::ScoreKeeper keeper(path);
+      keeper.GameEnded(500, 2);
+      testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), "dotfiles/scores.toml");
+    EXPECT_EQ(Entries(real), "500 ");
+    EXPECT_EQ(Slurp(real + ".bad"), text);
+    EXPECT_FALSE(fs::exists(path + ".bad")) << "the link was moved aside";
+    fs::remove(real + ".bad");
+  }
+}
+
 // Copies of the game in processes of their own, ending games at the same
 // moment, round after round: every game is kept.
 TEST_F(ScoresTest, ProcessesEndingGamesAtOnceKeepEveryScore) {

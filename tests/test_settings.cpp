@@ -206,10 +206,6 @@ TEST_F(SettingsTest, BadFilesKeepTheGoodPartsAndSayWhatIsWrong) {
        "[keys]\nup = [\"W\"]\ndown = []\n",
        {"3: keys.down needs at least one key name, like [\"Space\"]; it keeps its default keys"},
        [](Settings& s) { KeysOf(s, Action::Up) = {Code("W")}; }},
-      // SDL reads a name up to its first NUL: "Z\0junk" would be Z.
-      {"key names with a NUL in them",
-       "[keys]\nfire = [\"Z\\u0000junk\"]\nup = [\"\\u0000\"]\n",
-       {"2: unknown key name \"Z\\x00junk\" for fire", "3: unknown key name \"\\x00\" for up"}},
       {"tables of the wrong kind",
        "display = 5\n[[keys]]\nfire = [\"Z\"]\n[audio]\nmusic = false\n",
        {"1: [display] must be a table, not an integer", "2: [keys] must be a table, not a list"},
@@ -666,6 +662,133 @@ TEST_F(SettingsTest, WriteBackThatWouldLoseTextWritesNothing) {
             "not saving the changed settings in " + path +
                 ": keys.fire has comments inside its list, which a new list would lose; change it by hand");
   EXPECT_EQ(Slurp(path), text);
+}
+
+// A key list naming a key that has no name (what a binding to an unnamed
+// key once wrote) or one SDL does not know costs only that list: said once,
+// at start, with the file's path and line, and the game's later changes to
+// other settings are still written, around the list as the player left it.
+TEST_F(SettingsTest, AKeyListWithoutNamesIsRefusedOnceAndWritesGoOn) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string warning;
+  } cases[] = {
+      {"an empty name", R"(fire = [""])", ":2: unknown key name \"\" for fire"},
+      {"a name SDL does not know", R"(fire = ["Z", "Spcae"])", ":2: unknown key name \"Spcae\" for fire"},
+      // SDL reads a name up to its first NUL: "Z\0junk" would be Z.
+      {"a name with a NUL in it", R"(fire = ["Z\u0000junk"])", ":2: unknown key name \"Z\\x00junk\" for fire"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "[keys]\n" + c.list + "\n[audio]\nmusic_volume = 40\n";
+    Put(text);
+    umain::Options o;
+    o.config = path;
+    testing::internal::CaptureStderr();
+    umain::SettingsFile file = umain::ReadSettings(o, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), plat::kLinePrefix + path + c.warning + "\n");
+    EXPECT_EQ(file.loaded.settings.keys, plat::DefaultBindings()) << "fire keeps its default keys";
+
+    Settings louder = file.loaded.settings;
+    louder.audio.musicVolume = 60;
+    testing::internal::CaptureStderr();
+    umain::WriteBackSettings(file, louder);
+    Settings quieter = louder;
+    quieter.audio.musicVolume = 50;
+    umain::WriteBackSettings(file, quieter);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, at start";
+    EXPECT_EQ(Slurp(path), "[keys]\n" + c.list + "\n[audio]\nmusic_volume = 50\n");
+
+    // Rebound in the game, the list is the game's to replace.
+    Settings rebound = quieter;
+    KeysOf(rebound, Action::Fire) = {Code("X")};
+    umain::WriteBackSettings(file, rebound);
+    EXPECT_EQ(Slurp(path), "[keys]\nfire = [\"X\"]\n[audio]\nmusic_volume = 50\n");
+  }
+  // A key the game cannot name is never written as a list it would refuse.
+  Put("[audio]\nmusic_volume = 40\n");
+  const SettingsLoad loaded = LoadSettings(path);
+  Settings unnamed = loaded.settings;
+  KeysOf(unnamed, Action::Fire) = {300};
+  ASSERT_EQ(plat::ScancodeName(300), "");
+  EXPECT_EQ(umain::WriteSettingsChanges(path, loaded, unnamed),
+            "not saving the changed settings in " + path + ": keys.fire holds a key with no name (scancode 300)");
+  EXPECT_EQ(Slurp(path), "[audio]\nmusic_volume = 40\n");
+}
+
+// A hand edit made while the game runs stays through the game's later
+// writes, however many, unless the player then changes that same setting
+// in the game.
+TEST_F(SettingsTest, AHandEditMadeWhileTheGameRunsOutlivesLaterWrites) {
+  Put("[display]\nscale = \"smooth\"\n[audio]\nmusic_volume = 40\n");
+  umain::Options o;
+  o.config = path;
+  umain::SettingsFile file = umain::ReadSettings(o, "");
+  Settings run = file.loaded.settings;
+  run.audio.musicVolume = 60;
+  umain::WriteBackSettings(file, run);
+  Put("[display]\nscale = \"pixel\"   # by hand\n[audio]\nmusic_volume = 60\n");
+  run.audio.effectsVolume = 10;
+  umain::WriteBackSettings(file, run);
+  run.audio.music = false;
+  umain::WriteBackSettings(file, run);
+  EXPECT_EQ(Slurp(path),
+            "[display]\nscale = \"pixel\"   # by hand\n[audio]\nmusic_volume = 60\neffects_volume = 10\nmusic = false\n");
+  run.display.scale = ScaleMode::Sharp;
+  umain::WriteBackSettings(file, run);
+  EXPECT_EQ(Slurp(path),
+            "[display]\nscale = \"sharp\"   # by hand\n[audio]\nmusic_volume = 60\neffects_volume = 10\nmusic = false\n");
+}
+
+// A write that cannot be made is said once per cause, not at every later
+// attempt (the options write each time they close).
+TEST_F(SettingsTest, AWriteThatCannotBeMadeIsSaidOncePerCause) {
+  const std::string commented = "[keys]\nfire = [\n  \"Space\", # the big one\n]\n";
+  Put(commented);
+  umain::Options o;
+  o.config = path;
+  umain::SettingsFile file = umain::ReadSettings(o, "");
+  Settings now = file.loaded.settings;
+  KeysOf(now, Action::Fire) = {Code("Z")};
+  testing::internal::CaptureStderr();
+  for (int volume : {10, 20, 30}) {
+    now.audio.musicVolume = volume;
+    umain::WriteBackSettings(file, now);
+  }
+  Put("[audio]\nmusic_volume = \"loud\"\n");  // a hand edit with a mistake: a second cause
+  for (int volume : {40, 50}) {
+    now.audio.musicVolume = volume;
+    umain::WriteBackSettings(file, now);
+  }
+  const std::vector<std::string> said = testsupport::Lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(said.size(), 2u) << Joined(said);
+  EXPECT_TRUE(said[0].find("keys.fire has comments inside its list") != std::string::npos) << said[0];
+  EXPECT_TRUE(said[1].find(path + ":2: audio.music_volume") != std::string::npos) << said[1];
+}
+
+// Playing a recording (--verify, --replay) reads the settings file and
+// never writes it, whatever the recording's menus changed.
+TEST_F(SettingsTest, PlayingARecordingNeverWritesTheSettings) {
+  const std::string mine = "[audio]\nmusic_volume = 40\n";
+  for (const bool verify : {true, false}) {
+    SCOPED_TRACE(verify ? "--verify" : "--replay");
+    Put(mine);
+    umain::Options o;
+    o.config = path;
+    if (verify) {
+      o.headless = o.verify = true;
+      o.input = dir + "/rec.txt";
+    } else {
+      o.replay = dir + "/rec.txt";
+    }
+    umain::SettingsFile file = umain::ReadSettings(o, "");
+    EXPECT_EQ(file.loaded.settings.audio.musicVolume, 40);
+    Settings changed = file.loaded.settings;
+    changed.audio.musicVolume = 90;
+    umain::WriteBackSettings(file, changed);
+    EXPECT_EQ(Slurp(path), mine);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ios>
+#include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -114,11 +115,17 @@ std::string Abandon(int fd, const std::string& temp, const std::string& path, in
 // counts them.
 constexpr int kMostLinks = 40;
 
-// The file `path` names once the links at its end are followed, into
-// `target`: `path` itself when it is no link. A link's relative target is
-// taken from the link's folder, and the last link may point to nothing yet.
-// Returns the reason when the chain is a loop or a link cannot be read.
-std::optional<std::string> LinkTarget(const std::string& path, std::string& target) {
+// The name a write of `target` is made under first: hidden, beside it.
+std::string TempName(const std::string& target, unsigned n) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+}  // namespace
+
+std::optional<std::string> FollowLinks(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0;; ++links) {
     struct stat st {};
@@ -143,7 +150,9 @@ std::optional<std::string> LinkTarget(const std::string& path, std::string& targ
   }
 }
 
-}  // namespace
+std::string LongestTempName(const std::string& target) {
+  return TempName(target, std::numeric_limits<unsigned>::max());
+}
 
 Environment ProcessEnvironment() {
   return [](const std::string& name) -> std::optional<std::string> {
@@ -261,7 +270,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   // a link: the file it points to is the one replaced, or made when the
   // link points to nothing yet.
   std::string target;
-  if (auto err = LinkTarget(path, target)) return "cannot write " + path + ": " + *err;
+  if (auto err = FollowLinks(path, target)) return "cannot write " + path + ": " + *err;
   // Only a file is replaced: a rename over /dev/full or a pipe would put a
   // plain file where the device or pipe was.
   struct stat tst {};
@@ -280,8 +289,7 @@ std::optional<std::string> WriteFileAtomically(const std::string& path, std::str
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".tmp-" +
-           std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
+    temp = TempName(target, tempCounter.fetch_add(1));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return "cannot write " + path + ": " + Reason(errno);
   }
@@ -325,8 +333,15 @@ std::optional<std::string> SaveFile(const std::string& path, std::string_view by
   return WriteFileAtomically(path, bytes);
 }
 
-MovedAside MoveAside(const std::string& path) {
+MovedAside MoveAside(const std::string& linkOrFile) {
   MovedAside out;
+  // A link's file goes aside, not the link: moving the link would leave the
+  // next write a plain file where the player's link was.
+  std::string path;
+  if (auto err = FollowLinks(linkOrFile, path)) {
+    out.error = "cannot move " + linkOrFile + " aside: " + *err;
+    return out;
+  }
   for (int n = 0; n < 1000; ++n) {
     std::string name = path + ".bad";
     if (n > 0) name.append(".").append(std::to_string(n));

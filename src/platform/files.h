@@ -67,6 +67,18 @@ std::string FolderOf(const std::string& path);
 // file is left. Returns the error or nothing.
 [[nodiscard]] std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The file `path` leads to once the symbolic links at its end are followed,
+// into `target` (`path` itself when it is no link): the file
+// WriteFileAtomically replaces and MoveAside moves. A link's relative target
+// is taken from the link's folder, and the last link may point to nothing
+// yet. Returns the reason when the chain loops or a link cannot be read.
+[[nodiscard]] std::optional<std::string> FollowLinks(const std::string& path, std::string& target);
+
+// The longest name WriteFileAtomically gives the new file beside `target`
+// while it writes it: a folder whose names cannot be this long cannot have
+// `target` replaced.
+std::string LongestTempName(const std::string& target);
+
 // The player's own files (settings, scores): WriteFileAtomically, after
 // creating the file's folder and any missing parents with 0700, as nobody
 // else has any business reading them. Returns the error, naming the folder
@@ -75,6 +87,8 @@ std::string FolderOf(const std::string& path);
 
 // Renames `path` to the first of PATH.bad, PATH.bad.1, PATH.bad.2, ... that
 // does not exist, never replacing one: each broken copy a player had is kept.
+// A link is followed (FollowLinks): the file it leads to is moved aside
+// beside itself, and the link stays, so the next write goes through it.
 // Returns the new name, or the error naming the file and the reason.
 struct MovedAside {
   std::string name;   // where it went, when moved

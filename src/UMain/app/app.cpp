@@ -62,7 +62,7 @@ int Run(int argc, char** argv) {
         plat::Warn(std::string("cannot write standard output: ") + (err ? std::strerror(err) : "write error"));
         return 1;
       }
-    } else {
+    } else if (!e.message.empty()) {  // empty: said as it happened
       plat::Warn(e.message);
     }
     return e.status;

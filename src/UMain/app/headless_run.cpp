@@ -87,6 +87,25 @@ class THeadlessHost : public THost {
   plat::InputSnapshot input_;
 };
 
+// Reads on through a script that --frames cut short: the checks right
+// after the last pass run are that pass's, and verified; the rest lie
+// beyond the frames asked for, and are counted for the summary. Only a
+// file is read on: a pipe may never end.
+void ReadPastFrames(const Options& o, Io& io) {
+  if (!o.verify || !o.frames || !io.input->Rereadable()) return;
+  long long beyond = 0;
+  try {
+    io.script->Next();
+    io.script->SetCheckHandler([&beyond](const StateCheck&) { ++beyond; });
+    while (io.script->Next()) {
+    }
+  } catch (const InputReadError& e) {
+    throw RunError{1, e.what()};
+  }
+  io.script->SetCheckHandler(nullptr);
+  io.verifier->SetChecksBeyond(beyond);
+}
+
 }  // namespace
 
 int RunHeadless(const Options& o, Io& io) {
@@ -109,6 +128,7 @@ int RunHeadless(const Options& o, Io& io) {
   }
   TShellLoop loop(host, io, scores, std::move(setup));
   loop.Run();
+  ReadPastFrames(o, io);
   WriteBackSettings(settingsFile, loop.SettingsAfter(settingsFile.loaded.settings, o.mute));
   if (o.audio) {
     if (auto err = host.Wav().Close()) throw RunError{1, *err};
@@ -116,8 +136,9 @@ int RunHeadless(const Options& o, Io& io) {
   if (io.recorder) {
     if (auto err = io.recorder->Flush()) throw RunError{1, *err};
   }
-  if (auto err = scores.Save()) throw RunError{1, *err};
-  if (auto err = practiceScores.Save()) throw RunError{1, *err};
+  // A failure said when its game ended ends the run without a second word.
+  if (auto err = scores.Save()) throw RunError{1, scores.Said(*err) ? "" : *err};
+  if (auto err = practiceScores.Save()) throw RunError{1, practiceScores.Said(*err) ? "" : *err};
   if (io.verifier) {
     // Every check was compared as it was read; checks the run never read
     // (cut short by --frames) verified nothing, and frames after the last

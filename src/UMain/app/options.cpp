@@ -36,13 +36,16 @@ constexpr const char* kUsage =
     "  --replay FILE         watch a recording file (one --record made, or a kept replay) with\n"
     "                        \"Replay\" over it: Tab held plays it 4 times as fast, Escape\n"
     "                        ends it; then the title shows\n"
-    "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml)\n"
+    "  --config FILE         the settings file (default $XDG_CONFIG_HOME/skylance/settings.toml);\n"
+    "                        --verify and --replay read it and never write it\n"
     "  --scores FILE         the high-score table (default $XDG_DATA_HOME/skylance/scores.toml);\n"
     "                        practice scores go beside it, one table per stage\n"
     "                        (scores-practice-N.toml)\n"
-    "  --practice N          play stage N (1, 2 or 3) from its start at once, as a practice\n"
-    "                        (S on the title chooses one); headless too. A recording of a\n"
-    "                        practice says \"# practice N\" and plays back as one\n"
+    "  --practice N          play stage N (1, 2 or 3) from its start at once, as a practice,\n"
+    "                        whether or not a full game has reached it (S on the title\n"
+    "                        offers stage 1 and the stages reached); headless too. A\n"
+    "                        recording of a practice says \"# practice N\" and plays back\n"
+    "                        as one\n"
     "\n"
     "Headless:\n"
     "  --headless            run without a window on a clock that advances 20 ms per pass;\n"
@@ -81,107 +84,136 @@ std::optional<long long> WholeNumber(const std::string& s) {
   return v;
 }
 
+// One line says what is wrong; the whole text is a --help away.
+RunError Bad(const std::string& why) { return RunError{2, why + " (see skylance --help)"}; }
+
+// A file the run writes, refused when its name can only be a folder's: a
+// table named "scores/" would put its practice tables at "scores/-practice-1".
+std::string OutputFile(const char* option, const std::string& v) {
+  const std::size_t slash = v.rfind('/');
+  const std::string_view last = slash == std::string::npos ? std::string_view(v) : std::string_view(v).substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    throw Bad(std::string(option) + " needs a file, not the folder " + Quoted(v));
+  }
+  return v;
+}
+
+// One option: its name, the setting it gives (two options that give one
+// setting are refused), whether it takes a value, and what it does.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view setting;  // empty: may be given again (--screenshot)
+  bool takesValue;
+  void (*apply)(Options& o, const std::string& value);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", "--help", false, [](Options&, const std::string&) { throw RunError{0, kUsage}; }},
+    {"--version", "--version", false,
+     [](Options&, const std::string&) { throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"}; }},
+    {"--fullscreen", "--fullscreen", false, [](Options& o, const std::string&) { o.fullscreen = true; }},
+    {"--scale", "--scale", true,
+     [](Options& o, const std::string& v) {
+       o.scale = ScaleNamed(v);
+       if (!o.scale) throw Bad("bad value for --scale: " + Quoted(v) + " (want smooth, sharp or pixel)");
+     }},
+    {"--record", "--record", true, [](Options& o, const std::string& v) { o.record = OutputFile("--record", v); }},
+    // --verify FILE is --headless --input FILE with a summary.
+    {"--verify", "--input", true,
+     [](Options& o, const std::string& v) {
+       o.headless = true;
+       o.verify = true;
+       o.input = v;
+     }},
+    {"--replay", "--replay", true, [](Options& o, const std::string& v) { o.replay = v; }},
+    {"--practice", "--practice", true,
+     [](Options& o, const std::string& v) {
+       if (v != "1" && v != "2" && v != "3") throw Bad("bad value for --practice: " + Quoted(v) + " (want 1, 2 or 3)");
+       o.practice = v[0] - '0';
+     }},
+    {"--attract", "--attract", false, [](Options& o, const std::string&) { o.attract = true; }},
+    {"--audio", "--audio", true, [](Options& o, const std::string& v) { o.audio = OutputFile("--audio", v); }},
+    {"--mute", "--mute", false, [](Options& o, const std::string&) { o.mute = true; }},
+    {"--draw-every-frame", "--draw-every-frame", false, [](Options& o, const std::string&) { o.drawEveryFrame = true; }},
+    {"--config", "--config", true, [](Options& o, const std::string& v) { o.config = OutputFile("--config", v); }},
+    {"--scores", "--scores", true, [](Options& o, const std::string& v) { o.scores = OutputFile("--scores", v); }},
+    {"--renderer", "--renderer", true,
+     [](Options& o, const std::string& v) {
+       if (v == "software") o.presenter = plat::Presenter::Software;
+       else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
+       else throw Bad("bad value for --renderer: " + Quoted(v) + " (want software or gpu)");
+     }},
+    {"--headless", "--headless", false, [](Options& o, const std::string&) { o.headless = true; }},
+    {"--input", "--input", true, [](Options& o, const std::string& v) { o.input = v; }},
+    {"--frames", "--frames", true,
+     [](Options& o, const std::string& v) {
+       o.frames = WholeNumber(v);
+       if (!o.frames) throw Bad("bad value for --frames: " + Quoted(v));
+     }},
+    {"--trace", "--trace", true, [](Options& o, const std::string& v) { o.trace = OutputFile("--trace", v); }},
+    {"--screenshot", "", true,
+     [](Options& o, const std::string& v) {
+       const auto colon = v.find(':');
+       const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
+       if (!n || colon + 1 >= v.size()) throw Bad("bad value for --screenshot: " + Quoted(v) + " (want N:FILE.png)");
+       o.screenshots.emplace(*n, OutputFile("--screenshot", v.substr(colon + 1)));
+     }},
+};
+
+const OptionSpec* OptionNamed(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+// What the options say together: each was fine on its own.
+void CheckTogether(const Options& o) {
+  // Standard output carries at most one stream; the sound's header is
+  // finished last, which a pipe cannot take.
+  if (o.trace == "-" && o.record == "-") throw Bad("--trace - and --record - cannot both write to standard output");
+  if (o.audio == "-") throw Bad("--audio needs a file (a WAV's sizes are written last), not -");
+  for (const auto& [option, path] : {std::pair{"--config", o.config}, std::pair{"--scores", o.scores},
+                                     std::pair{"--replay", o.replay}}) {
+    if (path == "-") throw Bad(std::string(option) + " needs a file, not -");
+  }
+  for (const auto& [pass, path] : o.screenshots) {
+    if (path == "-") throw Bad("--screenshot needs a file, not -");
+  }
+  if (!o.headless && o.input) throw Bad("--input needs --headless");
+  if (!o.headless && o.frames) throw Bad("--frames needs --headless");
+  if (!o.headless && o.audio) throw Bad("--audio needs --headless");
+  if (o.practice && o.replay) throw Bad("--practice and --replay cannot both start the run");
+  if (o.headless && o.replay) throw Bad("--replay is for the window; headless, --verify FILE plays a recording");
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  // One line says what is wrong; the whole text is a --help away.
-  auto bad = [](const std::string& why) { return RunError{2, why + " (see skylance --help)"}; };
   // Which option set each setting, so that a second one is refused rather
   // than silently taking its place.
-  std::map<std::string, std::string> given;
+  std::map<std::string_view, std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw bad("option " + plat::Printable(a) + " needs a value");
-      std::string v = argv[++i];
-      if (v.empty()) throw bad("option " + a + " needs a value, not an empty one");
-      return v;
-    };
-    if (a.starts_with("--") && a != "--screenshot") {
-      // --verify FILE is --headless --input FILE with a summary.
-      const std::string setting = a == "--verify" ? "--input" : a;
-      const auto [it, fresh] = given.emplace(setting, a);
+    const OptionSpec* spec = OptionNamed(a);
+    if (!spec) throw Bad("unknown option " + Quoted(a));
+    if (!spec->setting.empty()) {
+      const auto [it, fresh] = given.emplace(spec->setting, a);
       if (!fresh) {
-        throw bad(it->second == a ? "option " + a + " is given twice"
+        throw Bad(it->second == a ? "option " + a + " is given twice"
                                   : "options " + it->second + " and " + a + " both name the input");
       }
     }
-    if (a == "--help") {
-      throw RunError{0, kUsage};
-    } else if (a == "--version") {
-      throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"};
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--scale") {
-      const std::string v = value();
-      o.scale = ScaleNamed(v);
-      if (!o.scale) throw bad("bad value for --scale: " + Quoted(v) + " (want smooth, sharp or pixel)");
-    } else if (a == "--record") {
-      o.record = value();
-    } else if (a == "--verify") {
-      o.headless = true;
-      o.verify = true;
-      o.input = value();
-    } else if (a == "--replay") {
-      o.replay = value();
-    } else if (a == "--practice") {
-      const std::string v = value();
-      if (v != "1" && v != "2" && v != "3") throw bad("bad value for --practice: " + Quoted(v) + " (want 1, 2 or 3)");
-      o.practice = v[0] - '0';
-    } else if (a == "--attract") {
-      o.attract = true;
-    } else if (a == "--audio") {
-      o.audio = value();
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--draw-every-frame") {
-      o.drawEveryFrame = true;
-    } else if (a == "--config") {
-      o.config = value();
-    } else if (a == "--scores") {
-      o.scores = value();
-    } else if (a == "--renderer") {
-      const std::string v = value();
-      if (v == "software") o.presenter = plat::Presenter::Software;
-      else if (v == "gpu") o.presenter = plat::Presenter::Accelerated;
-      else throw bad("bad value for --renderer: " + Quoted(v) + " (want software or gpu)");
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--input") {
-      o.input = value();
-    } else if (a == "--frames") {
-      const std::string v = value();
-      o.frames = WholeNumber(v);
-      if (!o.frames) throw bad("bad value for --frames: " + Quoted(v));
-    } else if (a == "--trace") {
-      o.trace = value();
-    } else if (a == "--screenshot") {
-      const std::string v = value();
-      const auto colon = v.find(':');
-      const auto n = colon == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, colon));
-      if (!n || colon + 1 >= v.size()) throw bad("bad value for --screenshot: " + Quoted(v) + " (want N:FILE.png)");
-      o.screenshots.emplace(*n, v.substr(colon + 1));
-    } else {
-      throw bad("unknown option " + Quoted(a));
+    std::string value;
+    if (spec->takesValue) {
+      if (i + 1 >= argc) throw Bad("option " + plat::Printable(a) + " needs a value");
+      value = argv[++i];
+      if (value.empty()) throw Bad("option " + a + " needs a value, not an empty one");
     }
+    spec->apply(o, value);
   }
-  // Standard output carries at most one stream; the sound's header is
-  // finished last, which a pipe cannot take.
-  if (o.trace == "-" && o.record == "-") throw bad("--trace - and --record - cannot both write to standard output");
-  if (o.audio == "-") throw bad("--audio needs a file (a WAV's sizes are written last), not -");
-  for (const auto& [option, path] : {std::pair{"--config", o.config}, std::pair{"--scores", o.scores},
-                                     std::pair{"--replay", o.replay}}) {
-    if (path == "-") throw bad(std::string(option) + " needs a file, not -");
-  }
-  for (const auto& [pass, path] : o.screenshots) {
-    if (path == "-") throw bad("--screenshot needs a file, not -");
-  }
-  if (!o.headless && o.input) throw bad("--input needs --headless");
-  if (!o.headless && o.frames) throw bad("--frames needs --headless");
-  if (!o.headless && o.audio) throw bad("--audio needs --headless");
-  if (o.practice && o.replay) throw bad("--practice and --replay cannot both start the run");
-  if (o.headless && o.replay) throw bad("--replay is for the window; headless, --verify FILE plays a recording");
+  CheckTogether(o);
   return o;
 }
 

@@ -50,57 +50,98 @@ int ProbeFolder(const std::string& folder) {
 // One file the run writes, named on the command line.
 struct Output {
   std::string path;
-  bool replaced;        // written whole at once (rename): only a file can stand there
-  bool foldersMade;     // missing folders are made when it is written
+  bool replaced;     // written whole at once (rename): only a file can stand there
+  bool foldersMade;  // missing folders are made when it is written
+  bool locked;       // a score table: written under PATH.lock
 };
+
+// The longest name a folder takes (NAME_MAX where the system says nothing).
+std::size_t LongestName(const std::string& folder) {
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : 255;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // Every output's place must be there and writable before the first pass,
 // not found wanting after an hour of play.
-void CheckOutputs(const std::vector<Output>& outputs) {
-  for (const Output& out : outputs) {
-    auto fail = [&](int err) {
-      throw RunError{1, "cannot write " + Shown(out.path) + ": " + std::strerror(err)};
-    };
-    struct stat st {};
-    if (::stat(out.path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) fail(EISDIR);
-      if (out.replaced && !S_ISREG(st.st_mode)) {
-        throw RunError{1, "cannot write " + Shown(out.path) + ": not a regular file"};
-      }
-    }
-    std::string folder = FolderOf(out.path);
-    // Folders the game would make: the nearest one that is there decides.
-    while (out.foldersMade && folder != "/" && folder != "." && ::stat(folder.c_str(), &st) != 0 &&
-           (errno == ENOENT || errno == ENOTDIR)) {
-      folder = FolderOf(folder);
-    }
-    if (const int err = ProbeFolder(folder)) {
-      throw RunError{1, "cannot write " + Shown(out.path) + ": " + Shown(folder) + ": " +
-                            std::strerror(err)};
-    }
+void CheckOutput(const Output& out) {
+  auto cannot = [&](const std::string& why) { throw RunError{1, "cannot write " + Shown(out.path) + ": " + why}; };
+  // A replaced file is written through the links that lead to it.
+  std::string target = out.path;
+  if (out.replaced) {
+    if (auto err = plat::FollowLinks(out.path, target)) cannot(*err);
   }
+  const bool linked = target != out.path;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) cannot(std::strerror(EISDIR));
+    if (out.replaced && !S_ISREG(st.st_mode)) cannot("not a regular file");
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    cannot(std::strerror(errno));  // a loop, a name too long, a folder closed to us
+  }
+  std::string folder = FolderOf(target);
+  // Folders the game would make: the nearest one that is there decides. A
+  // link's file is made where the link says, in a folder that must be there.
+  while (out.foldersMade && !linked && folder != "/" && folder != "." && ::stat(folder.c_str(), &st) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR)) {
+    folder = FolderOf(folder);
+  }
+  if (const int err = ProbeFolder(folder)) cannot(Shown(folder) + ": " + std::strerror(err));
+  const std::size_t longest = LongestName(folder);
+  if (out.replaced && BaseName(plat::LongestTempName(target)).size() > longest) cannot(std::strerror(ENAMETOOLONG));
+  if (!out.locked) return;
+  const std::string lockPath = out.path + ".lock";
+  if (BaseName(lockPath).size() > longest) cannot(Shown(lockPath) + ": " + std::strerror(ENAMETOOLONG));
+  // A lock file that is there may be held by a copy of the game that has
+  // stopped: waited for as a write would, and said now.
+  if (::stat(lockPath.c_str(), &st) == 0) {
+    const plat::FileLock lock(out.path, ScoreKeeper::kLockWaitMs);
+    if (!lock.Held()) throw RunError{1, lock.Error()};
+  }
+}
+
+// A path that writes to standard output whatever stands at it.
+bool NamesStandardOutput(const std::string& path) {
+  if (path == "-") return true;
+  const std::string p = std::filesystem::path(path).lexically_normal().string();
+  return p == "/dev/stdout" || p == "/dev/fd/1" || p == "/proc/self/fd/1" || p == "/proc/thread-self/fd/1" ||
+         p == "/proc/" + std::to_string(::getpid()) + "/fd/1";
 }
 
 // What a path names: the file itself when it is there, else where it would be.
 struct FileIdentity {
   bool exists = false;
-  bool device = false;  // a character or block device (/dev/null): several outputs may share it
+  bool device = false;          // a character or block device (/dev/null): several outputs may share it
+  bool standardOutput = false;  // named as standard output (-, /dev/stdout, ...): one stream only
   dev_t dev = 0;
   ino_t ino = 0;
   std::string resolved;
-  bool operator==(const FileIdentity& o) const {
+  bool SameFile(const FileIdentity& o) const {
     return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : resolved == o.resolved);
+  }
+  // Whether two outputs would be lost in each other.
+  bool Clashes(const FileIdentity& o) const {
+    return (standardOutput && o.standardOutput) || (!device && !o.device && SameFile(o));
   }
 };
 
 FileIdentity Identify(const std::string& path) {
   FileIdentity id;
+  id.standardOutput = NamesStandardOutput(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (id.standardOutput ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(path.c_str(), &st) == 0) {
     id.exists = true;
     id.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
     id.dev = st.st_dev;
     id.ino = st.st_ino;
+    return id;
+  }
+  if (id.standardOutput) {
+    id.resolved = "standard output";
     return id;
   }
   std::error_code ec;
@@ -109,31 +150,86 @@ FileIdentity Identify(const std::string& path) {
   return id;
 }
 
+// A file the command line names, or one the run writes because of it.
+struct Named {
+  std::string what;  // "--record", "the stage 2 practice table of --scores", ...
+  std::string path;
+  enum class Kind { Input, Output, Kept } kind;
+};
+
+// The window's own files that a named output could destroy: the score
+// table and its practice tables (when --scores names none) and the kept
+// replays. Nothing when the player has no data folder.
+void AddWindowFiles(const Options& o, std::vector<Named>& named) {
+  std::string data;
+  try {
+    data = plat::DataDir(plat::ProcessEnvironment());
+  } catch (const plat::FileError&) {
+    return;  // said when the window starts
+  }
+  if (!o.scores) {
+    const std::string table = data + "/scores.toml";
+    named.push_back({"the score table", table, Named::Kind::Kept});
+    for (int stage = 1; stage <= 3; ++stage) {
+      named.push_back({"the stage " + std::to_string(stage) + " practice table", PracticeScoresPath(table, stage),
+                       Named::Kind::Kept});
+    }
+  }
+  for (const std::string name : {"last.txt", "best.txt"}) {
+    named.push_back({"the kept replay", data + "/replays/" + name, Named::Kind::Kept});
+  }
+  for (int stage = 1; stage <= 3; ++stage) {
+    named.push_back({"the kept replay", data + "/replays/" + PracticeReplayName(stage), Named::Kind::Kept});
+  }
+}
+
+// Everything the command line names, and what the run writes because of it.
+std::vector<Named> NamedFiles(const Options& o) {
+  std::vector<Named> named;
+  auto add = [&](const char* option, const std::optional<std::string>& path, Named::Kind kind) {
+    if (path && (*path != "-" || kind == Named::Kind::Output)) named.push_back({option, *path, kind});
+  };
+  add(o.verify ? "--verify" : "--input", o.input, Named::Kind::Input);
+  add("--replay", o.replay, Named::Kind::Input);
+  add("--config", o.config, Named::Kind::Output);
+  add("--scores", o.scores, Named::Kind::Output);
+  add("--trace", o.trace, Named::Kind::Output);
+  add("--record", o.record, Named::Kind::Output);
+  add("--audio", o.audio, Named::Kind::Output);
+  for (const auto& [pass, path] : o.screenshots) named.push_back({"--screenshot", path, Named::Kind::Output});
+  if (o.scores) {
+    for (int stage = 1; stage <= 3; ++stage) {
+      named.push_back({"the stage " + std::to_string(stage) + " practice table of --scores",
+                       PracticeScoresPath(*o.scores, stage), Named::Kind::Output});
+    }
+  }
+  if (!o.headless) AddWindowFiles(o, named);
+  return named;
+}
+
 // An output that names an input, or another output, would destroy it or
 // be lost in it: refused before anything is opened. Devices (/dev/null)
-// may take several outputs.
+// may take several outputs; standard output, however it is named, one.
 void CheckDistinct(const Options& o) {
-  std::vector<std::pair<std::string, std::string>> named;  // "--option", path
-  auto add = [&](const char* option, const std::optional<std::string>& path) {
-    if (path && *path != "-") named.emplace_back(option, *path);
-  };
-  add(o.verify ? "--verify" : "--input", o.input);
-  add("--replay", o.replay);
-  add("--config", o.config);
-  add("--scores", o.scores);
-  add("--trace", o.trace);
-  add("--record", o.record);
-  add("--audio", o.audio);
-  for (const auto& [pass, path] : o.screenshots) named.emplace_back("--screenshot", path);
+  const std::vector<Named> named = NamedFiles(o);
   std::vector<FileIdentity> ids;
-  for (const auto& [option, path] : named) ids.push_back(Identify(path));
+  for (const Named& n : named) ids.push_back(Identify(n.path));
   for (std::size_t i = 0; i < named.size(); ++i) {
-    for (std::size_t j = 0; j < i && !ids[i].device; ++j) {
-      if (!(ids[i] == ids[j])) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      // Said from the option the player gave, not the file it brought along.
+      const bool swap = !named[i].what.starts_with("--");
+      const Named &a = swap ? named[i] : named[j], &b = swap ? named[j] : named[i];
+      // Files the window keeps may be read by the run (--replay best.txt);
+      // only an output would destroy them.
+      if (a.kind != Named::Kind::Output && b.kind != Named::Kind::Output) continue;
+      if (!ids[i].Clashes(ids[j])) continue;
       // Two screenshots at one name: the later one wins, as asked.
-      if (named[i].first == std::string_view("--screenshot") && named[j].first == named[i].first) continue;
-      throw RunError{2, std::string(named[i].first) + " " + Shown(named[i].second) + " names the same file as " +
-                            named[j].first + " " + Shown(named[j].second)};
+      if (a.what == "--screenshot" && b.what == "--screenshot") continue;
+      if (ids[i].standardOutput && ids[j].standardOutput) {
+        throw RunError{2, a.what + " " + Shown(a.path) + " and " + b.what + " " + Shown(b.path) +
+                              " both write to standard output"};
+      }
+      throw RunError{2, b.what + " " + Shown(b.path) + " names the same file as " + a.what + " " + Shown(a.path)};
     }
   }
 }
@@ -143,12 +239,16 @@ void CheckDistinct(const Options& o) {
 void OpenIo(const Options& o, Io& io) {
   CheckDistinct(o);
   std::vector<Output> outputs;
-  if (o.trace && *o.trace != "-") outputs.push_back({*o.trace, false, false});
-  if (o.record && *o.record != "-") outputs.push_back({*o.record, true, false});
-  if (o.audio) outputs.push_back({*o.audio, false, false});
-  if (o.scores) outputs.push_back({*o.scores, true, true});
-  for (const auto& [pass, path] : o.screenshots) outputs.push_back({path, true, false});
-  CheckOutputs(outputs);
+  if (o.trace && *o.trace != "-") outputs.push_back({*o.trace, false, false, false});
+  if (o.record && *o.record != "-") outputs.push_back({*o.record, true, false, false});
+  if (o.audio) outputs.push_back({*o.audio, false, false, false});
+  if (o.scores) {
+    outputs.push_back({*o.scores, true, true, true});
+    // A practice that ends must find its table as writable as the main one.
+    for (int stage = 1; stage <= 3; ++stage) outputs.push_back({PracticeScoresPath(*o.scores, stage), true, true, true});
+  }
+  for (const auto& [pass, path] : o.screenshots) outputs.push_back({path, true, false, false});
+  for (const Output& out : outputs) CheckOutput(out);
   if (o.input) {
     try {
       io.input = std::make_unique<plat::ReadStream>(*o.input);
@@ -212,6 +312,7 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
   SettingsFile f;
   if (o.config) f.path = *o.config;
   else if (!o.headless && !configDir.empty()) f.path = configDir + "/settings.toml";
+  f.writable = !o.verify && !o.replay;
   if (f.path) {
     f.loaded = LoadSettings(*f.path);
     for (const std::string& w : f.loaded.warnings) plat::Warn(w);
@@ -220,12 +321,16 @@ SettingsFile ReadSettings(const Options& o, const std::string& configDir) {
 }
 
 void WriteBackSettings(SettingsFile& file, const Settings& now) {
-  if (!file.path || !ShouldWriteSettings(file.loaded, now)) return;
+  if (!file.path || !file.writable || !ShouldWriteSettings(file.loaded, now)) return;
   if (auto err = WriteSettingsChanges(*file.path, file.loaded, now)) {
-    plat::Warn(*err);
+    if (file.said.insert(*err).second) plat::Warn(*err);
     return;
   }
+  // The file as written, but the settings as this run holds them: a value
+  // the player edited by hand meanwhile is in the file and not in `now`,
+  // and must not count as a change the run made.
   file.loaded = LoadSettings(*file.path);
+  file.loaded.settings = now;
 }
 
 std::string PlayerFolder(std::string (*which)(const plat::Environment&)) {

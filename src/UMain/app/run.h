@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "UMain/app/options.h"
@@ -45,14 +46,21 @@ void Hook(TForm1& form, Io& io);
 struct SettingsFile {
   std::optional<std::string> path;
   SettingsLoad loaded;
+  // A run that plays a recording (--verify, --replay) reads the file but
+  // never writes it: what the recording's menus did is not the player's.
+  bool writable = true;
+  std::set<std::string> said;  // why writes failed, each said once
 };
 SettingsFile ReadSettings(const Options& o, const std::string& configDir);
 
 // Writes what changed from what was read to `now` into the settings file,
 // in place, when the file was fully understood (see WriteSettingsChanges):
 // the player's own text, and any edit made while the game ran, stay. A
-// failure is a warning. The file as written is what the next write starts
-// from, so a setting changed and then changed back is written back too.
+// failure is a warning, said once however often the same cause stops a
+// write. The next write starts from the file as written and the settings
+// this run held then: a setting changed and then changed back is written
+// back too, and a hand edit of a setting the run has not changed since
+// stays the player's.
 void WriteBackSettings(SettingsFile& file, const Settings& now);
 
 // A folder of the player's, or nothing (after a warning) when there is none.

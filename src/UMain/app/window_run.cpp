@@ -35,11 +35,11 @@ struct TWindowRun {
   bool KeepFiles() {
     bool kept = !loop->LostOutput();
     if (auto err = scores->Save()) {
-      plat::Warn(*err);
+      if (!scores->Said(*err)) plat::Warn(*err);
       kept = false;
     }
     if (auto err = practiceScores->Save()) {
-      plat::Warn(*err);
+      if (!practiceScores->Said(*err)) plat::Warn(*err);
       kept = false;
     }
     WriteBackSettings(settingsFile, loop->SettingsAfter(settings, o.mute));

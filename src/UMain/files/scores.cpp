@@ -247,8 +247,11 @@ std::optional<int> ScoreKeeper::GameEnded(int score, int stage) {
   // Written, the table is the merged one and the game's place is the one it
   // took there; otherwise the table, and the place, stay this run's own.
   std::optional<int> merged;
-  if (auto err = Write(&merged)) plat::Warn(*err);
-  else place = merged;
+  if (auto err = Write(&merged)) {
+    if (errorsSaid_.insert(*err).second) plat::Warn(*err);
+  } else {
+    place = merged;
+  }
   return place;
 }
 
@@ -322,6 +325,10 @@ std::optional<std::string> PracticeScores::Save() {
     if (err && !first) first = std::move(err);
   }
   return first;
+}
+
+bool PracticeScores::Said(const std::string& error) const {
+  return std::any_of(keepers_.begin(), keepers_.end(), [&](const auto& k) { return k.second->Said(error); });
 }
 
 const ScoreTable* PracticeScores::Table(int practice) const {

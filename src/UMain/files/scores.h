@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ class ScoreKeeper {
   std::optional<int> GameEnded(int score, int stage);
   // Writes the games that wait; returns why they still wait, or nothing.
   [[nodiscard]] std::optional<std::string> Save();
+  // Whether GameEnded has said `error` already: the run's last Save failing
+  // for the same reason ends it without saying so twice.
+  bool Said(const std::string& error) const { return errorsSaid_.count(error) > 0; }
 
   // The table as this run last saw it, its own games included.
   const ScoreTable& Table() const { return table_; }
@@ -116,6 +120,7 @@ class ScoreKeeper {
   std::optional<std::string> Write(std::optional<int>* lastPlace);
 
   std::vector<std::string> said_;    // the file's warnings as last shown
+  std::set<std::string> errorsSaid_;  // failed writes, each said once
   std::optional<std::string> error_;
   int version_ = 0;
 };
@@ -139,6 +144,8 @@ class PracticeScores {
   void GameEnded(int practice, int score, int stage);
   // Writes what waits in every table; returns the first error, or nothing.
   [[nodiscard]] std::optional<std::string> Save();
+  // Whether a practice's end has said `error` already (ScoreKeeper::Said).
+  bool Said(const std::string& error) const;
   // The table of stage `practice` as this run last saw it; nothing before a
   // practice of it ended in this run.
   const ScoreTable* Table(int practice) const;

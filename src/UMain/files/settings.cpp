@@ -73,6 +73,10 @@ class Reader {
     found_.Add(at, OneLine(what));
     out_.hadErrors = true;
   }
+  // A problem that costs its entry but leaves the file the game's to edit:
+  // the entry stays as the player wrote it, and the game's changes to the
+  // other settings are still written around it.
+  void Refuse(const toml::source_region& at, const std::string& what) { found_.Add(at, OneLine(what)); }
 
   // Hands the warnings over in the file's order.
   void Finish() { found_.MoveTo(out_.warnings); }
@@ -189,7 +193,10 @@ class Reader {
         } else if (const std::optional<int> code = plat::ScancodeNamed(*keyName)) {
           codes.push_back(*code);
         } else {
-          Warn(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
+          // A key with no name (a list a bad binding wrote, say) or a name
+          // SDL does not know: the list is refused, but it is no reason to
+          // stop keeping the player's other settings.
+          Refuse(e.source(), "unknown key name " + Quoted(*keyName) + " for " + std::string(name));
           ok = false;
         }
       }
@@ -454,10 +461,165 @@ bool ShouldWriteSettings(const SettingsLoad& loaded, const Settings& now) {
   return !loaded.hadErrors && now != loaded.settings;
 }
 
+namespace {
+
+using Status = SettingsEdit::Status;
+
+// Why an edit was not made.
+struct EditFailure {
+  Status status;
+  std::string why;
+};
+
+// The changes to one settings text, gathered table by table and then made
+// in one pass over it.
+class TextEditor {
+ public:
+  // `has` are the text's own settings, `will` the settings wanted, `changed`
+  // the indices of the fields the game changed.
+  TextEditor(std::string_view original, const std::vector<Field>& has, const std::vector<Field>& will,
+             const std::vector<std::size_t>& changed)
+      : original_(original), at_(original), has_(has), will_(will), changed_(changed) {
+    const std::size_t firstBreak = original.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && original[firstBreak - 1] == '\r') nl_ = "\r\n";
+  }
+
+  // Gathers the changes to `table` (`t`, or nothing when the text lacks it).
+  std::optional<EditFailure> Table(std::string_view table, const toml::table* t) {
+    std::vector<std::size_t> missing;
+    for (std::size_t i : changed_) {
+      if (will_[i].table != table || has_[i].value == will_[i].value) continue;
+      const toml::node* v = t ? t->get(will_[i].key) : nullptr;
+      if (!v) {
+        missing.push_back(i);
+      } else if (auto failed = Replace(table, i, *v)) {
+        return failed;
+      }
+    }
+    if (missing.empty()) return std::nullopt;
+    if (!t) {
+      appended_.append(nl_).append("[").append(table).append("]").append(nl_);
+      for (std::size_t i : missing) appended_.append(Entry(i)).append(nl_);
+      return std::nullopt;
+    }
+    if (t->is_inline()) return AddInline(table, *t, missing);
+    AddBelow(*t, missing);
+    return std::nullopt;
+  }
+
+  // The text with every change made; nothing when two changes overlap.
+  std::optional<std::string> Result() {
+    if (!appended_.empty()) {
+      if (!original_.empty() && original_.back() != '\n') breakAtEnd_ = true;
+      // The blank line before a new table's header, unless it would be first.
+      if (original_.empty()) appended_.erase(0, nl_.size());
+      edits_.push_back({original_.size(), 0, appended_, order_++});
+    }
+    if (breakAtEnd_) edits_.push_back({original_.size(), 0, nl_, -1});
+    std::sort(edits_.begin(), edits_.end(),
+              [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
+    std::string text;
+    std::size_t from = 0;
+    for (const Edit& e : edits_) {
+      if (e.at < from || e.at > original_.size()) return std::nullopt;
+      text.append(original_.substr(from, e.at - from)).append(e.text);
+      from = e.at + e.erase;
+    }
+    text.append(original_.substr(std::min(from, original_.size())));
+    return text;
+  }
+
+ private:
+  std::string Entry(std::size_t i) const { return std::string(will_[i].key).append(" = ").append(will_[i].value); }
+
+  // A value the text holds, replaced where it stands.
+  std::optional<EditFailure> Replace(std::string_view table, std::size_t i, const toml::node& v) {
+    const std::string dotted = std::string(table).append(".").append(will_[i].key);
+    if (const toml::array* list = v.as_array(); list && HoldsComment(original_, at_, *list)) {
+      return EditFailure{Status::WouldLoseText,
+                         dotted + " has comments inside its list, which a new list would lose; change it by hand"};
+    }
+    const std::size_t from = at_.Offset(v.source().begin);
+    const std::size_t to = at_.Offset(v.source().end);
+    if (to <= from) return EditFailure{Status::Unsafe, "cannot tell where the value of " + dotted + " ends"};
+    edits_.push_back({from, to - from, will_[i].value, order_++});
+    return std::nullopt;
+  }
+
+  // Keys an inline table lacks, written on its one line before the brace.
+  std::optional<EditFailure> AddInline(std::string_view table, const toml::table& t,
+                                       const std::vector<std::size_t>& missing) {
+    const auto last = LastEntry(t);
+    std::string entries;
+    for (std::size_t i : missing) {
+      if (last || !entries.empty()) entries += ", ";
+      entries += Entry(i);
+    }
+    if (last) {
+      edits_.push_back({at_.Offset(last->second->source().end), 0, entries, order_++});
+      return std::nullopt;
+    }
+    const std::size_t from = at_.Offset(t.source().begin);
+    const std::size_t to = at_.Offset(t.source().end);
+    if (to <= from) return EditFailure{Status::Unsafe, std::string("cannot tell where ").append(table).append(" ends")};
+    edits_.push_back({from, to - from, "{ " + entries + " }", order_++});
+    return std::nullopt;
+  }
+
+  // Keys a table lacks, under its last entry, begun as that entry's line
+  // begins (its indent, and "keys." where the table is written with dotted
+  // keys), or under the [table] header of a table with no entry.
+  void AddBelow(const toml::table& t, const std::vector<std::size_t>& missing) {
+    const auto last = LastEntry(t);
+    std::size_t where = at_.Offset(t.source().begin);
+    std::string lead;
+    if (last) {
+      const std::size_t keyAt = at_.Offset(last->first->source().begin);
+      const std::size_t lineAt = at_.LineStart(keyAt);
+      lead = original_.substr(lineAt, keyAt - lineAt);
+      where = at_.Offset(last->second->source().end);
+    }
+    where = at_.AfterLine(where);
+    if (where == original_.size() && !original_.empty() && original_.back() != '\n') breakAtEnd_ = true;
+    std::string lines;
+    for (std::size_t i : missing) lines.append(lead).append(Entry(i)).append(nl_);
+    edits_.push_back({where, 0, lines, order_++});
+  }
+
+  std::string_view original_;
+  const Positions at_;
+  const std::vector<Field>& has_;
+  const std::vector<Field>& will_;
+  const std::vector<std::size_t>& changed_;
+  std::string nl_ = "\n";
+  std::vector<Edit> edits_;
+  int order_ = 0;
+  bool breakAtEnd_ = false;  // something follows the text's last line, which has no line break
+  std::string appended_;     // the tables the text lacks
+};
+
+// A key the game cannot name would be written as "" and refused when read
+// back: said as what it is.
+std::optional<std::string> UnnamedKey(const Settings& now, const std::vector<std::size_t>& changed,
+                                      const std::vector<Field>& will) {
+  for (std::size_t i : changed) {
+    if (will[i].table != "keys") continue;
+    const std::optional<plat::Action> action = plat::ActionNamed(will[i].key);
+    if (!action) continue;
+    for (int code : now.keys[static_cast<int>(*action)]) {
+      if (plat::ScancodeName(code).empty()) {
+        return "keys." + std::string(will[i].key) + " holds a key with no name (scancode " + std::to_string(code) + ")";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 SettingsEdit EditedSettingsText(std::string_view original, const Settings& before, const Settings& now) {
-  using Status = SettingsEdit::Status;
   SettingsEdit out;
-  auto fail = [&out](Status status, std::string why) {
+  auto fail = [&out](Status status, const std::string& why) {
     out.status = status;
     out.text.clear();
     out.why = OneLine(why);
@@ -480,101 +642,19 @@ SettingsEdit EditedSettingsText(std::string_view original, const Settings& befor
     return fail(Status::NotUnderstood,
                 parsed.load.warnings.empty() ? "it has a mistake" : parsed.load.warnings.front());
   }
-  const toml::table& root = *parsed.root;
+  if (auto unnamed = UnnamedKey(now, changed, will)) return fail(Status::Unsafe, *unnamed);
   const std::vector<Field> has = Fields(parsed.load.settings);
-  const Positions at(original);
-  const std::size_t firstBreak = original.find('\n');
-  const std::string nl = firstBreak != std::string_view::npos && firstBreak > 0 && original[firstBreak - 1] == '\r'
-                             ? "\r\n"
-                             : "\n";
-
-  std::vector<Edit> edits;
-  int order = 0;
-  bool breakAtEnd = false;  // something follows the text's last line, which has no line break
-  std::string appended;     // the tables the text lacks
+  TextEditor editor(original, has, will, changed);
   for (std::string_view table : kTables) {
-    const toml::table* t = root.get_as<toml::table>(table);
-    std::vector<std::size_t> missing;
-    for (std::size_t i : changed) {
-      if (will[i].table != table || has[i].value == will[i].value) continue;
-      const toml::node* v = t ? t->get(will[i].key) : nullptr;
-      if (!v) {
-        missing.push_back(i);
-        continue;
-      }
-      const std::string dotted = std::string(table).append(".").append(will[i].key);
-      if (const toml::array* list = v->as_array(); list && HoldsComment(original, at, *list)) {
-        return fail(Status::WouldLoseText,
-                    dotted + " has comments inside its list, which a new list would lose; change it by hand");
-      }
-      const std::size_t from = at.Offset(v->source().begin);
-      const std::size_t to = at.Offset(v->source().end);
-      if (to <= from) return fail(Status::Unsafe, "cannot tell where the value of " + dotted + " ends");
-      edits.push_back({from, to - from, will[i].value, order++});
+    if (auto failed = editor.Table(table, parsed.root->get_as<toml::table>(table))) {
+      return fail(failed->status, failed->why);
     }
-    if (missing.empty()) continue;
-
-    if (!t) {
-      appended.append(nl).append("[").append(table).append("]").append(nl);
-      for (std::size_t i : missing) appended.append(will[i].key).append(" = ").append(will[i].value).append(nl);
-      continue;
-    }
-    const auto last = LastEntry(*t);
-    if (t->is_inline()) {
-      // Written on its one line, before the closing brace.
-      std::string entries;
-      for (std::size_t i : missing) {
-        if (last || !entries.empty()) entries += ", ";
-        entries.append(will[i].key).append(" = ").append(will[i].value);
-      }
-      if (last) {
-        edits.push_back({at.Offset(last->second->source().end), 0, entries, order++});
-      } else {
-        const std::size_t from = at.Offset(t->source().begin);
-        const std::size_t to = at.Offset(t->source().end);
-        if (to <= from) return fail(Status::Unsafe, std::string("cannot tell where ").append(table).append(" ends"));
-        edits.push_back({from, to - from, "{ " + entries + " }", order++});
-      }
-      continue;
-    }
-    // Under the table's last entry, begun as that entry's line begins (its
-    // indent, and "keys." where the table is written with dotted keys), or
-    // under the [table] header of a table with no entry.
-    std::size_t where = at.Offset(t->source().begin);
-    std::string lead;
-    if (last) {
-      const std::size_t keyAt = at.Offset(last->first->source().begin);
-      const std::size_t lineAt = at.LineStart(keyAt);
-      lead = original.substr(lineAt, keyAt - lineAt);
-      where = at.Offset(last->second->source().end);
-    }
-    where = at.AfterLine(where);
-    if (where == original.size() && !original.empty() && original.back() != '\n') breakAtEnd = true;
-    std::string lines;
-    for (std::size_t i : missing) lines.append(lead).append(will[i].key).append(" = ").append(will[i].value).append(nl);
-    edits.push_back({where, 0, lines, order++});
   }
-  if (!appended.empty()) {
-    if (!original.empty() && original.back() != '\n') breakAtEnd = true;
-    // The blank line before a new table's header, unless it would be first.
-    if (original.empty()) appended.erase(0, nl.size());
-    edits.push_back({original.size(), 0, appended, order++});
-  }
-  if (breakAtEnd) edits.push_back({original.size(), 0, nl, -1});
-
-  std::sort(edits.begin(), edits.end(),
-            [](const Edit& a, const Edit& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
-  std::string text;
-  std::size_t from = 0;
-  for (const Edit& e : edits) {
-    if (e.at < from || e.at > original.size()) return fail(Status::Unsafe, "two changes would overlap");
-    text.append(original.substr(from, e.at - from)).append(e.text);
-    from = e.at + e.erase;
-  }
-  text.append(original.substr(std::min(from, original.size())));
+  std::optional<std::string> text = editor.Result();
+  if (!text) return fail(Status::Unsafe, "two changes would overlap");
 
   // What is handed over must read back to what was meant.
-  const Parsed back = ParseText(text, name);
+  const Parsed back = ParseText(*text, name);
   std::vector<Field> want = has;
   for (std::size_t i : changed) want[i].value = will[i].value;
   const std::vector<Field> got = Fields(back.load.settings);
@@ -585,7 +665,7 @@ SettingsEdit EditedSettingsText(std::string_view original, const Settings& befor
                                     ? "the changed text would not read back as it should"
                                     : "the changed text would not read back: " + back.load.warnings.front());
   }
-  out.text = std::move(text);
+  out.text = std::move(*text);
   return out;
 }
 

@@ -2,7 +2,11 @@
 // The player's settings: window, keys and sound, kept in a TOML file the
 // player may edit by hand. A mistake in that file costs only the entry it is
 // in (that entry keeps its default) and is reported with the file and line;
-// the game never overwrites a file it could not fully understand. When the
+// the game never overwrites a file it could not fully understand. A key
+// list naming a key that has no name is the one exception: refused, its
+// action keeps its default keys, and the game still writes its changes to
+// the other settings around it (such a list is what a bad binding leaves,
+// and would otherwise stop every later write). When the
 // game changes a setting it rewrites only that value in the player's text:
 // comments, order and spacing stay as the player left them.
 #include <optional>
@@ -86,7 +90,7 @@ struct SettingsEdit {
     Edited,         // `text` holds the result
     NotUnderstood,  // the text does not parse or has a mistake: nothing may be written over it
     WouldLoseText,  // a value cannot be changed without losing some of the player's text
-    Unsafe,         // the result did not read back as it should; a fault of the editor
+    Unsafe,         // the result would not read back as it should: a key with no name, or a fault of the editor
   };
   Status status = Status::Edited;
   std::string text;  // when Edited

@@ -102,16 +102,17 @@ std::optional<std::string_view> CommentText(std::string_view line) {
   return line.substr(i + 1);
 }
 
-// "check" in any case: a check line spelt a little differently is one.
-bool IsCheckWord(std::string_view w) {
-  constexpr std::string_view kCheck = "check";
-  if (w.size() != kCheck.size()) return false;
+// `word` (lower case) in any case: a check or practice line spelt a little
+// differently is one.
+bool IsWord(std::string_view w, std::string_view word) {
+  if (w.size() != word.size()) return false;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const char c = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
-    if (c != kCheck[i]) return false;
+    if (c != word[i]) return false;
   }
   return true;
 }
+bool IsCheckWord(std::string_view w) { return IsWord(w, "check"); }
 
 // More passes than any frame number counts.
 constexpr long long kManyPasses = std::numeric_limits<long long>::max() / 2;
@@ -148,9 +149,13 @@ std::optional<int> ParsePracticeLine(const std::string& line, const std::string&
   if (!comment) return std::nullopt;
   Words tokens(*comment);
   std::string_view word, stage, extra;
-  if (!tokens.Next(word) || word != "practice" || !tokens.Next(stage) || tokens.Next(extra)) return std::nullopt;
-  if (stage.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  if (stage != "1" && stage != "2" && stage != "3") {
+  if (!tokens.Next(word) || !IsWord(word, "practice")) return std::nullopt;
+  // A practice line read as a comment would play the recording from the
+  // title, and its checks would fail far from the line at fault. Words
+  // after "practice" are a comment ("# practice chooser, then stage 2").
+  const bool said = tokens.Next(stage);
+  if (said && (stage[0] < '0' || stage[0] > '9')) return std::nullopt;
+  if ((stage != "1" && stage != "2" && stage != "3") || tokens.Next(extra)) {
     throw InputScriptError(source + ":" + std::to_string(lineNo) + ": bad practice line (want # practice 1, 2 or 3)");
   }
   return stage[0] - '0';

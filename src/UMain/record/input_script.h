@@ -92,9 +92,11 @@ std::optional<ScriptLine> ParseInputLine(const std::string& line, const std::str
 // line" for one that is, but not in the form "# check FRAME HASH".
 std::optional<StateCheck> ParseCheckLine(const std::string& line, const std::string& source, long long lineNo);
 
-// The N of a "# practice N" line; nothing for any other line. Throws
-// InputScriptError "bad practice line" when N is a whole number but not a
-// stage a practice can start at.
+// The N of a "# practice N" line, its word in any case; nothing for any
+// other line (whose first word after the # is not "practice", or is
+// followed by words, a comment). Throws InputScriptError "bad practice
+// line" for one with nothing after the word, or a number, that is not
+// "# practice N" with N a stage a practice can start at.
 std::optional<int> ParsePracticeLine(const std::string& line, const std::string& source, long long lineNo);
 
 // The line that ParseInputLine reads back as `input` held for `repeat`

@@ -287,12 +287,18 @@ void TVerifier::Frame(int frame, std::uint64_t hash, int score) {
 }
 
 std::string TVerifier::Summary() const {
-  if (NothingVerified()) return source_ + ": no state checks: nothing verified";
   auto count = [](long long n, const char* one) {
     return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
   };
+  const std::string beyond = count(beyond_, "state check") + (beyond_ == 1 ? " lies" : " lie") +
+                             " beyond the frames asked for";
+  if (NothingVerified()) {
+    if (beyond_ > 0) return source_ + ": nothing verified: its " + beyond;
+    return source_ + ": no state checks: nothing verified";
+  }
   std::string s = source_ + ": " + count(verifiedFrames_, "frame") + " verified by " + count(verified_, "check");
   if (UncheckedFrames() > 0) s += "; " + count(UncheckedFrames(), "later frame") + " unchecked";
+  if (beyond_ > 0) s += "; " + beyond;
   return s;
 }
 

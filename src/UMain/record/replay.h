@@ -163,8 +163,14 @@ class TVerifier {
   // unchecked" when frames ran after the last check. Nothing verified (no
   // check held) is no summary but an error: "FILE: no state checks:
   // nothing verified".
+  // A run cut short (--frames) names the checks it never reached:
+  // "...; N checks lie beyond the frames asked for", and when none was
+  // reached, "FILE: nothing verified: its N state checks lie beyond the
+  // frames asked for".
   std::string Summary() const;
   bool NothingVerified() const { return verified_ == 0; }
+  // Checks the script holds past the passes the run was asked for.
+  void SetChecksBeyond(long long checks) { beyond_ = checks; }
   const std::string& Source() const { return source_; }
 
  private:
@@ -174,6 +180,7 @@ class TVerifier {
   long long verified_ = 0;
   long long verifiedFrames_ = 0;
   int score_ = 0;
+  long long beyond_ = 0;
   std::optional<std::string> failure_;
 };
 
