@@ -543,3 +543,38 @@ TEST(ShellHit, AHitShakesTheViewAndFlashesTheShipInThePictureOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game's hit and "GAME OVER" are drawn into pictures the shell keeps: the
+// next game draws into the same memory rather than taking more.
+TEST(ShellHit, TheNextGameDrawsIntoTheSamePictures) {
+  std::int64_t now = 1000;
+  umain::TShell shell(now, {});
+  shell.Start();
+  const umain::TShell::PlayPictures& kept = shell.KeptPlayPictures();
+  std::vector<const std::uint32_t*> pixels;
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    shell.Pass(now += 20, {});
+    ASSERT_TRUE(shell.Pass(now += 20, Keys({Key::Space})).started);
+    bool over = false;
+    for (int i = 0; i < 20000 && !over; ++i) {
+      const PassResult r = shell.Pass(now += 20, testsupport::IntoFire(*shell.Form().engine(), i));
+      over = r.gameOver;
+      // Drawn as the window would in the frames of a hit and of the ship's end.
+      for (stg::SoundEvent e : r.sounds.Events()) {
+        if (e == stg::SoundEvent::ShipHit || e == stg::SoundEvent::ShipDestroyed) shell.Picture();
+      }
+    }
+    ASSERT_TRUE(over) << "the ship outlived the enemies' fire";
+    ASSERT_FALSE(kept.shaken.Empty());
+    ASSERT_FALSE(kept.composed.Empty());
+    pixels.push_back(kept.shaken.Row(0));
+    pixels.push_back(kept.composed.Row(0));
+  }
+  EXPECT_EQ(pixels[2], pixels[0]);
+  EXPECT_EQ(pixels[3], pixels[1]);
+}
+
+}  // namespace
