@@ -51,32 +51,46 @@ long long ResidentBytes() {
 
 double Mb(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Args {
   long long passes = kDefaultPasses;
   bool pixels = true;
-  long long logEvery = 0;
+  long long logEvery = 0;  // 0: no log
+};
+
+// The command line; nothing, after saying what is wrong, when it is bad.
+std::optional<Args> ParseArgs(int argc, char** argv) {
+  Args args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     long long n = 0;
     auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
     if (a == "--no-pixels") {
-      pixels = false;
+      args.pixels = false;
     } else if (a == "--log" && i + 1 < argc) {
       const std::string v = argv[++i];
-      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), logEvery);
-      if (ec2 != std::errc() || q != v.data() + v.size() || logEvery < 1) {
+      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), args.logEvery);
+      if (ec2 != std::errc() || q != v.data() + v.size() || args.logEvery < 1) {
         std::fprintf(stderr, "skylance_soak: bad value for --log: \"%s\"\n", v.c_str());
-        return 2;
+        return std::nullopt;
       }
     } else if (ec == std::errc() && p == a.data() + a.size() && n >= 2) {
-      passes = n;
+      args.passes = n;
     } else {
       std::fprintf(stderr, "usage: skylance_soak [PASSES >= 2] [--no-pixels] [--log N]\n");
-      return 2;
+      return std::nullopt;
     }
   }
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Args> args = ParseArgs(argc, argv);
+  if (!args) return 2;
+  const long long passes = args->passes;
+  const bool pixels = args->pixels;
+  const long long logEvery = args->logEvery;
 
   stg::FormImg();
   long long games = 0, frames = 0, pass = 0;
