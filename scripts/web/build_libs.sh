@@ -12,9 +12,10 @@
 #
 # A run uses the newest complete prefix of the same recipe, at once and
 # without the network, when it holds the newest source versions apt's lists
-# offer, and also when apt cannot say (no source lists) or cannot fetch them
-# (no network): then with a note on stderr. Otherwise it fetches the sources
-# and builds; a new prefix, once complete, is the only one kept.
+# offer or was built when they offered the same, and also when apt cannot say
+# (no source lists) or cannot fetch them (no network): then with a note on
+# stderr. Otherwise it fetches the sources and builds; a new prefix, once
+# complete, is the only one kept.
 #
 # Progress and timings go to stderr; stdout gets only the prefix's path, as
 # the last line, for `$(shell scripts/web/build_libs.sh)` in a Makefile.
@@ -339,9 +340,12 @@ newest_prefix() {
   done < <(ls -1t "$cache"/libs-*/share/skylance-web/complete 2>/dev/null)
 }
 
-# Whether prefix $1 holds the source versions in $2 (offered_versions' lines).
-holds_versions() {
-  [ "$(cut -d' ' -f1,2 "$1/share/skylance-web/versions.txt" 2>/dev/null)" = "$2" ]
+# Whether prefix $1 is as new as the source versions apt offers, $2
+# (offered_versions' lines): it holds them, or it was built, or last found,
+# when apt offered the same (the newest whole versions may not be served).
+up_to_date() {
+  [ "$(cut -d' ' -f1,2 "$1/share/skylance-web/versions.txt" 2>/dev/null)" = "$2" ] ||
+    [ "$(cat "$1/share/skylance-web/offered.txt" 2>/dev/null)" = "$2" ]
 }
 
 # Keeps prefix $1 and the source files it was built from; removes every other
@@ -408,7 +412,7 @@ main() {
   # What apt's lists say needs no network; fetching does.
   if apt_knows_sources; then
     offered=$(offered_versions)
-    if [ -n "$last" ] && holds_versions "$last" "$offered"; then
+    if [ -n "$last" ] && up_to_date "$last" "$offered"; then
       use "$last"
       return
     fi
@@ -422,7 +426,7 @@ main() {
   flock 9
   [ -n "$offered" ] || { ensure_sources; offered=$(offered_versions); }
   last=$(newest_prefix "$recipe")
-  if [ -n "$last" ] && holds_versions "$last" "$offered"; then
+  if [ -n "$last" ] && up_to_date "$last" "$offered"; then
     use "$last"
     return
   fi
@@ -445,12 +449,14 @@ main() {
   # The newest whole versions are not served, and what is was built before.
   if [ -f "$stamp" ]; then
     rm -rf "$work"
+    printf '%s\n' "$offered" >"$prefix/share/skylance-web/offered.txt"
     keep_only "$prefix"
     use "$prefix"
     return
   fi
   mkdir -p "$prefix/share/skylance-web"
   printf '%s\n' "$recipe" >"$prefix/share/skylance-web/recipe.txt"
+  printf '%s\n' "$offered" >"$prefix/share/skylance-web/offered.txt"
   cp "$work/versions.txt" "$prefix/share/skylance-web/versions.txt"
   say "building into $prefix (work folder $work)"
   build_all

@@ -21,7 +21,8 @@ failures=0
 # --- stand-ins ----------------------------------------------------------------
 # $fake/offered: "PACKAGE VERSION" lines, what apt's lists hold (none: apt
 # knows no source packages); $fake/offline: fetching fails; $fake/partial:
-# "PACKAGE=VERSION" lines the mirror serves only the upstream tarball of.
+# "PACKAGE=VERSION" lines the mirror serves only the upstream tarball of;
+# $fake/missing: ones it serves nothing of.
 ensure_tools() { :; }
 ensure_sources() { echo x >>"$fake/updates"; [ -s "$fake/offered" ]; }
 recipe_text() { cat "$fake/recipe"; }
@@ -36,6 +37,7 @@ apt-get() {
   pkg=${pv%%=*} v=${pv#*=}
   echo "$pv" >>"$fake/fetches"
   [ ! -f "$fake/offline" ] || return 100
+  ! grep -qxF "$pv" "$fake/missing" 2>/dev/null || return 100
   touch "${pkg}_$(upstream_of "$v").orig.tar.xz"
   grep -qxF "$pv" "$fake/partial" 2>/dev/null && return 100
   touch "${pkg}_${v#*:}.dsc"
@@ -139,8 +141,19 @@ check "an update: the other sources kept" [ -e "$cache/sources/zlib_1.0-1.dsc" ]
 run
 check "after an update: warm" [ "$OUT" = "$second" ] && check "after an update: nothing done" [ "$BUILT$FETCHED" = 00 ]
 
+# A newer version listed that the mirror does not serve at all: fetched once,
+# found to be what was built, and not fetched again.
+echo "libogg 1.1-1" >>"$fake/offered"
+echo "libogg=1.1-1" >"$fake/missing"
+run
+check "a version not served: the same prefix" [ "$OUT" = "$second" ] && check "not built" [ "$BUILT" = 0 ]
+check "a version not served: fetched" [ "$FETCHED" -gt 0 ]
+run
+check "and then: nothing done" [ "$BUILT$FETCHED" = 00 ] && check "the same prefix" [ "$OUT" = "$second" ]
+rm "$fake/missing"
+
 # A newest version the mirror serves only as a tarball: built once from it,
-# then found again (after a fetch that resolves to it) without a build.
+# then found again with neither a build nor a fetch.
 offer 1.0-1 "libsdl2 9:1.1-1" "cairo 2.0-1"
 echo "cairo=2.0-1" >"$fake/partial"
 run
@@ -148,7 +161,7 @@ third=$OUT
 check "a tarball only: a new prefix" [ "$third" != "$second" ] && check "built" [ "$BUILT" = 1 ]
 check "a tarball only: recorded" grep -qx "cairo 2.0-1 upstream-only" "$third/share/skylance-web/versions.txt"
 run
-check "a tarball only, again: the same prefix" [ "$OUT" = "$third" ] && check "no build" [ "$BUILT" = 0 ]
+check "a tarball only, again: the same prefix" [ "$OUT" = "$third" ] && check "no build, no fetch" [ "$BUILT$FETCHED" = 00 ]
 rm "$fake/partial"
 
 # A new recipe builds anew; a prefix a stopped run left unfinished goes.
