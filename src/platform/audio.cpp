@@ -295,9 +295,11 @@ struct TAudio::Impl {
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool canDisconnect = false;  // ALC_EXT_disconnect: ALC_CONNECTED can be asked
   // ALC_SOFT_pause_device on a sound card: OpenAL's mixing thread rests
-  // while nothing can be heard (Rest, Wake). Null where there is none.
-  LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
-  LPALCDEVICERESUMESOFT resumeDevice = nullptr;
+  // while nothing can be heard (RestWhenSilent, WakeWhenAudible). Null
+  // where there is none.
+  using DeviceCall = void(ALC_APIENTRY*)(ALCdevice*);  // as alcDevicePauseSOFT, alcDeviceResumeSOFT
+  DeviceCall pauseDevice = nullptr;
+  DeviceCall resumeDevice = nullptr;
   bool resting = false;  // the device is paused
   bool direct = false;         // AL_SOFT_direct_channels: OpenAL pans nothing, mono effects split in two sides
   int bufferFrames = 0;
@@ -617,8 +619,8 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
   m.canDisconnect = m.al->alcIsExtensionPresent(m.device, "ALC_EXT_disconnect");
 #ifndef __EMSCRIPTEN__  // a page's sound is the browser's to suspend
   if (m.al->alcIsExtensionPresent(m.device, "ALC_SOFT_pause_device")) {
-    m.pauseDevice = reinterpret_cast<LPALCDEVICEPAUSESOFT>(m.al->alcGetProcAddress(m.device, "alcDevicePauseSOFT"));
-    m.resumeDevice = reinterpret_cast<LPALCDEVICERESUMESOFT>(m.al->alcGetProcAddress(m.device, "alcDeviceResumeSOFT"));
+    m.pauseDevice = reinterpret_cast<Impl::DeviceCall>(m.al->alcGetProcAddress(m.device, "alcDevicePauseSOFT"));
+    m.resumeDevice = reinterpret_cast<Impl::DeviceCall>(m.al->alcGetProcAddress(m.device, "alcDeviceResumeSOFT"));
     if (!m.resumeDevice) m.pauseDevice = nullptr;
   }
 #endif
