@@ -7,4 +7,3 @@
 set_tests_properties(WholeGame.AutopilotClearsThreeStagesAndLoops PROPERTIES COST 35)
 set_tests_properties(SoundBoard.AWholeGameNeverPeaksAboveMinusOneDbfs PROPERTIES COST 35)
 set_tests_properties(Headless.SameTraceWithoutPixelWork PROPERTIES COST 20)
-set_tests_properties(WholeGame.SameGameWithoutPixels PROPERTIES COST 10)

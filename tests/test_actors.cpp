@@ -119,10 +119,10 @@ TEST(Bullets, NamesKindsAndSteps) {
   auto& t2 = TSprite::Create<stg::TBullett2>(e, 5);
   auto& t3 = TSprite::Create<stg::TBullett3>(e, 5);
   EXPECT_EQ(p.name(), "Bullet");
-  EXPECT_EQ(p.kind(), 1);
+  EXPECT_EQ(p.kind(), stg::KindPlayerBullet);
   for (TBullet* b : {static_cast<TBullet*>(&t1), static_cast<TBullet*>(&t2), static_cast<TBullet*>(&t3)}) {
     EXPECT_EQ(b->name(), "Bullett");
-    EXPECT_EQ(b->kind(), 3);
+    EXPECT_EQ(b->kind(), stg::KindEnemyBullet);
     EXPECT_EQ(b->MoveP(), (TPointF{0, -8}));
     EXPECT_EQ(b->rc(), (stg::TRectF{3, 3, 13, 13}));
   }

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UMain/app/sound_board.h"
@@ -786,6 +789,59 @@ TEST(AudioDevice, TheDefaultDeviceOpensOrSaysWhyNot) {
     EXPECT_GT(a.LatencyMs(), 0);
     EXPECT_FALSE(a.IsLoopback());
   }
+}
+
+// A sound card rests its mixing while nothing can be heard, and takes it up
+// again before anything is: a muted title rests, music turned on wakes it,
+// music at volume 0 rests it again, an effect wakes it until it has played
+// out, and an effect at volume 0 is not played at all. OpenAL's null output
+// stands in for the card: it mixes in real time as one does. It is chosen
+// when OpenAL starts, so only where this test is the first in its process
+// to use OpenAL (as CTest runs it).
+TEST(AudioDevice, TheDeviceRestsWhileNothingCanBeHeard) {
+  ::setenv("ALSOFT_DRIVERS", "null", 1);
+  std::string warning;
+  TAudio a = TAudio::OpenDevice({}, &warning);
+  ::unsetenv("ALSOFT_DRIVERS");
+  if (a.Silent() || !a.CanRest()) GTEST_SKIP() << "no OpenAL null output that can pause here: " << warning;
+
+  umain::TSoundBoard board(std::move(a), umain::AudioSettings{}, /*mute=*/true);
+  const plat::TAudio& audio = board.Audio();
+  umain::TShell shell(0, {});
+  shell.Start();
+  std::int64_t now = 0;
+  auto pass = [&] { EXPECT_EQ(board.AfterPass(shell.Pass(now += 20, {}), shell), std::nullopt); };
+  pass();
+  EXPECT_TRUE(audio.Resting()) << "a muted title";
+  board.ToggleMusic();
+  EXPECT_FALSE(audio.Resting()) << "the title music on";
+  pass();
+  EXPECT_FALSE(audio.Resting()) << "the title music plays";
+  umain::AudioSettings volumes;
+  volumes.musicVolume = 0;
+  volumes.effectsVolume = 0;
+  board.SetVolumes(volumes);
+  pass();
+  EXPECT_TRUE(audio.Resting()) << "the music at volume 0";
+  board.ToggleEffects();
+  board.Audio().Play(board.EffectOf(SoundEvent::PowerUp));
+  pass();
+  EXPECT_TRUE(audio.Resting()) << "an effect at volume 0";
+  EXPECT_EQ(audio.VoicesInUse(), 0);
+
+  volumes.effectsVolume = 50;
+  board.SetVolumes(volumes);  // plays the power-up at the new volume
+  EXPECT_FALSE(audio.Resting()) << "an effect heard";
+  EXPECT_EQ(audio.VoicesInUse(), 1);
+  // The card plays it out in its own time; then there is nothing to hear.
+  for (int i = 0; i < 250 && !audio.Resting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pass();
+  }
+  EXPECT_TRUE(audio.Resting()) << "the effect played out";
+  volumes.musicVolume = 70;
+  board.SetVolumes(volumes);
+  EXPECT_FALSE(audio.Resting()) << "the music turned up";
 }
 
 // ------------------------------------------------------------ WAV recorder

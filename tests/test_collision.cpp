@@ -13,6 +13,10 @@ using stg::TEngine;
 using stg::TImgSprite;
 using stg::TSprite;
 
+// The kinds, short: the tables below pair them.
+constexpr int Ship = stg::KindShip, Shot = stg::KindPlayerBullet, Enemy = stg::KindEnemy,
+              Fire = stg::KindEnemyBullet, Item = stg::KindItem;
+
 // A stand-in actor of any kind, hit points and score, with a 10 x 10 hit box.
 class Actor : public TImgSprite {
  public:
@@ -64,13 +68,13 @@ TEST(Collision, EachHitReportsWhatThePlayerHears) {
     double widthB;
     std::vector<SoundEvent> heard;
   } cases[] = {
-      {"bullet on a tough enemy", 1, 1, 2, 3, 64, {SoundEvent::EnemyHit}},
-      {"bullet destroys a small enemy", 1, 1, 2, 1, 64, {SoundEvent::EnemyDestroyed}},
-      {"bullet destroys a large enemy", 1, 1, 2, 1, 96, {SoundEvent::LargeDestroyed}},
-      {"strong bullet through an enemy", 1, 5, 2, 1, 64, {SoundEvent::EnemyDestroyed}},
-      {"enemy bullet on the ship", 3, 1, 0, 5, 64, {SoundEvent::ShipHit}},
-      {"enemy bullet ends the ship", 3, 5, 0, 1, 64, {SoundEvent::ShipDestroyed}},
-      {"power-up collected", 4, 1, 0, 5, 64, {SoundEvent::PowerUp}},
+      {"bullet on a tough enemy", Shot, 1, Enemy, 3, 64, {SoundEvent::EnemyHit}},
+      {"bullet destroys a small enemy", Shot, 1, Enemy, 1, 64, {SoundEvent::EnemyDestroyed}},
+      {"bullet destroys a large enemy", Shot, 1, Enemy, 1, 96, {SoundEvent::LargeDestroyed}},
+      {"strong bullet through an enemy", Shot, 5, Enemy, 1, 64, {SoundEvent::EnemyDestroyed}},
+      {"enemy bullet on the ship", Fire, 1, Ship, 5, 64, {SoundEvent::ShipHit}},
+      {"enemy bullet ends the ship", Fire, 5, Ship, 1, 64, {SoundEvent::ShipDestroyed}},
+      {"power-up collected", Item, 1, Ship, 5, 64, {SoundEvent::PowerUp}},
   };
   for (const Case& c : cases) {
     Field f;
@@ -87,8 +91,9 @@ TEST(Collision, OnlyTheThreePairingsAreTested) {
     int ka, kb;
     bool hit;
   } cases[] = {
-      {0, 3, true},  {1, 2, true},  {0, 4, true},  {0, 2, false}, {0, 1, false}, {1, 3, false},
-      {1, 4, false}, {2, 3, false}, {2, 4, false}, {3, 4, false}, {2, 2, false}, {3, 3, false},
+      {Ship, Fire, true},    {Shot, Enemy, true},   {Ship, Item, true},    {Ship, Enemy, false},
+      {Ship, Shot, false},   {Shot, Fire, false},   {Shot, Item, false},   {Enemy, Fire, false},
+      {Enemy, Item, false},  {Fire, Item, false},   {Enemy, Enemy, false}, {Fire, Fire, false},
   };
   for (const Case& c : cases) {
     Field f;
@@ -105,7 +110,7 @@ TEST(Collision, EnemyBulletWearsTheShipDown) {
   Field f;
   stg::TJiki& ship = *f.e.jiki();
   ship.point() = {100, 100};
-  Actor& bullet = Add(f.e, 3, 1, 0, 120, 125);  // inside the ship's box (116..148, 118..152)
+  Actor& bullet = Add(f.e, Fire, 1, 0, 120, 125);  // inside the ship's box (116..148, 118..152)
   f.e.CalcCollision();
   EXPECT_EQ(ship.hp(), 9.0);
   EXPECT_EQ(ship.Hitting(), 0.6f);
@@ -119,8 +124,8 @@ TEST(Collision, LastHitPointShipAndOlderBulletDestroyEachOther) {
   stg::TJiki& ship = *f.e.jiki();
   ship.point() = {100, 100};
   ship.setHp(1);
-  Actor& older = Add(f.e, 3, 1, 0, 120, 125);
-  Actor& newer = Add(f.e, 3, 1, 0, 122, 125);
+  Actor& older = Add(f.e, Fire, 1, 0, 120, 125);
+  Actor& newer = Add(f.e, Fire, 1, 0, 122, 125);
   f.e.CalcCollision();
   EXPECT_EQ(ship.dead(), stg::DeadExploding);
   EXPECT_EQ(older.dead(), stg::DeadExploding);
@@ -130,9 +135,9 @@ TEST(Collision, LastHitPointShipAndOlderBulletDestroyEachOther) {
 
 TEST(Collision, BulletsSpendThemselvesOldestFirstAndTheScoreCountsOnce) {
   Field f;
-  Actor& enemy = Add(f.e, 2, 3, 100);
+  Actor& enemy = Add(f.e, Enemy, 3, 100);
   Actor* bullets[5];
-  for (auto& b : bullets) b = &Add(f.e, 1, 1);
+  for (auto& b : bullets) b = &Add(f.e, Shot, 1);
   f.e.CalcCollision();
   EXPECT_EQ(enemy.dead(), stg::DeadExploding);
   EXPECT_EQ(f.e.Score(), 100);
@@ -142,9 +147,9 @@ TEST(Collision, BulletsSpendThemselvesOldestFirstAndTheScoreCountsOnce) {
 
 TEST(Collision, BulletOverTwoEnemiesHitsTheOlder) {
   Field f;
-  Actor& older = Add(f.e, 2, 4, 400);
-  Actor& newer = Add(f.e, 2, 4, 400);
-  Add(f.e, 1, 1);
+  Actor& older = Add(f.e, Enemy, 4, 400);
+  Actor& newer = Add(f.e, Enemy, 4, 400);
+  Add(f.e, Shot, 1);
   f.e.CalcCollision();
   EXPECT_EQ(older.hp(), 3.0);
   EXPECT_EQ(older.Hitting(), 0.6f);
@@ -156,7 +161,7 @@ TEST(Collision, ItemIsCollectedOnce) {
   Field f;
   stg::TJiki& ship = *f.e.jiki();
   ship.point() = {100, 100};
-  Actor& item = Add(f.e, 4, 0, 100, 120, 125);
+  Actor& item = Add(f.e, Item, 0, 100, 120, 125);
   f.e.CalcCollision();
   EXPECT_EQ(ship.ShotLevel(), 1);
   EXPECT_EQ(ship.Hitting(), 0.6f);
@@ -169,9 +174,9 @@ TEST(Collision, ItemIsCollectedOnce) {
 
 TEST(Collision, ExplodingSpritesTakePartInNothing) {
   Field f;
-  Actor& enemy = Add(f.e, 2, 1, 100);
+  Actor& enemy = Add(f.e, Enemy, 1, 100);
   enemy.setDead(stg::DeadExploding);
-  Actor& bullet = Add(f.e, 1, 1);
+  Actor& bullet = Add(f.e, Shot, 1);
   f.e.CalcCollision();
   EXPECT_EQ(bullet.dead(), stg::DeadAlive);
   EXPECT_EQ(bullet.hp(), 1.0);
@@ -180,8 +185,8 @@ TEST(Collision, ExplodingSpritesTakePartInNothing) {
 TEST(Collision, HitPointsAreComparedExactly) {
   Field f;
   const double hp = 1.0;
-  Actor& enemy = Add(f.e, 2, std::nextafter(hp, 2.0), 100);
-  Actor& bullet = Add(f.e, 1, hp);
+  Actor& enemy = Add(f.e, Enemy, std::nextafter(hp, 2.0), 100);
+  Actor& bullet = Add(f.e, Shot, hp);
   f.e.CalcCollision();
   EXPECT_EQ(bullet.dead(), stg::DeadExploding);
   EXPECT_EQ(enemy.dead(), stg::DeadAlive);  // not equal: subtracted, not both destroyed
@@ -191,8 +196,8 @@ TEST(Collision, HitPointsAreComparedExactly) {
 TEST(Collision, ScoreStopsAtTheLargestValue) {
   Field f;
   f.e.setScore(std::numeric_limits<std::int32_t>::max() - 50);
-  Add(f.e, 2, 1, 100);
-  Add(f.e, 1, 1);
+  Add(f.e, Enemy, 1, 100);
+  Add(f.e, Shot, 1);
   f.e.CalcCollision();
   EXPECT_EQ(f.e.Score(), std::numeric_limits<std::int32_t>::max());
 }

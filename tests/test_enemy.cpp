@@ -78,7 +78,7 @@ ScriptedEnemy& Spawn(TSprite& parent, std::initializer_list<const char*> lines, 
 std::vector<TBullet*> EnemyBullets(const TSprite& parent) {
   std::vector<TBullet*> out;
   for (int i = parent.count() - 1; i >= 0; --i) {
-    if (parent.getChild(i).kind() == 3) out.push_back(dynamic_cast<TBullet*>(&parent.getChild(i)));
+    if (parent.getChild(i).kind() == stg::KindEnemyBullet) out.push_back(dynamic_cast<TBullet*>(&parent.getChild(i)));
   }
   return out;
 }
@@ -306,8 +306,8 @@ TEST(EnemyScript, KilledEnemyShowsNineteenExplosionFramesThenFreesItself) {
       EXPECT_EQ(e.point(), before) << frame;
       EXPECT_EQ(EnemyBullets(root).size(), shots) << frame;
     }
-    if (frame == kill) e.setDead(1);  // as collision does, after the move pass
-    if (e.dead() == 1) shown.push_back(e.DeadFrame());
+    if (frame == kill) e.setDead(stg::DeadExploding);  // as collision does, after the move pass
+    if (e.dead() == stg::DeadExploding) shown.push_back(e.DeadFrame());
     e.Animate();
   }
   std::vector<int> expected;

@@ -2,6 +2,7 @@
 // through the three stages and back to the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -18,8 +19,9 @@ namespace {
 using plat::InputSnapshot;
 using plat::Action;
 
-// The traced state of every frame of a whole game, as the trace writes it.
-// `draws` composes the picture that many times after each pass.
+// The traced state of every frame of a game whose unbreakable ship flies
+// into the enemies' fire, as the trace writes it. `draws` composes the
+// picture that many times after each pass.
 std::vector<std::string> FramesOf(umain::TShell& formShell, std::int64_t& now, int frames, int draws = 0) {
   umain::TForm1& form = formShell.Form();
   std::ostringstream sink;
@@ -36,7 +38,7 @@ std::vector<std::string> FramesOf(umain::TShell& formShell, std::int64_t& now, i
   formShell.Pass(now += 20, [] { InputSnapshot i; i.Set(Action::Fire, true); return i; }());
   form.engine()->jiki()->setHp(1e9);
   for (int frame = 0; frame < frames; ++frame) {
-    formShell.Pass(now += 20, testsupport::Autopilot(*form.engine(), frame));
+    formShell.Pass(now += 20, testsupport::IntoFire(*form.engine(), frame));
     plat::TBitmap picture(640, 640);
     for (int d = 0; d < draws; ++d) form.engine()->DoDraw(picture);
   }
@@ -69,10 +71,20 @@ TEST(WholeGame, AutopilotClearsThreeStagesAndLoops) {
   std::printf("whole game: %d frames, score %lld\n", game.looped + 1, game.score);
 }
 
+// The ship's hit points as a traced frame gives them.
+std::string ShipHp(const std::string& frame) {
+  const std::size_t ship = frame.find("\"class\":\"TJiki\"");
+  const std::size_t hp = frame.find("\"hp\":", ship);
+  if (ship == std::string::npos || hp == std::string::npos) return {};
+  return frame.substr(hp, frame.find(',', hp) - hp);
+}
+
 // Drawing only reads the game: the same game, frame for frame, whether no
-// frame's picture is composed or each twice.
+// frame's picture is composed or each twice. Flown into the fire, its first
+// few hundred frames hold every step drawing once took: the layers
+// scrolling, enemies hit and exploding, the ship hit and flashing.
 TEST(WholeGame, SameGameHoweverOftenItIsDrawn) {
-  constexpr int kFrames = 3000;
+  constexpr int kFrames = 500;
   std::vector<std::string> games[2];
   for (int i = 0; i < 2; ++i) {
     std::int64_t now = 0;
@@ -83,6 +95,10 @@ TEST(WholeGame, SameGameHoweverOftenItIsDrawn) {
   ASSERT_EQ(games[0].size(), static_cast<std::size_t>(kFrames));
   ASSERT_EQ(games[1].size(), games[0].size());
   for (std::size_t i = 0; i < games[0].size(); ++i) ASSERT_EQ(games[1][i], games[0][i]) << "frame " << i + 1;
+
+  const auto exploding = [](const std::string& f) { return f.find("\"dead\":1") != std::string::npos; };
+  EXPECT_TRUE(std::any_of(games[0].begin(), games[0].end(), exploding)) << "no explosion in the frames compared";
+  EXPECT_NE(ShipHp(games[0].back()), ShipHp(games[0].front())) << "no hit on the ship in the frames compared";
 }
 
 }  // namespace

@@ -558,3 +558,92 @@ TEST(ShellHit, AHitShakesTheViewAndFlashesTheShipInThePictureOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options compose their picture only when a row moves or a value
+// changes, from the menu or from outside it (F11 in the window), and the
+// picture they keep is the one a fresh composition gives.
+TEST(ShellOptions, TheOptionsDrawOnlyWhatChanged) {
+  ShakeSetting setting(true);
+  std::int64_t now = 1000;
+  umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
+  shell.Start();
+  auto pass = [&](const InputSnapshot& in) {
+    now += 20;
+    return shell.Pass(now, in);
+  };
+  pass({});
+  pass(Keys({Action::Options}));
+  ASSERT_EQ(pass({}).screen, "options");
+  EXPECT_TRUE(shell.PictureChanged()) << "the options came up";
+  shell.Picture();
+  shell.NoteShown();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(pass({}).pictureChanged) << i;
+    EXPECT_FALSE(shell.PictureChanged()) << i;
+  }
+
+  pass(Keys({Action::MenuDown}));
+  EXPECT_TRUE(shell.PictureChanged()) << "a row moved";
+  shell.Picture();
+  shell.NoteShown();
+  pass({});
+  pass(Keys({Action::MenuLeft}));
+  EXPECT_EQ(setting.Current().audio.effectsVolume, umain::Settings{}.audio.effectsVolume - 10);
+  EXPECT_TRUE(shell.PictureChanged()) << "a value changed";
+  shell.Picture();
+  shell.NoteShown();
+  pass({});
+  EXPECT_FALSE(shell.PictureChanged());
+
+  umain::Settings outside = setting.Current();
+  outside.display.fullscreen = !outside.display.fullscreen;
+  setting.Change(outside);
+  EXPECT_TRUE(shell.PictureChanged()) << "F11 changed a value the options show";
+
+  // The same settings and row, composed by options that never drew before.
+  ShakeSetting same(true);
+  same.Change(setting.Current());
+  std::int64_t then = 1000;
+  umain::TShell fresh(then, {nullptr, nullptr, nullptr, false, &same});
+  fresh.Start();
+  for (const InputSnapshot& in : {InputSnapshot{}, Keys({Action::Options}), InputSnapshot{}, Keys({Action::MenuDown})}) {
+    then += 20;
+    fresh.Pass(then, in);
+  }
+  EXPECT_TRUE(Same(shell.Picture(), fresh.Picture()));
+}
+
+// A game's hit and "GAME OVER" are drawn into pictures the shell keeps: the
+// next game draws into the same memory rather than taking more.
+TEST(ShellHit, TheNextGameDrawsIntoTheSamePictures) {
+  std::int64_t now = 1000;
+  umain::TShell shell(now, {});
+  shell.Start();
+  const umain::TShell::PlayPictures& kept = shell.KeptPlayPictures();
+  std::vector<const std::uint32_t*> pixels;
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    shell.Pass(now += 20, {});
+    ASSERT_TRUE(shell.Pass(now += 20, Keys({Action::Fire})).started);
+    bool over = false;
+    for (int i = 0; i < 20000 && !over; ++i) {
+      const PassResult r = shell.Pass(now += 20, testsupport::IntoFire(*shell.Form().engine(), i));
+      over = r.gameOver;
+      // Drawn as the window would in the frames of a hit and of the ship's end.
+      for (stg::SoundEvent e : r.sounds.Events()) {
+        if (e == stg::SoundEvent::ShipHit || e == stg::SoundEvent::ShipDestroyed) shell.Picture();
+      }
+    }
+    ASSERT_TRUE(over) << "the ship outlived the enemies' fire";
+    ASSERT_FALSE(kept.shaken.Empty());
+    ASSERT_FALSE(kept.composed.Empty());
+    pixels.push_back(kept.shaken.Row(0));
+    pixels.push_back(kept.composed.Row(0));
+  }
+  EXPECT_EQ(pixels[2], pixels[0]);
+  EXPECT_EQ(pixels[3], pixels[1]);
+}
+
+}  // namespace

@@ -5,6 +5,10 @@
 #   title      CPU of the game idle on the title;
 #   pause      CPU of the game paused (P tapped during play), beside the title's
 #              with the same trace written;
+#   options    CPU of the game idle in the options (O on the title);
+#   sound      CPU with a sound device (OpenAL's null output, which mixes in
+#              real time as a sound card does): idle on the title with its
+#              music, the same muted (--mute), and a muted game played;
 #   fullscreen frames a second and CPU in fullscreen on a 1920 x 1080 screen
 #              with a window manager, for each renderer and scale, and the
 #              software paths again with SDL's texture framebuffer turned off;
@@ -27,7 +31,7 @@ FLOOR=${2:?$USAGE}
 TITLE_TIME=${3:?$USAGE}
 PRESENT_COST=${4:?$USAGE}
 SECS=${5:-10}
-PARTS=" ${WINDOW_BENCH_PARTS:-play floor title pause fullscreen big cost startup} "
+PARTS=" ${WINDOW_BENCH_PARTS:-play floor title pause options sound fullscreen big cost startup} "
 want() { [[ "$PARTS" == *" $1 "* ]]; }
 
 TMP=$(mktemp -d /tmp/skylance_window_bench.XXXXXX)
@@ -60,7 +64,7 @@ echo "Window benchmark, ${SECS} s each, CPU as % of one core (user + system, all
 echo "{load} is the 1-minute load average as each measurement began, on $(nproc) cores"
 
 # --- The 800 x 640 window: play, floor, title, pause --------------------------
-if want play || want floor || want title || want pause; then
+if want play || want floor || want title || want pause || want options || want sound; then
   start_display 1024x768x24 || die "could not start Xvfb"
   echo
   echo "800 x 640 window (the default: software presenter, smooth) on Xvfb $DISPLAY 1024x768, no window manager:"
@@ -127,6 +131,40 @@ if want pause; then
   pps=$(per_second "$(grep -c '"state":"paused"' <<<"$part")" "$WALL_NS")
   row "game, paused (P tapped in play)" "$CPU" "$XCPU" "$pps paused passes/s  {$l}"
   printf '  %-36s %6s %%   (aim < 1 %%: %s)\n' "paused" "$CPU" "$(verdict "$CPU" 1 lt)"
+fi
+
+if want options; then
+  l=$(load)
+  TRACE=$TMP/options.jsonl
+  launch "$SKYLANCE" --trace "$TRACE"
+  press o
+  wait_for 10 grep -q '"screen":"options"' "$TRACE" || die "O did not open the options"
+  sleep 0.5
+  measure idle
+  stop_app "the game in the options"
+  row "game, idle in the options" "$CPU" "$XCPU" "{$l}"
+  printf '  %-36s %6s %%   (aim < 1 %%: %s)\n' "options idle" "$CPU" "$(verdict "$CPU" 1 lt)"
+fi
+
+if want sound; then
+  export ALSOFT_DRIVERS=null
+  l=$(load)
+  launch "$SKYLANCE"
+  measure idle
+  stop_app "the game on the title, with sound"
+  row "sound: idle on the title, music" "$CPU" "$XCPU" "{$l}"
+  l=$(load)
+  launch "$SKYLANCE" --mute
+  measure idle
+  stop_app "the muted game on the title"
+  row "sound: idle on the title, muted" "$CPU" "$XCPU" "{$l}"
+  l=$(load)
+  start_playing --mute
+  play_measured
+  key_up space
+  stop_app "the muted game"
+  row "sound: playing, muted" "$CPU" "$XCPU" "$FPS frames/s  {$l}"
+  unset ALSOFT_DRIVERS
 fi
 stop_display
 

@@ -5,11 +5,17 @@
 #   scripts/web/build_libs.sh [CACHE]
 #
 # CACHE defaults to ${XDG_CACHE_HOME:-$HOME/.cache}/skylance-web. The prefix is
-# CACHE/libs-HASH, HASH covering the emscripten toolchain's versions, the
-# Debian versions of the source packages and this recipe (this script and its
-# patches/), so any change to one of them builds a new prefix. A prefix is
-# complete only once its stamp file is written, last; a run that finds it
-# complete prints its path and exits at once.
+# CACHE/libs-HASH, HASH covering what was built: the recipe (the emscripten
+# toolchain's versions, this script and its patches/) and the version of each
+# source package fetched, both recorded in the prefix's share/skylance-web/.
+# A prefix is complete only once its stamp file is written, last.
+#
+# A run uses the newest complete prefix of the same recipe, at once and
+# without the network, when it holds the newest source versions apt's lists
+# offer or was built when they offered the same, and also when apt cannot say
+# (no source lists) or cannot fetch them (no network): then with a note on
+# stderr. Otherwise it fetches the sources and builds; a new prefix, once
+# complete, is the only one kept.
 #
 # Progress and timings go to stderr; stdout gets only the prefix's path, as
 # the last line, for `$(shell scripts/web/build_libs.sh)` in a Makefile.
@@ -47,16 +53,27 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # --- tools and sources --------------------------------------------------------
 
-# Installs what is missing of the tools, and makes Debian's source packages
-# known to apt when they are not.
+# Installs what is missing of the tools.
 ensure_tools() {
   local missing=() t
   for t in "${tools[@]}"; do
     dpkg-query -W -f='${Status}\n' "$t" 2>/dev/null | grep -q 'install ok installed' || missing+=("$t")
   done
-  local have_src=yes
-  [ -n "$(apt-cache showsrc --only-source zlib 2>/dev/null)" ] || have_src=no
-  if [ "$have_src" = no ] && [ ! -e "$src_list" ]; then
+  [ ${#missing[@]} -gt 0 ] || return 0
+  say "apt-get update"
+  as_root apt-get update -q >&2 || die "apt-get update failed"
+  say "installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2 \
+    || die "could not install ${missing[*]}"
+}
+
+# Whether apt's lists hold Debian's source packages.
+apt_knows_sources() { [ -n "$(apt-cache showsrc --only-source zlib 2>/dev/null)" ]; }
+
+# Makes Debian's source packages known to apt: a deb-src twin of Debian's
+# entry, and apt-get update.
+ensure_sources() {
+  if [ ! -e "$src_list" ]; then
     say "adding Debian's source packages to apt ($src_list)"
     # The twin of each "Types: deb" stanza that apt already uses for Debian.
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
@@ -64,16 +81,9 @@ ensure_tools() {
       /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
     [ -s "$src_list" ] || die "no Debian entry in /etc/apt/sources.list.d/debian.sources to make a deb-src twin of"
   fi
-  if [ "$have_src" = no ] || [ ${#missing[@]} -gt 0 ]; then
-    say "apt-get update"
-    as_root apt-get update -q >&2 || die "apt-get update failed"
-  fi
-  if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2 \
-      || die "could not install ${missing[*]}"
-  fi
-  [ -n "$(apt-cache showsrc --only-source zlib 2>/dev/null)" ] || die "apt knows no source packages (deb-src)"
+  say "apt-get update"
+  as_root apt-get update -q >&2 || die "apt-get update failed"
+  apt_knows_sources || die "apt knows no source packages (deb-src)"
 }
 
 # The Debian versions of source package $1 that apt offers, newest first.
@@ -90,34 +100,87 @@ versions_of() {
   printf '%s\n' "${sorted[@]}"
 }
 
-# Fetches source package $1 into CACHE/sources and unpacks it to $work/src/$1,
-# which it leaves in $src. It takes the newest version the mirror serves whole
-# (unpacked with Debian's patches); when none is whole (a mirror may lack a
-# Debian diff or a security update's files), the newest upstream tarball it
-# serves, unpatched. What it used goes to the prefix's manifest.
-unpack_source() {
-  local pkg=$1 v f upstream dsc orig="" used="" dest=$work/src/$1
-  [ ! -e "$dest" ] || die "$pkg: $dest is there already"
-  mkdir -p "$cache/sources" "$work/src"
-  for v in $(versions_of "$pkg"); do
-    if (cd "$cache/sources" && apt-get source --download-only -q "$pkg=$v") >>"$work/fetch.log" 2>&1; then
-      dsc=$cache/sources/${pkg}_${v#*:}.dsc
-      dpkg-source -q --no-copy -x "$dsc" "$dest" >>"$work/fetch.log" 2>&1 || die "$pkg: dpkg-source -x $dsc failed"
-      used="$pkg $v (Debian source package)"
-      break
+# The upstream version in Debian version $1: no epoch, no Debian revision.
+upstream_of() {
+  local v=${1#*:}
+  printf '%s\n' "${v%-*}"
+}
+
+# The upstream tarball of source package $1 at Debian version $2 in
+# CACHE/sources, if a fetch left one there.
+orig_tarball() {
+  local f
+  for f in "$cache/sources/${1}_$(upstream_of "$2")".orig.tar.*; do
+    if [ -f "$f" ] && [ "${f%.asc}" = "$f" ]; then printf '%s\n' "$f"; return 0; fi
+  done
+  return 1
+}
+
+# Fetches the newest version of source package $1 that the mirror serves
+# whole into CACHE/sources (files already there are not fetched again) and
+# prints its line of versions.txt, "PACKAGE VERSION"; fails when it gets none.
+fetch_whole() {
+  local v
+  for v in $(versions_of "$1"); do
+    if (cd "$cache/sources" && apt-get source --download-only -q "$1=$v") >>"$work/fetch.log" 2>&1; then
+      printf '%s %s\n' "$1" "$v"
+      return 0
     fi
   done
-  if [ -z "$used" ]; then
-    for v in $(versions_of "$pkg"); do
-      upstream=${v#*:}; upstream=${upstream%-*}
-      for f in "$cache/sources/${pkg}_${upstream}".orig.tar.*; do
-        if [ -f "$f" ] && [ "${f%.asc}" = "$f" ]; then orig=$f; break; fi
-      done
-      if [ -n "$orig" ]; then break; fi
-    done
-    if [ -z "$orig" ]; then
-      die "$pkg: the mirror serves neither a whole source package nor an upstream tarball (see $work/fetch.log)"
+  return 1
+}
+
+# For source package $1, of which the mirror serves no version whole (it may
+# lack a Debian diff or a security update's files), the line of the newest
+# version whose upstream tarball a fetch brought: "PACKAGE VERSION
+# upstream-only".
+fetch_tarball() {
+  local v
+  for v in $(versions_of "$1"); do
+    if orig_tarball "$1" "$v" >/dev/null; then
+      printf '%s %s upstream-only\n' "$1" "$v"
+      return 0
     fi
+  done
+  say "$1: the mirror serves neither a whole source package nor an upstream tarball (see $work/fetch.log)"
+  return 1
+}
+
+# Every source package's line of versions.txt, in build order. Fails when no
+# package comes whole: then the mirror cannot be reached, and tarballs that
+# earlier fetches left behind must not stand in for what it serves.
+fetch_sources() {
+  local entry pkg whole=0 line
+  mkdir -p "$cache/sources"
+  for entry in "${libs[@]}"; do
+    pkg=${entry#*:}
+    if line=$(fetch_whole "$pkg"); then
+      whole=$((whole + 1))
+    else
+      line="$pkg ?"
+    fi
+    printf '%s\n' "$line" >>"$work/fetched"
+  done
+  [ "$whole" -gt 0 ] || return 1
+  while read -r pkg line; do
+    if [ "$line" = "?" ]; then fetch_tarball "$pkg" || return 1; else printf '%s %s\n' "$pkg" "$line"; fi
+  done <"$work/fetched"
+}
+
+# Unpacks source package $1, as fetch_sources fetched it into $work/versions.txt,
+# to $work/src/$1, which it leaves in $src: a whole one with Debian's patches,
+# an upstream tarball unpatched. What it used goes to the prefix's manifest.
+unpack_source() {
+  local pkg=$1 v how orig used dest=$work/src/$1 dsc
+  [ ! -e "$dest" ] || die "$pkg: $dest is there already"
+  read -r _ v how < <(grep "^$pkg " "$work/versions.txt") || die "$pkg: not fetched"
+  mkdir -p "$work/src"
+  if [ -z "$how" ]; then
+    dsc=$cache/sources/${pkg}_${v#*:}.dsc
+    dpkg-source -q --no-copy -x "$dsc" "$dest" >>"$work/fetch.log" 2>&1 || die "$pkg: dpkg-source -x $dsc failed"
+    used="$pkg $v (Debian source package)"
+  else
+    orig=$(orig_tarball "$pkg" "$v") || die "$pkg: the upstream tarball of $v is gone from $cache/sources"
     mkdir -p "$dest"
     tar -xf "$orig" -C "$dest" --strip-components=1 || die "$pkg: cannot unpack $orig"
     used="$pkg $(basename "$orig") (upstream tarball only: the mirror lacks the rest)"
@@ -249,50 +312,71 @@ build_cairo() {
 
 # --- main ---------------------------------------------------------------------
 
-# The text the prefix's name hashes: toolchain, source versions, recipe.
-build_key() {
+# The recipe: the toolchain's versions and this script with its patches.
+recipe_text() {
   dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 lld-14 llvm-14 binaryen
-  local entry versions
-  for entry in "${libs[@]}"; do
-    versions=$(versions_of "${entry#*:}")
-    printf '%s %s\n' "${entry#*:}" "$(printf '%s' "$versions" | tr '\n' ' ')"
-  done
   (cd "$here" && sha256sum build_libs.sh patches/*)
 }
 
-main() {
-  [ $# -le 1 ] || die "usage: build_libs.sh [CACHE]"
-  cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/skylance-web}
-  mkdir -p "$cache"
-  cache=$(cd "$cache" && pwd)
-  ensure_tools
-  local key
-  key=$(build_key)
-  prefix=$cache/libs-$(printf '%s\n' "$key" | sha256sum | cut -c1-16)
-  local stamp=$prefix/share/skylance-web/complete
-  if [ -f "$stamp" ]; then
-    printf '%s\n' "$prefix"
-    return
-  fi
-
-  # One build at a time per cache; a second run waits, then finds it done.
-  exec 9>"$cache/lock"
-  flock 9
-  if [ -f "$stamp" ]; then
-    printf '%s\n' "$prefix"
-    return
-  fi
-  # Work folders and prefixes that a stopped or failed run left unfinished.
-  local old
-  for old in "$cache"/libs-*; do
-    [ -f "$old/share/skylance-web/complete" ] || rm -rf "$old"
+# "PACKAGE VERSION" of the newest version apt's lists offer of each source
+# package, in build order.
+offered_versions() {
+  local entry pkg
+  for entry in "${libs[@]}"; do
+    pkg=${entry#*:}
+    printf '%s %s\n' "$pkg" "$(versions_of "$pkg" | head -n 1)"
   done
-  rm -rf "$cache"/build.*
-  mkdir -p "$prefix/share/skylance-web"
-  printf '%s\n' "$key" >"$prefix/share/skylance-web/key.txt"
-  work=$(mktemp -d "$cache/build.XXXXXX")
-  say "building into $prefix (work folder $work)"
+}
 
+# The newest complete prefix in CACHE built by recipe $1; nothing when none.
+newest_prefix() {
+  local stamp dir
+  while read -r stamp; do
+    dir=${stamp%/share/skylance-web/complete}
+    if [ "$(cat "$dir/share/skylance-web/recipe.txt" 2>/dev/null)" = "$1" ]; then
+      printf '%s\n' "$dir"
+      return
+    fi
+  done < <(ls -1t "$cache"/libs-*/share/skylance-web/complete 2>/dev/null)
+}
+
+# Whether prefix $1 is as new as the source versions apt offers, $2
+# (offered_versions' lines): it holds them, or it was built, or last found,
+# when apt offered the same (the newest whole versions may not be served).
+up_to_date() {
+  [ "$(cut -d' ' -f1,2 "$1/share/skylance-web/versions.txt" 2>/dev/null)" = "$2" ] ||
+    [ "$(cat "$1/share/skylance-web/offered.txt" 2>/dev/null)" = "$2" ]
+}
+
+# Keeps prefix $1 and the source files it was built from; removes every other
+# prefix and source file in CACHE.
+keep_only() {
+  local old f keep pkg v kept=()
+  for old in "$cache"/libs-*; do
+    [ "$old" = "$1" ] || rm -rf "$old"
+  done
+  while read -r pkg v _; do
+    v=${v#*:}
+    kept+=("${pkg}_${v%-*}")
+  done <"$1/share/skylance-web/versions.txt"
+  for f in "$cache"/sources/*; do
+    [ -e "$f" ] || continue
+    keep=no
+    for pkg in "${kept[@]}"; do
+      case ${f##*/} in "$pkg".* | "$pkg"-*) keep=yes ;; esac
+    done
+    [ "$keep" = yes ] || rm -f "$f"
+  done
+}
+
+# Prints prefix $1 as the one to use; with a note $2 on stderr when given.
+use() {
+  [ -z "${2:-}" ] || say "$2"
+  printf '%s\n' "$1"
+}
+
+# Builds every library into $prefix from the sources in $work.
+build_all() {
   export CC=emcc CXX=em++ AR=emar RANLIB=emranlib
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig PKG_CONFIG_PATH=
   local entry lib rc start total_start=$SECONDS
@@ -314,9 +398,72 @@ main() {
   done
   say "all libraries: $((SECONDS - total_start)) s"
   rm -rf "$prefix/share/man"  # zlib's and libpng's manual pages
+}
+
+main() {
+  [ $# -le 1 ] || die "usage: build_libs.sh [CACHE]"
+  cache=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/skylance-web}
+  mkdir -p "$cache"
+  cache=$(cd "$cache" && pwd)
+  ensure_tools
+  local recipe offered="" last
+  recipe=$(recipe_text)
+  last=$(newest_prefix "$recipe")
+  # What apt's lists say needs no network; fetching does.
+  if apt_knows_sources; then
+    offered=$(offered_versions)
+    if [ -n "$last" ] && up_to_date "$last" "$offered"; then
+      use "$last"
+      return
+    fi
+  elif [ -n "$last" ]; then
+    use "$last" "apt knows no source packages: using the libraries built before"
+    return
+  fi
+
+  # One build at a time per cache; a second run waits, then finds it done.
+  exec 9>"$cache/lock"
+  flock 9
+  [ -n "$offered" ] || { ensure_sources; offered=$(offered_versions); }
+  last=$(newest_prefix "$recipe")
+  if [ -n "$last" ] && up_to_date "$last" "$offered"; then
+    use "$last"
+    return
+  fi
+  # Work folders and prefixes that a stopped or failed run left unfinished.
+  local old
+  for old in "$cache"/libs-*; do
+    [ -f "$old/share/skylance-web/complete" ] || rm -rf "$old"
+  done
+  rm -rf "$cache"/build.*
+  work=$(mktemp -d "$cache/build.XXXXXX")
+  say "fetching the source packages (log $work/fetch.log)"
+  if ! fetch_sources >"$work/versions.txt"; then
+    [ -n "$last" ] || die "cannot fetch the source packages"
+    rm -rf "$work"
+    use "$last" "cannot fetch the source packages: using the libraries built before"
+    return
+  fi
+  prefix=$cache/libs-$(printf '%s\n' "$recipe" "$(cat "$work/versions.txt")" | sha256sum | cut -c1-16)
+  local stamp=$prefix/share/skylance-web/complete
+  # The newest whole versions are not served, and what is was built before.
+  if [ -f "$stamp" ]; then
+    rm -rf "$work"
+    printf '%s\n' "$offered" >"$prefix/share/skylance-web/offered.txt"
+    keep_only "$prefix"
+    use "$prefix"
+    return
+  fi
+  mkdir -p "$prefix/share/skylance-web"
+  printf '%s\n' "$recipe" >"$prefix/share/skylance-web/recipe.txt"
+  printf '%s\n' "$offered" >"$prefix/share/skylance-web/offered.txt"
+  cp "$work/versions.txt" "$prefix/share/skylance-web/versions.txt"
+  say "building into $prefix (work folder $work)"
+  build_all
   rm -rf "$work"
   touch "$stamp"
-  printf '%s\n' "$prefix"
+  keep_only "$prefix"
+  use "$prefix"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -294,6 +294,13 @@ struct TAudio::Impl {
   bool loopback = false;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool canDisconnect = false;  // ALC_EXT_disconnect: ALC_CONNECTED can be asked
+  // ALC_SOFT_pause_device on a sound card: OpenAL's mixing thread rests
+  // while nothing can be heard (RestWhenSilent, WakeWhenAudible). Null
+  // where there is none.
+  using DeviceCall = void(ALC_APIENTRY*)(ALCdevice*);  // as alcDevicePauseSOFT, alcDeviceResumeSOFT
+  DeviceCall pauseDevice = nullptr;
+  DeviceCall resumeDevice = nullptr;
+  bool resting = false;  // the device is paused
   bool direct = false;         // AL_SOFT_direct_channels: OpenAL pans nothing, mono effects split in two sides
   int bufferFrames = 0;
   double latencyMs = 0;
@@ -380,12 +387,44 @@ struct TAudio::Impl {
     device = nullptr;
     context = nullptr;
     voices.clear();
+    pauseDevice = nullptr;
+    resumeDevice = nullptr;
+    resting = false;
     music = 0;
     musicBuffers = {};
     for (Effect& e : effects) e.buffer = e.right = 0;
   }
 
   bool Live() const { return device != nullptr; }
+
+  // Whether anything the player could hear is playing: music on at a level
+  // above nothing, or an effect voice sounding at one.
+  bool Audible() const {
+    if (track >= 0 && musicOn && MusicGain() > 0) return true;
+    for (const Voice& v : voices) {
+      if (v.effect >= 0 && effects[static_cast<std::size_t>(v.effect)].rules.gain * effectsVolume > 0 && Playing(v)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The mixer rests while nothing can be heard, which spares a core the
+  // device's wake-ups (a muted game, a silent title). Voices playing at no
+  // volume are stopped first: paused with the device, they would sound on
+  // when a volume came up.
+  void RestWhenSilent() {
+    if (!pauseDevice || resting || Audible()) return;
+    StopEffects();
+    pauseDevice(device);
+    resting = true;
+  }
+  // Called after anything that can make a sound heard, before the player
+  // could hear it.
+  void WakeWhenAudible() {
+    if (!resting || !Audible()) return;
+    resumeDevice(device);
+    resting = false;
+  }
 
   bool Playing(const Voice& v) const {
     ALint state = AL_STOPPED;
@@ -414,6 +453,9 @@ struct TAudio::Impl {
   void Play(int id, float pan) {
     Effect& e = effects[static_cast<std::size_t>(id)];
     if (e.startedTick == tick) return;
+    // At no volume a sound card has nothing to play. The loopback plays it
+    // as it always has: which voices it holds decides where later sounds go.
+    if (!loopback && e.rules.gain * effectsVolume <= 0) return;
     Voice* copyOldest = nullptr;
     Voice* idle = nullptr;
     Voice* lowest = nullptr;  // the oldest voice of the lowest priority
@@ -575,6 +617,13 @@ TAudio TAudio::OpenDevice(const DeviceOptions& options, std::string* warning, in
     return a;
   }
   m.canDisconnect = m.al->alcIsExtensionPresent(m.device, "ALC_EXT_disconnect");
+#ifndef __EMSCRIPTEN__  // a page's sound is the browser's to suspend
+  if (m.al->alcIsExtensionPresent(m.device, "ALC_SOFT_pause_device")) {
+    m.pauseDevice = reinterpret_cast<Impl::DeviceCall>(m.al->alcGetProcAddress(m.device, "alcDevicePauseSOFT"));
+    m.resumeDevice = reinterpret_cast<Impl::DeviceCall>(m.al->alcGetProcAddress(m.device, "alcDeviceResumeSOFT"));
+    if (!m.resumeDevice) m.pauseDevice = nullptr;
+  }
+#endif
   ALCint freq = 0, refresh = 0;
   m.al->alcGetIntegerv(m.device, ALC_FREQUENCY, 1, &freq);
   m.al->alcGetIntegerv(m.device, ALC_REFRESH, 1, &refresh);
@@ -674,6 +723,7 @@ void TAudio::Play(int effect, float pan) {
   if (Silent() || !impl_->effectsOn || effect < 0 || effect >= static_cast<int>(impl_->effects.size())) return;
   impl_->Use();
   impl_->Play(effect, pan);
+  impl_->WakeWhenAudible();
 }
 
 void TAudio::StopEffects() {
@@ -696,6 +746,7 @@ void TAudio::PlayMusic(int track) {
   if (track == m.track && m.fadeTotalMs == 0) return;
   m.Use();
   m.StartMusic(track);
+  m.WakeWhenAudible();
 }
 
 void TAudio::StopMusic() {
@@ -721,6 +772,7 @@ void TAudio::SetMusicDim(bool dim) {
   impl_->Use();
   impl_->dim = dim;
   impl_->ApplyMusicGain();
+  impl_->WakeWhenAudible();
 }
 
 void TAudio::SetMusicOn(bool on) {
@@ -731,6 +783,7 @@ void TAudio::SetMusicOn(bool on) {
   if (m.track < 0) return;
   if (on) m.al->alSourcePlay(m.music);
   else m.al->alSourcePause(m.music);
+  m.WakeWhenAudible();
 }
 
 void TAudio::SetEffectsOn(bool on) {
@@ -750,6 +803,7 @@ void TAudio::SetMusicVolume(int percent) {
   impl_->Use();
   impl_->musicVolume = VolumeGain(percent);
   impl_->ApplyMusicGain();
+  impl_->WakeWhenAudible();
 }
 
 void TAudio::SetEffectsVolume(int percent) {
@@ -760,6 +814,7 @@ void TAudio::SetEffectsVolume(int percent) {
   for (const Impl::Voice& v : m.voices) {
     if (v.effect >= 0) m.ApplyVoiceGain(v);
   }
+  m.WakeWhenAudible();
 }
 
 std::optional<std::string> TAudio::Update(int elapsedMs) {
@@ -787,6 +842,7 @@ std::optional<std::string> TAudio::Update(int elapsedMs) {
     m.StopMusic();
     return name + ": the music stream broke off; music stopped";
   }
+  m.RestWhenSilent();
   return std::nullopt;
 }
 
@@ -820,6 +876,8 @@ int TAudio::VoicesInUse() const {
 }
 
 int TAudio::MusicTrack() const { return Silent() ? -1 : impl_->track; }
+bool TAudio::Resting() const { return !Silent() && impl_->resting; }
+bool TAudio::CanRest() const { return !Silent() && impl_->pauseDevice != nullptr; }
 
 std::int64_t TAudio::MusicFrames(int track) const {
   if (!impl_ || track < 0 || track >= static_cast<int>(impl_->tracks.size())) return 0;

@@ -141,7 +141,12 @@ class TAudio {
 
   // Moves time on by `elapsedMs`: refills the music's queue, steps a fade,
   // and watches the device. Returns one warning line, once, when the device
-  // is lost (unplugged): the object is silent from then on.
+  // is lost (unplugged): the object is silent from then on. When nothing
+  // can be heard (music and effects off or at volume 0, no sound still
+  // playing out), a sound card that can pause its mixing
+  // (ALC_SOFT_pause_device) does, and any call that makes a sound heard
+  // resumes it first; effects asked for at volume 0 are not played there at
+  // all. The loopback renders every sample as ever.
   std::optional<std::string> Update(int elapsedMs);
   // Loopback only: mixes the next out.size() / 2 frames into `out`
   // (interleaved stereo). A device or a silent object fills zeros.
@@ -151,6 +156,8 @@ class TAudio {
   int Voices(int effect) const;  // copies of the effect playing
   int VoicesInUse() const;       // effect voices playing
   int MusicTrack() const;        // the track playing or paused, -1 for none
+  bool CanRest() const;          // a sound card that can pause its mixing
+  bool Resting() const;          // ...and has, since nothing can be heard
   std::int64_t MusicFrames(int track) const;  // one loop's length in frames
 
  private:

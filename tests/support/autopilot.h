@@ -16,19 +16,19 @@ inline plat::InputSnapshot Autopilot(const stg::TEngine& e, long long frame) {
   const stg::TSprite* target = nullptr;
   for (int i = 0; i < e.count(); ++i) {
     const stg::TSprite& s = e.getChild(i);
-    if (s.dead() != 0 || s.point().Y < -40) continue;
-    if (s.kind() == 4) {
+    if (s.dead() != stg::DeadAlive || s.point().Y < -40) continue;
+    if (s.kind() == stg::KindItem) {
       target = &s;
       break;
     }
-    if (s.kind() == 2 && (!target || s.point().Y > target->point().Y)) target = &s;
+    if (s.kind() == stg::KindEnemy && (!target || s.point().Y > target->point().Y)) target = &s;
   }
   plat::InputSnapshot in;
   if (target) {
     const float tx = target->point().X + static_cast<float>(target->width()) / 2;
     if (tx < shipX - 2) in.Set(Action::Left, true);
     if (tx > shipX + 2) in.Set(Action::Right, true);
-    const float wantY = target->kind() == 4 ? target->point().Y : 480.0f;
+    const float wantY = target->kind() == stg::KindItem ? target->point().Y : 480.0f;
     if (wantY < shipY - 2) in.Set(Action::Up, true);
     if (wantY > shipY + 2) in.Set(Action::Down, true);
   }
@@ -47,7 +47,7 @@ inline plat::InputSnapshot IntoFire(const stg::TEngine& e, long long frame) {
   float best = 0;
   for (int i = 0; i < e.count(); ++i) {
     const stg::TSprite& b = e.getChild(i);
-    if (b.kind() != 3 || b.dead() != 0) continue;
+    if (b.kind() != stg::KindEnemyBullet || b.dead() != stg::DeadAlive) continue;
     const float dx = b.point().X - sx, dy = b.point().Y - sy, d = dx * dx + dy * dy;
     if (!nearest || d < best) nearest = &b, best = d;
   }

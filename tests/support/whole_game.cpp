@@ -55,10 +55,10 @@ WholeGame Fly() {
   form.AfterFrame = [&](const stg::TEngine& e) {
     for (int i = 0; i < e.count(); ++i) {
       auto& s = static_cast<const stg::TImgSprite&>(e.getChild(i));
-      if (s.dead() != 1 || s.DeadFrame() != 1) continue;
-      if (s.kind() == 4) {
+      if (s.dead() != stg::DeadExploding || s.DeadFrame() != 1) continue;
+      if (s.kind() == stg::KindItem) {
         ++tally.collected;
-      } else if (s.kind() == 2) {
+      } else if (s.kind() == stg::KindEnemy) {
         tally.score += s.Score();
         ++tally.killed[s.ClassName()];
       }

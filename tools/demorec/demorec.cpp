@@ -86,8 +86,8 @@ Outcome Fly(std::vector<InputSnapshot>& plan, const std::map<int, unsigned>& nud
     for (int i = 0; i < e.count(); ++i) {
       auto& s = static_cast<const stg::TImgSprite&>(e.getChild(i));
       if (std::string(s.ClassName()) != "TEnemy5") continue;
-      if (s.dead() == 0 && s.point().Y > -64 && bigSeen.emplace(&s, true).second) ++o.bigMet;
-      if (s.dead() == 1 && s.DeadFrame() == 1) {
+      if (s.dead() == stg::DeadAlive && s.point().Y > -64 && bigSeen.emplace(&s, true).second) ++o.bigMet;
+      if (s.dead() == stg::DeadExploding && s.DeadFrame() == 1) {
         ++o.bigDown;
         bigSeen.erase(&s);
       }

@@ -63,13 +63,13 @@ plat::InputSnapshot Fly(const stg::TEngine& e, int frame, unsigned nudge) {
   for (int i = 0; i < e.count(); ++i) {
     // Every child of the engine is an image sprite.
     auto& s = static_cast<stg::TImgSprite&>(e.getChild(i));
-    if (s.dead() != 0) continue;
-    if (s.kind() == 3) {
+    if (s.dead() != stg::DeadAlive) continue;
+    if (s.kind() == stg::KindEnemyBullet) {
       shots.push_back({s.point().X, s.point().Y, s.MoveP().X, s.MoveP().Y});
-    } else if (s.kind() == 4 && s.point().Y > -20) {
+    } else if (s.kind() == stg::KindItem && s.point().Y > -20) {
       if (!item) target = &s;
       item = true;
-    } else if (s.kind() == 2 && !item && s.point().Y > -40 && (!target || s.point().Y > target->point().Y)) {
+    } else if (s.kind() == stg::KindEnemy && !item && s.point().Y > -40 && (!target || s.point().Y > target->point().Y)) {
       target = &s;
     }
   }

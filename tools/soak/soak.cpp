@@ -2,22 +2,23 @@
 // passes (default 180 000 of 20 ms, an hour of play), the autopilot flying,
 // a new game started from the title after every game over, every frame drawn
 // as in the window. It samples the process's resident memory and fails when
-// the memory at the end stands more than 1 MB above where it stood when the
-// first game ended: an hour of play must leave memory flat. (The first game
-// itself climbs some 8 MB from its start: it meets every stage, picture and
-// drawing path for the first time, and their pages and caches come in then.)
+// the memory at the end stands more than 1 MB above the baseline, where it
+// stood when the second game started: an hour of play must leave memory
+// flat. The first game climbs some 11 MB from its start: it meets every
+// stage, picture and drawing path for the first time, and their pages and
+// caches come in then, the shell's pictures of a hit and of "GAME OVER"
+// among them (kept for every later game). Its end adds one bounded cache
+// before the baseline: the title's picture with the score table and the
+// result (1.6 MB, composed again in place whenever they change).
 //
 //   skylance_soak [PASSES] [--no-pixels] [--log N]
 //
 // --no-pixels steps the frames without their pixel work, as headless runs
 // do when no screenshot looks (much faster, but the drawing is not soaked).
-// There memory steps up once, by some 1.4 MB, as the second game starts, and
-// fails the check: the first game's playfield bitmap was mapped fresh and
-// never touched, and glibc, having seen a block that size freed, raises its
-// mmap threshold and serves the next one from the heap, zero-filled. It stays
-// flat after that, and MALLOC_MMAP_THRESHOLD_=131072 shows no step at all.
-// --log N prints the pass, the games so far and the memory every N passes,
-// to see where memory grows.
+// --log N prints the pass, the games so far, the memory and the heap in use
+// every N passes: memory that grows while the heap stays flat is pages
+// touched, not a leak.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,36 +51,50 @@ long long ResidentBytes() {
 
 double Mb(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Args {
   long long passes = kDefaultPasses;
   bool pixels = true;
-  long long logEvery = 0;
+  long long logEvery = 0;  // 0: no log
+};
+
+// The command line; nothing, after saying what is wrong, when it is bad.
+std::optional<Args> ParseArgs(int argc, char** argv) {
+  Args args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     long long n = 0;
     auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
     if (a == "--no-pixels") {
-      pixels = false;
+      args.pixels = false;
     } else if (a == "--log" && i + 1 < argc) {
       const std::string v = argv[++i];
-      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), logEvery);
-      if (ec2 != std::errc() || q != v.data() + v.size() || logEvery < 1) {
+      auto [q, ec2] = std::from_chars(v.data(), v.data() + v.size(), args.logEvery);
+      if (ec2 != std::errc() || q != v.data() + v.size() || args.logEvery < 1) {
         std::fprintf(stderr, "skylance_soak: bad value for --log: \"%s\"\n", v.c_str());
-        return 2;
+        return std::nullopt;
       }
     } else if (ec == std::errc() && p == a.data() + a.size() && n >= 2) {
-      passes = n;
+      args.passes = n;
     } else {
       std::fprintf(stderr, "usage: skylance_soak [PASSES >= 2] [--no-pixels] [--log N]\n");
-      return 2;
+      return std::nullopt;
     }
   }
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Args> args = ParseArgs(argc, argv);
+  if (!args) return 2;
+  const long long passes = args->passes;
+  const bool pixels = args->pixels;
+  const long long logEvery = args->logEvery;
 
   stg::FormImg();
   long long games = 0, frames = 0, pass = 0;
-  long long first = 0, firstGame = 0, middle = 0, peak = 0;
+  long long first = 0, baseline = 0, middle = 0, peak = 0;
   // The shell's own loop on the null platform, the autopilot at the keys.
   const umain::TShellLoop* loop = nullptr;
   umain::TDrivenHost host([&](long long beat) -> std::optional<plat::InputSnapshot> {
@@ -100,7 +115,7 @@ int main(int argc, char** argv) {
     ++pass;
     games += r.started;
     frames += r.frame;
-    if (r.gameOver && firstGame == 0) firstGame = ResidentBytes();
+    if (r.started && games == 2) baseline = ResidentBytes();
     // Sampled once the first game has started, so the first figure holds
     // everything a game needs, and then every kSampleEvery passes.
     if ((r.started && games == 1) || pass % kSampleEvery == 0 || pass == passes / 2 || pass == passes) {
@@ -110,7 +125,9 @@ int main(int argc, char** argv) {
       if (rss > peak) peak = rss;
     }
     if (logEvery > 0 && pass % logEvery == 0) {
-      std::printf("soak: pass %lld, game %lld, RSS %.2f MB\n", pass, games, Mb(ResidentBytes()));
+      const struct mallinfo2 heap = ::mallinfo2();
+      std::printf("soak: pass %lld, game %lld, RSS %.2f MB, heap in use %.2f MB\n", pass, games,
+                  Mb(ResidentBytes()), Mb(static_cast<long long>(heap.uordblks + heap.hblkhd)));
     }
   };
   umain::Io io;
@@ -124,19 +141,19 @@ int main(int argc, char** argv) {
 
   std::printf("soak: %lld passes (%lld frames, %lld games, pixels %s) in %.1f s, %.0f passes/s\n", passes, frames,
               games, pixels ? "drawn" : "skipped", seconds, static_cast<double>(passes) / seconds);
-  std::printf("soak: RSS after the first game started %.2f MB, when it ended %.2f MB, at the middle %.2f MB, "
-              "at the end %.2f MB, peak %.2f MB\n",
-              Mb(first), Mb(firstGame), Mb(middle), Mb(end), Mb(peak));
+  std::printf("soak: RSS after the first game started %.2f MB, when the second started %.2f MB, at the middle "
+              "%.2f MB, at the end %.2f MB, peak %.2f MB\n",
+              Mb(first), Mb(baseline), Mb(middle), Mb(end), Mb(peak));
   if (first == 0 || end == 0) {
     std::printf("soak: FAILED: cannot read /proc/self/statm\n");
     return 1;
   }
-  if (firstGame == 0) {
-    std::printf("soak: FAILED: the first game never ended; run more passes\n");
+  if (baseline == 0) {
+    std::printf("soak: FAILED: the second game never started; run more passes\n");
     return 1;
   }
-  const long long growth = end - firstGame;
-  std::printf("soak: growth since the first game ended %+.2f MB (allowed %.2f MB)\n", Mb(growth),
+  const long long growth = end - baseline;
+  std::printf("soak: growth since the second game started %+.2f MB (allowed %.2f MB)\n", Mb(growth),
               Mb(kAllowedGrowth));
   if (growth > kAllowedGrowth) {
     std::printf("soak: FAILED: memory grew over the run\n");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "UMain/screens/overlay.h"
@@ -114,11 +115,29 @@ class TOptionsScreen : public TScreen {
       access_.Keep();
       shell.Pop();
     }
-    r.pictureChanged = true;
+    // Stale tells the loop when the picture changed: a pass that moved no
+    // row and changed no value shows nothing new, and costs no drawing.
     return r;
   }
 
   const plat::TBitmap& Picture(const TShell& shell) override {
+    if (Stale(shell)) Compose(shell);
+    return picture_;
+  }
+  // A setting may change from outside the menu too (F11, the window).
+  bool Stale(const TShell&) const override {
+    return !shown_ || shown_->chosen != chosen_ || !(shown_->settings == access_.Current());
+  }
+  bool Pausing() const override { return overPause_; }
+
+ private:
+  // What the composed picture shows.
+  struct Shown {
+    int chosen;
+    Settings settings;
+  };
+
+  void Compose(const TShell& shell) {
     Dimmed(shell.Form().Picture(), 0.7f, picture_);
     plat::TCanvas c(picture_);
     constexpr float kLeft = 120, kRight = 520, kTop = 150, kRow = 44;
@@ -144,15 +163,14 @@ class TOptionsScreen : public TScreen {
     }
     MenuText(c, "\u2191\u2193 choose \u00b7 \u2190\u2192 change \u00b7 Esc: back", kLeft, kTop + kRow * kRowCount + 10,
              kRight - kLeft, 34, 16, 0xFFB8D8E8, plat::TTextAlign::Center);
-    return picture_;
+    shown_ = Shown{chosen_, s};
   }
-  bool Pausing() const override { return overPause_; }
 
- private:
   TSettingsAccess& access_;
   bool overPause_;
   int chosen_ = 0;
   plat::TBitmap picture_;
+  std::optional<Shown> shown_;  // none: nothing composed yet
 };
 
 }  // namespace

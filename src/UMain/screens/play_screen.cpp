@@ -67,16 +67,17 @@ class TPlayScreen : public TScreen {
     const bool hit = look.dx != 0 || look.dy != 0 || look.flash > 0 || look.burst > 0;
     if (!over && !hit) return form.Picture();
     // Composed once per frame, however often it is asked for.
+    TShell::PlayPictures& kept = shell.KeptPlayPictures();
     if (composedFrame_ != form.GameFrame()) {
       const plat::TBitmap* game = &form.Picture();
       if (hit) {
-        ComposeHit(*game, look, shaken_);
-        game = &shaken_;
+        ComposeHit(*game, look, kept.shaken);
+        game = &kept.shaken;
       }
-      if (over) ComposeGameOver(*game, engine->Score(), composed_);
+      if (over) ComposeGameOver(*game, engine->Score(), kept.composed);
       composedFrame_ = form.GameFrame();
     }
-    return over ? composed_ : shaken_;
+    return over ? kept.composed : kept.shaken;
   }
   bool Playing() const override { return true; }
 
@@ -109,9 +110,7 @@ class TPlayScreen : public TScreen {
 
   int hitFrame_ = -1000;     // the game frame of the last hit on the ship
   int endFrame_ = -1000;     // ...and of the ship's end
-  plat::TBitmap shaken_;     // the game as a hit shows it
-  plat::TBitmap composed_;   // what the screen shows: shaken, with "GAME OVER" over it
-  int composedFrame_ = -1;   // the game's frame composed_ shows
+  int composedFrame_ = -1;   // the game's frame the shell's PlayPictures show
 };
 
 }  // namespace

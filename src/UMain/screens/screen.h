@@ -150,11 +150,21 @@ class TShell {
   // The picture for the screenshot key.
   const plat::TBitmap& Clean() { return Top().Clean(*this); }
 
+  // What the play screen composes over the game (a hit's shake, "GAME
+  // OVER"). The shell keeps it from one game to the next: every game after
+  // the first draws into the memory the first one took.
+  struct PlayPictures {
+    plat::TBitmap shaken;    // the game as a hit shows it
+    plat::TBitmap composed;  // shaken, with "GAME OVER" over it
+  };
+  PlayPictures& KeptPlayPictures() const { return playPictures_; }
+
  private:
   TForm1 form_;
   Setup setup_;
   std::unique_ptr<TSettingsAccess> ownSettings_;  // when the run gives none
   TSettingsAccess* settings_;
+  mutable PlayPictures playPictures_;  // composed when a picture is asked for
   std::vector<std::unique_ptr<TScreen>> screens_;
   std::vector<std::unique_ptr<TScreen>> leaving_;  // popped during the beat
   long long pushes_ = 0;       // screens pushed or popped so far
