@@ -564,6 +564,46 @@ namespace {
 // The options compose their picture only when a row moves or a value
 // changes, from the menu or from outside it (F11 in the window), and the
 // picture they keep is the one a fresh composition gives.
+// The keys screen too draws only when a row moves, a key is awaited or
+// bound, and not in the passes between.
+TEST(ShellOptions, TheKeysScreenDrawsOnlyWhatChanged) {
+  ShakeSetting setting(true);
+  std::int64_t now = 1000;
+  umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
+  shell.Start();
+  auto pass = [&](const InputSnapshot& in) {
+    now += 20;
+    return shell.Pass(now, in);
+  };
+  auto shown = [&] {
+    shell.Picture();
+    shell.NoteShown();
+  };
+  pass({});
+  pass(Keys({Action::Options}));
+  pass({});
+  for (int i = 0; i < 5; ++i) {  // down to "Keys and pad"
+    pass(Keys({Action::MenuDown}));
+    pass({});
+  }
+  pass(Keys({Action::Confirm}));
+  ASSERT_EQ(pass({}).screen, "keys");
+  shown();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(shell.PictureChanged() || pass({}).pictureChanged) << i;
+  pass(Keys({Action::Confirm}));
+  EXPECT_TRUE(shell.PictureChanged()) << "a key is awaited";
+  shown();
+  pass({});
+  EXPECT_FALSE(shell.PictureChanged());
+  InputSnapshot z;
+  z.pressedKey = 29;
+  pass(z);
+  EXPECT_TRUE(shell.PictureChanged()) << "a key was bound";
+  shown();
+  pass({});
+  EXPECT_FALSE(shell.PictureChanged());
+}
+
 TEST(ShellOptions, TheOptionsDrawOnlyWhatChanged) {
   ShakeSetting setting(true);
   std::int64_t now = 1000;

@@ -5,6 +5,7 @@
 // shown as they are, not changed.
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "UMain/screens/options_screen.h"
@@ -97,10 +98,21 @@ class TKeysScreen : public TScreen {
     r.item = chosen_ < plat::kBindableCount ? plat::ActionName(static_cast<Action>(chosen_))
                                           : chosen_ == kResetRow ? "reset" : "back";
     if (waiting_) r.item += ":waiting";
-    r.pictureChanged = true;
+    // Stale tells the loop when the picture changed: an idle pass draws nothing.
     return r;
   }
 
+
+  const plat::TBitmap& Picture(const TShell& shell) override {
+    if (Stale(shell)) Compose(shell);
+    return picture_;
+  }
+  // The keys may change from outside this screen too (the defaults reset).
+  bool Stale(const TShell&) const override {
+    return !shown_ || shown_->chosen != chosen_ || shown_->waiting != waiting_ || shown_->note != note_ ||
+           shown_->keys != access_.Current().keys;
+  }
+  bool Pausing() const override { return overPause_; }
 
  private:
   // A pass while a key is awaited: the key that went down is bound, and
@@ -155,8 +167,15 @@ class TKeysScreen : public TScreen {
     if (form.WentBack() || (form.WasPressed(Action::Confirm) && chosen_ == kBackRow)) shell.Pop();
   }
 
- public:
-  const plat::TBitmap& Picture(const TShell& shell) override {
+  // What the composed picture shows.
+  struct Shown {
+    int chosen;
+    bool waiting;
+    std::string note;
+    plat::KeyBindings keys;
+  };
+
+  void Compose(const TShell& shell) {
     Dimmed(shell.Form().Picture(), 0.94f, picture_);
     plat::TCanvas c(picture_);
     constexpr float kLeft = 70, kRight = 570, kTop = 52, kRow = 25;
@@ -184,11 +203,9 @@ class TKeysScreen : public TScreen {
          kRight - kLeft, 24, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
     MenuText(c, "Start pause \u00b7 Back quit to title \u00b7 Y options \u00b7 LB practice \u00b7 RB fast forward", kLeft,
          y + 20, kRight - kLeft, 24, 14, 0xFFB8D8E8, plat::TTextAlign::Center);
-    return picture_;
+    shown_ = Shown{chosen_, waiting_, note_, s.keys};
   }
-  bool Pausing() const override { return overPause_; }
 
- private:
   TSettingsAccess& access_;
   bool overPause_;
   int chosen_ = 0;
@@ -196,6 +213,7 @@ class TKeysScreen : public TScreen {
   int openedWith_ = 0;    // the key that began the wait, while it is held
   std::string note_;      // what the last change did
   plat::TBitmap picture_;
+  std::optional<Shown> shown_;  // none: nothing composed yet
 };
 
 }  // namespace
