@@ -148,9 +148,9 @@ TEST(GameAssets, EveryListHasItsFramesAndSizes) {
                               &img.img_teki4, &img.img_teki5, &img.img_tamat2, &img.img_tamat3, &img.Img_Pow}) {
     EXPECT_EQ(l->Count(), 1) << l->Name();
   }
-  EXPECT_TRUE(img.img_title.Opaque());
-  EXPECT_TRUE(img.im_back.Opaque());
-  EXPECT_FALSE(img.im_cloud.Opaque());
+  EXPECT_TRUE(img.img_title.Get().Opaque());
+  EXPECT_TRUE(img.im_back.Get().Opaque());
+  EXPECT_FALSE(img.im_cloud.Get().Opaque());
 }
 
 TEST(GameAssets, TekiListsHoldEachOthersNamesake) {

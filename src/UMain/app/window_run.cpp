@@ -1,12 +1,15 @@
 #include "UMain/app/window_run.h"
 
 #include <cstdio>
+#include <future>
 
 #include "UMain/app/loop.h"
 #include "platform/audio.h"
 #include "platform/browser.h"
 #include "platform/sdl_window.h"
+#include "platform/threads.h"
 #include "platform/warn.h"
+#include "stg/form_img.h"
 
 namespace umain {
 
@@ -34,6 +37,7 @@ class TSdlHost : public THost {
         inPage_(plat::InWebPage()) {}
 
   HostRequests Poll() override {
+    DecodeTheRestOnceShown();
     const plat::WindowRequests w = window_.ProcessMessages();
     HostRequests req;
     req.close = w.close;
@@ -64,7 +68,10 @@ class TSdlHost : public THost {
   void InputTaken() override { window_.InputTaken(); }
 
   bool Shows() const override { return true; }
-  void Present(const plat::TBitmap& picture) override { window_.Present(picture); }
+  void Present(const plat::TBitmap& picture) override {
+    window_.Present(picture);
+    shown_ = true;
+  }
   bool NeedsRepaint() const override { return window_.NeedsRepaint(); }
   void SetPlaying(bool playing) override { window_.SetPlaying(playing); }
   void WaitUntil(std::int64_t dueMs) override { window_.WaitUntil(dueMs); }
@@ -94,11 +101,23 @@ class TSdlHost : public THost {
   }
 
  private:
+  // The title decoded only its own picture before it showed; play's
+  // pictures decode now, beside the loop, long before a game can start (a
+  // game started at once waits for what it draws). Without threads they
+  // decode in the pass after the title's, which the player already sees.
+  void DecodeTheRestOnceShown() {
+    if (!shown_ || rest_.valid()) return;
+    rest_ = std::async(plat::kBesideLaunch, [] { stg::FormImg().DecodeAll(); });
+    if (plat::kBesideLaunch == std::launch::deferred) rest_.wait();
+  }
+
   const Options& o_;
   plat::SdlWindow& window_;
   const Settings& settings_;
   bool startedFullscreen_;
   bool inPage_;
+  bool shown_ = false;       // a picture was presented
+  std::future<void> rest_;  // the pictures the title does not show, decoding
 };
 
 
