@@ -107,15 +107,18 @@ TFormImg::TFormImg()
   AddWhole(Img_Pow, "pow", F, F / 2);
 }
 
-void TFormImg::DecodeAll() const {
+void TFormImg::DecodeAll(const std::atomic<bool>* stop) const {
+  auto stopped = [stop] { return stop && stop->load(); };
   // The two layers are most of it, and a game's first frame draws them:
   // the backdrop decodes on a thread of its own meanwhile.
-  auto back = std::async(plat::kBesideLaunch, [this] { im_back.Get(); });
-  im_cloud.Get();
-  img_title.Get();
+  auto back = std::async(plat::kBesideLaunch, [this, stopped] {
+    if (!stopped()) im_back.Get();
+  });
+  if (!stopped()) im_cloud.Get();
+  if (!stopped()) img_title.Get();
   for (const TCustomImageList* list : {&img_bakufu, &img_tama, &img_jiki, &img_tamat, &img_teki1, &img_teki2,
                                        &img_teki4, &img_teki3, &img_teki5, &img_tamat2, &img_tamat3, &Img_Pow}) {
-    list->DecodeSources();
+    if (!stopped()) list->DecodeSources();
   }
   back.get();
 }

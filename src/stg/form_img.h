@@ -6,6 +6,8 @@
 // Each picture is decoded the first time it is drawn (TLazyPicture), the
 // same pixels as decoded at start: a run that draws nothing decodes none,
 // which was most of its start, and the window decodes the title first.
+#include <atomic>
+
 #include "platform/bitmap.h"
 #include "platform/image_list.h"
 #include "platform/lazy_picture.h"
@@ -34,8 +36,9 @@ class TFormImg {
   TFormImg(const TFormImg&) = delete;
   TFormImg& operator=(const TFormImg&) = delete;
 
-  // Decodes every picture not decoded yet (the window, once its title shows).
-  void DecodeAll() const;
+  // Decodes every picture not decoded yet (the window, once its title
+  // shows), or stops before the next one once `stop` is set.
+  void DecodeAll(const std::atomic<bool>* stop = nullptr) const;
 
   plat::TLazyPicture img_title;  // TitleSize square, opaque
   plat::TLazyPicture im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom

@@ -1,5 +1,6 @@
 #include "UMain/app/window_run.h"
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 
@@ -35,6 +36,8 @@ class TSdlHost : public THost {
   TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
       : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen),
         inPage_(plat::InWebPage()) {}
+  // A window closed at once waits for no picture but the one decoding.
+  ~TSdlHost() override { stopDecoding_ = true; }
 
   HostRequests Poll() override {
     DecodeTheRestOnceShown();
@@ -107,7 +110,7 @@ class TSdlHost : public THost {
   // decode in the pass after the title's, which the player already sees.
   void DecodeTheRestOnceShown() {
     if (!shown_ || rest_.valid()) return;
-    rest_ = std::async(plat::kBesideLaunch, [] { stg::FormImg().DecodeAll(); });
+    rest_ = std::async(plat::kBesideLaunch, [this] { stg::FormImg().DecodeAll(&stopDecoding_); });
     if (plat::kBesideLaunch == std::launch::deferred) rest_.wait();
   }
 
@@ -117,7 +120,8 @@ class TSdlHost : public THost {
   bool startedFullscreen_;
   bool inPage_;
   bool shown_ = false;       // a picture was presented
-  std::future<void> rest_;  // the pictures the title does not show, decoding
+  std::atomic<bool> stopDecoding_{false};
+  std::future<void> rest_;  // the pictures the title does not show, decoding (after stopDecoding_: it waits)
 };
 
 
