@@ -63,7 +63,8 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
       stride_(std::exchange(other.stride_, 0)),
       opaque_(std::exchange(other.opaque_, false)),
       spans_(std::exchange(other.spans_, {})),
-      spanStart_(std::exchange(other.spanStart_, {})) {}
+      spanStart_(std::exchange(other.spanStart_, {})),
+      halfRows_(std::exchange(other.halfRows_, {})) {}
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this != &other) {
@@ -76,6 +77,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     opaque_ = std::exchange(other.opaque_, false);
     spans_ = std::exchange(other.spans_, {});
     spanStart_ = std::exchange(other.spanStart_, {});
+    halfRows_ = std::exchange(other.halfRows_, {});
   }
   return *this;
 }
