@@ -46,6 +46,12 @@ void TCustomImageList::DecodeSources() const {
   for (const auto& [name, picture] : sources_) picture->Get();
 }
 
+int TCustomImageList::DecodedSources() const {
+  int n = 0;
+  for (const auto& [name, picture] : sources_) n += picture->Decoded();
+  return n;
+}
+
 void TCustomImageList::AddFrame(const std::string& sourceName, const TRectF& r) {
   auto it = sources_.find(sourceName);
   if (it == sources_.end()) {

@@ -38,6 +38,8 @@ class TCustomImageList {
   const TBitmap& Source(const std::string& sourceName) const;
   // Decodes every source not decoded yet.
   void DecodeSources() const;
+  // Sources decoded so far.
+  int DecodedSources() const;
 
   // Draws frame `index` scaled uniformly to fit `rect`, centred in it, its
   // top-left snapped to whole pixels (halves upward), blended at `opacity`.
