@@ -3,9 +3,9 @@
 // at start, from the pictures carried inside the program; nothing changes it
 // afterwards. Actors only refer to its lists; they never own them.
 //
-// Each picture is decoded the first time it is drawn (TLazyPicture), the
-// same pixels as decoded at start: a run that draws nothing decodes none,
-// which was most of its start, and the window decodes the title first.
+// Each picture is decoded the first time it is drawn (TLazyPicture): a run
+// that draws nothing decodes none, which would be most of its start, and
+// the window decodes the title first.
 #include <atomic>
 
 #include "platform/bitmap.h"

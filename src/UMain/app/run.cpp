@@ -206,8 +206,8 @@ void Hook(TForm1& form, Io& io) {
     if (io.recorder) io.recorder->CaptureFrame(form, e);
     if (io.verifier) io.verifier->CaptureFrame(form, e);
   };
-  // Hashing every frame was most of a run that draws nothing; with the
-  // game's end hooked, only the frames the checks name are hashed.
+  // Hashing every frame would be most of a run that draws nothing: with
+  // the game's end hooked, only the frames the checks name are hashed.
   form.OnGameEnd = [&form, &io](const GameResult&) {
     if (io.recorder) io.recorder->GameEnding(form);
     if (io.verifier) io.verifier->GameEnding();
