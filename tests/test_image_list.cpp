@@ -283,6 +283,24 @@ TEST(GameAssets, ARunThatShowsNothingDecodesNothing) {
   EXPECT_FALSE(img.im_back.Decoded());
 }
 
+// A holder abandoned as the program ends decodes nothing more: what was
+// decoded stays, and a picture asked for after throws, saying its decoding
+// stopped.
+TEST(GameAssets, AnAbandonedHolderDecodesNoMore) {
+  const stg::TFormImg holder;
+  const TBitmap& ship = holder.img_jiki.Source("jiki2");
+  holder.Abandon();
+  EXPECT_EQ(&holder.img_jiki.Source("jiki2"), &ship);
+  try {
+    holder.im_back.Get();
+    ADD_FAILURE() << "the backdrop decoded";
+  } catch (const plat::PictureError& e) {
+    EXPECT_STREQ(e.what(), "picture \"im_back\" does not decode as PNG: stopped");
+  }
+  EXPECT_THROW(holder.DecodeAll(), plat::PictureError);
+  EXPECT_FALSE(holder.im_cloud.Decoded());
+}
+
 // The pictures carried in the program.
 TEST(GameAssets, EveryListHasItsFramesAndSizes) {
   stg::TFormImg& img = stg::FormImg();

@@ -40,9 +40,9 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(std::span<const std::uint8_t> pn
   return {word(16), word(20)};
 }
 
-// The picture `source`, decoded when it is first asked for; `after` then
-// prepares it for drawing.
-TLazyPicture::Decoder Decoder(const std::string& source, int width, int height,
+// The picture `source`, decoded when it is first asked for unless `stop`
+// is set by then; `after` then prepares it for drawing.
+TLazyPicture::Decoder Decoder(const std::atomic<bool>* stop, const std::string& source, int width, int height,
                               void (*after)(plat::TBitmap&) = nullptr) {
   const auto bytes = Carried(source);
   const auto [w, h] = PngSize(bytes, source);
@@ -50,15 +50,16 @@ TLazyPicture::Decoder Decoder(const std::string& source, int width, int height,
     throw plat::PictureError("picture \"" + source + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
                              ", expected " + std::to_string(width) + " x " + std::to_string(height));
   }
-  return [bytes, source, after] {
-    TBitmap pic = TBitmap::DecodePng(bytes, source);
+  return [stop, bytes, source, after] {
+    TBitmap pic = TBitmap::DecodePng(bytes, source, stop);
     if (after) after(pic);
     return pic;
   };
 }
 
-void AddWhole(TCustomImageList& list, const std::string& source, int width, int height) {
-  list.AddSource(source, width, height, Decoder(source, width, height));
+void AddWhole(const std::atomic<bool>* stop, TCustomImageList& list, const std::string& source, int width,
+              int height) {
+  list.AddSource(source, width, height, Decoder(stop, source, width, height));
   list.AddFrame(source, {0, 0, static_cast<float>(width), static_cast<float>(height)});
 }
 
@@ -69,13 +70,15 @@ void FindCloudSpans(TBitmap& cloud) { cloud.FindSpans(); }
 }  // namespace
 
 TFormImg::TFormImg()
-    : img_title(TitleSize, TitleSize, Decoder("img_title", TitleSize, TitleSize)),
+    : img_title(TitleSize, TitleSize, Decoder(&abandoned_, "img_title", TitleSize, TitleSize)),
       // The backdrop scrolls half a row a frame.
-      im_back(LayerWidth, LayerHeight, Decoder("im_back", LayerWidth, LayerHeight, plat::TCanvas::KeepHalfRows)),
-      im_cloud(LayerWidth, LayerHeight, Decoder("im_cloud", LayerWidth, LayerHeight, FindCloudSpans)) {
+      im_back(LayerWidth, LayerHeight,
+              Decoder(&abandoned_, "im_back", LayerWidth, LayerHeight, plat::TCanvas::KeepHalfRows)),
+      im_cloud(LayerWidth, LayerHeight, Decoder(&abandoned_, "im_cloud", LayerWidth, LayerHeight, FindCloudSpans)) {
+  const std::atomic<bool>* stop = &abandoned_;
   constexpr int kExplosionRows = ExplosionImages / ExplosionColumns;
   img_bakufu.AddSource("baku1", ExplosionColumns * FrameSize, kExplosionRows * FrameSize,
-                       Decoder("baku1", ExplosionColumns * FrameSize, kExplosionRows * FrameSize));
+                       Decoder(stop, "baku1", ExplosionColumns * FrameSize, kExplosionRows * FrameSize));
   for (int i = 0; i < ExplosionImages; ++i) {
     const float x = static_cast<float>(FrameSize * (i % ExplosionColumns));
     const float y = static_cast<float>(FrameSize * (i / ExplosionColumns));
@@ -85,40 +88,37 @@ TFormImg::TFormImg()
   // The frames of this list do not follow the order of its sources. One is a
   // row taller than a bullet's frame.
   constexpr int B = BulletSize;
-  img_tama.AddSource("tama2hon", B, B, Decoder("tama2hon", B, B));
-  img_tama.AddSource("tama_red2", B, B + 1, Decoder("tama_red2", B, B + 1));
-  img_tama.AddSource("tama_2hon_blue_ue", B, B, Decoder("tama_2hon_blue_ue", B, B));
+  img_tama.AddSource("tama2hon", B, B, Decoder(stop, "tama2hon", B, B));
+  img_tama.AddSource("tama_red2", B, B + 1, Decoder(stop, "tama_red2", B, B + 1));
+  img_tama.AddSource("tama_2hon_blue_ue", B, B, Decoder(stop, "tama_2hon_blue_ue", B, B));
   img_tama.AddFrame("tama_red2", {0, 0, B, B + 1});
   img_tama.AddFrame("tama_2hon_blue_ue", {0, 0, B, B});
   img_tama.AddFrame("tama2hon", {0, 0, B, B});
 
   constexpr int F = FrameSize;
-  AddWhole(img_jiki, "jiki2", F, F);
-  AddWhole(img_tamat, "tama_1hon_red", B, B);
-  AddWhole(img_teki1, "Item 1", F, F);
-  AddWhole(img_teki2, "teki2", F, F);
+  AddWhole(stop, img_jiki, "jiki2", F, F);
+  AddWhole(stop, img_tamat, "tama_1hon_red", B, B);
+  AddWhole(stop, img_teki1, "Item 1", F, F);
+  AddWhole(stop, img_teki2, "teki2", F, F);
   // The two lists hold each other's namesake: img_teki4 shows the green
   // beetle drawn as "teki3", img_teki3 the broad white craft drawn as "teki4".
-  AddWhole(img_teki4, "teki3", F, F);
-  AddWhole(img_teki3, "teki4", F, F);
-  AddWhole(img_teki5, "teki5", 96, 128);  // the large enemy
-  AddWhole(img_tamat2, "tama_2hon_red", B, B);
-  AddWhole(img_tamat3, "bullet", B, B);
-  AddWhole(Img_Pow, "pow", F, F / 2);
+  AddWhole(stop, img_teki4, "teki3", F, F);
+  AddWhole(stop, img_teki3, "teki4", F, F);
+  AddWhole(stop, img_teki5, "teki5", 96, 128);  // the large enemy
+  AddWhole(stop, img_tamat2, "tama_2hon_red", B, B);
+  AddWhole(stop, img_tamat3, "bullet", B, B);
+  AddWhole(stop, Img_Pow, "pow", F, F / 2);
 }
 
-void TFormImg::DecodeAll(const std::atomic<bool>* stop) const {
-  auto stopped = [stop] { return stop && stop->load(); };
+void TFormImg::DecodeAll() const {
   // The two layers are most of it, and a game's first frame draws them:
   // the backdrop decodes on a thread of its own meanwhile.
-  auto back = std::async(plat::kBesideLaunch, [this, stopped] {
-    if (!stopped()) im_back.Get();
-  });
-  if (!stopped()) im_cloud.Get();
-  if (!stopped()) img_title.Get();
+  auto back = std::async(plat::kBesideLaunch, [this] { im_back.Get(); });
+  im_cloud.Get();
+  img_title.Get();
   for (const TCustomImageList* list : {&img_bakufu, &img_tama, &img_jiki, &img_tamat, &img_teki1, &img_teki2,
                                        &img_teki4, &img_teki3, &img_teki5, &img_tamat2, &img_tamat3, &Img_Pow}) {
-    if (!stopped()) list->DecodeSources();
+    list->DecodeSources();
   }
   back.get();
 }

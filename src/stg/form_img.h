@@ -37,8 +37,12 @@ class TFormImg {
   TFormImg& operator=(const TFormImg&) = delete;
 
   // Decodes every picture not decoded yet (the window, once its title
-  // shows), or stops before the next one once `stop` is set.
-  void DecodeAll(const std::atomic<bool>* stop = nullptr) const;
+  // shows). Throws PictureError once Abandon has been called.
+  void DecodeAll() const;
+  // The program is ending: a decoding under way stops at its next read (so
+  // a window closed at once waits for none), and every picture not decoded
+  // yet throws PictureError when asked for.
+  void Abandon() const { abandoned_ = true; }
 
   plat::TLazyPicture img_title;  // TitleSize square, opaque
   plat::TLazyPicture im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom
@@ -56,6 +60,9 @@ class TFormImg {
   TCustomImageList img_tamat2{"img_tamat2"};  // enemy bullet TBullett2
   TCustomImageList img_tamat3{"img_tamat3"};  // enemy bullet TBullett3
   TCustomImageList Img_Pow{"Img_Pow"};        // power-up item
+
+ private:
+  mutable std::atomic<bool> abandoned_{false};  // see Abandon; the decoders hold its address
 };
 
 // The one holder, made on first use. The shell calls it at start so that a

@@ -1,6 +1,5 @@
 #include "UMain/app/window_run.h"
 
-#include <atomic>
 #include <cstdio>
 #include <future>
 
@@ -36,8 +35,10 @@ class TSdlHost : public THost {
   TSdlHost(const Options& o, plat::SdlWindow& window, const Settings& settings, bool startedFullscreen)
       : o_(o), window_(window), settings_(settings), startedFullscreen_(startedFullscreen),
         inPage_(plat::InWebPage()) {}
-  // A window closed at once waits for no picture but the one decoding.
-  ~TSdlHost() override { stopDecoding_ = true; }
+  // A window closed at once waits for no picture to decode.
+  ~TSdlHost() override {
+    if (rest_.valid()) stg::FormImg().Abandon();
+  }
 
   HostRequests Poll() override {
     DecodeTheRestOnceShown();
@@ -110,7 +111,7 @@ class TSdlHost : public THost {
   // decode in the pass after the title's, which the player already sees.
   void DecodeTheRestOnceShown() {
     if (!shown_ || rest_.valid()) return;
-    rest_ = std::async(plat::kBesideLaunch, [this] { stg::FormImg().DecodeAll(&stopDecoding_); });
+    rest_ = std::async(plat::kBesideLaunch, [] { stg::FormImg().DecodeAll(); });
     if (plat::kBesideLaunch == std::launch::deferred) rest_.wait();
   }
 
@@ -120,8 +121,7 @@ class TSdlHost : public THost {
   bool startedFullscreen_;
   bool inPage_;
   bool shown_ = false;       // a picture was presented
-  std::atomic<bool> stopDecoding_{false};
-  std::future<void> rest_;  // the pictures the title does not show, decoding (after stopDecoding_: it waits)
+  std::future<void> rest_;  // the pictures the title does not show, decoding
 };
 
 
