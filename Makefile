@@ -66,8 +66,9 @@ test: deps-test $(TESTBUILD)/build.ninja $(TESTRELEASE)/build.ninja
 
 bench: deps-bench $(RELEASE)/build.ninja
 	cmake -S . -B $(RELEASE) -DSKYLANCE_BENCH=ON >/dev/null
-	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench
+	cmake --build $(RELEASE) -j $(JOBS) --target skylance skylance_bench skylance_verify_speed
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=-FullGame
+	$(RELEASE)/bench/skylance_verify_speed $(RELEASE)/src/skylance
 	@# On its own, so that its peak memory is that of the game alone.
 	$(RELEASE)/bench/skylance_bench --benchmark_filter=FullGame
 	cmake --build $(RELEASE) -j $(JOBS) --target bench_window

@@ -6,13 +6,33 @@
 
 namespace {
 
+// Every picture decoded, as the window does once its title shows.
 void BM_DecodeEveryAsset(benchmark::State& state) {
+  for (auto _ : state) {
+    stg::TFormImg holder;
+    holder.DecodeAll();
+    benchmark::DoNotOptimize(&holder);
+  }
+}
+BENCHMARK(BM_DecodeEveryAsset)->Unit(benchmark::kMillisecond);
+
+// What the window decodes before its title: the title picture alone.
+void BM_DecodeTheTitle(benchmark::State& state) {
+  for (auto _ : state) {
+    stg::TFormImg holder;
+    benchmark::DoNotOptimize(&holder.img_title.Get());
+  }
+}
+BENCHMARK(BM_DecodeTheTitle)->Unit(benchmark::kMillisecond);
+
+// The holder made, nothing decoded: what a run that draws nothing pays.
+void BM_HolderWithoutDecoding(benchmark::State& state) {
   for (auto _ : state) {
     stg::TFormImg holder;
     benchmark::DoNotOptimize(&holder);
   }
 }
-BENCHMARK(BM_DecodeEveryAsset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolderWithoutDecoding)->Unit(benchmark::kMicrosecond);
 
 // A bullet's explosion: a 64 x 64 frame drawn into 16 x 16.
 void BM_ExplosionFrameScaledCached(benchmark::State& state) {

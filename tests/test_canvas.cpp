@@ -522,6 +522,24 @@ TEST(BitmapHalfRows, AHalfRowDrawIsTheBlendToTheBit) {
   EXPECT_FALSE(kept.HasHalfRows());
 }
 
+// A picture keeps its half rows and spans when it is moved, as a picture
+// decoded on first use is moved into its holder.
+TEST(BitmapHalfRows, AMovedPictureKeepsThem) {
+  TBitmap kept = TallOpaqueNoise();
+  TCanvas::KeepHalfRows(kept);
+  kept.FindSpans();
+  const std::uint32_t half = kept.HalfRow(20)[5];
+  TBitmap moved(std::move(kept));
+  ASSERT_TRUE(moved.HasHalfRows());
+  EXPECT_EQ(moved.HalfRow(20)[5], half);
+  EXPECT_TRUE(moved.HasSpans());
+  TBitmap assigned(1, 1);
+  assigned = std::move(moved);
+  ASSERT_TRUE(assigned.HasHalfRows());
+  EXPECT_EQ(assigned.HalfRow(20)[5], half);
+  EXPECT_TRUE(assigned.HasSpans());
+}
+
 // A canvas limited to the top-left of its picture draws there as an
 // unlimited one does, on every path, and leaves everything else as it was;
 // a fill over all of it does not make the picture opaque.

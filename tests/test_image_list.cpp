@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "UMain/app/driven_host.h"
+#include "UMain/app/loop.h"
 #include "platform/canvas.h"
+#include "platform/embedded.h"
 #include "platform/image_list.h"
 #include "stg/form_img.h"
+#include "support/autopilot.h"
 
 namespace {
 
@@ -139,6 +148,159 @@ TEST(ImageListErrors, FrameOutsideItsSourceIsRejected) {
   EXPECT_THROW(list.AddSource("s", TBitmap(1, 1)), plat::PictureError);
 }
 
+// A picture decoded on first use: once, however many threads ask at once,
+// and a decoder that fails (or makes the wrong size) is tried again.
+TEST(LazyPicture, DecodesOnceWhoeverAsksFirst) {
+  std::atomic<int> decodes{0};
+  const plat::TLazyPicture pic(8, 4, [&decodes] {
+    ++decodes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the others arrive meanwhile
+    return TBitmap(8, 4);
+  });
+  EXPECT_FALSE(pic.Decoded());
+  std::vector<const TBitmap*> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &pic.Get(); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_TRUE(pic.Decoded());
+  for (const TBitmap* p : seen) EXPECT_EQ(p, &pic.Get());
+}
+
+TEST(LazyPicture, AFailedDecodeIsTriedAgain) {
+  int decodes = 0;
+  const plat::TLazyPicture pic(8, 4, [&decodes]() -> TBitmap {
+    ++decodes;
+    if (decodes == 1) throw plat::PictureError("picture \"x\" does not decode");
+    return TBitmap(decodes == 2 ? 4 : 8, 4);
+  });
+  EXPECT_THROW(pic.Get(), plat::PictureError);
+  EXPECT_THROW(pic.Get(), plat::PictureError);  // 4 x 4, not 8 x 4
+  EXPECT_FALSE(pic.Decoded());
+  EXPECT_EQ(pic.Get().Width(), 8);
+  EXPECT_EQ(decodes, 3);
+}
+
+// A list's frames are cut, checked and counted from its sources' sizes; the
+// pixels decode when a frame is first drawn, the same as a source given
+// decoded.
+TEST(ImageListLazy, FramesAreKnownBeforeTheirSourceDecodes) {
+  int decodes = 0;
+  TCustomImageList lazy("lazy"), eager("eager");
+  lazy.AddSource("sheet", 640, 128, [&decodes] {
+    ++decodes;
+    return NumberedSheet();
+  });
+  eager.AddSource("sheet", NumberedSheet());
+  for (int i = 0; i < 20; ++i) {
+    const float x = static_cast<float>(64 * (i % 10)), y = static_cast<float>(64 * (i / 10));
+    lazy.AddFrame("sheet", {x, y, x + 64, y + 64});
+    eager.AddFrame("sheet", {x, y, x + 64, y + 64});
+  }
+  EXPECT_THROW(lazy.AddFrame("sheet", {600, 0, 641, 64}), plat::PictureError);
+  EXPECT_EQ(lazy.Count(), 20);
+  EXPECT_EQ(lazy.DecodedSources(), 0);
+  EXPECT_EQ(decodes, 0);
+  for (const auto& [index, size] : {std::pair{7, 32}, std::pair{13, 64}, std::pair{19, 17}}) {
+    const TBitmap& a = lazy.Rendered(index, size, size);
+    const TBitmap& b = eager.Rendered(index, size, size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << index << " at " << x << "," << y;
+  }
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(lazy.DecodedSources(), 1);
+}
+
+// Every picture the game holds, decoded when first asked for, is its PNG's
+// pixels, prepared for drawing as at start (the backdrop's half rows, the
+// clouds' spans).
+TEST(GameAssets, PicturesDecodeToTheirPngs) {
+  const stg::TFormImg& img = stg::FormImg();
+  img.DecodeAll();
+  struct Case {
+    const char* asset;
+    const TBitmap& pic;
+  } cases[] = {
+      {"img_title", img.img_title},
+      {"im_back", img.im_back},
+      {"im_cloud", img.im_cloud},
+      {"baku1", img.img_bakufu.Source("baku1")},
+      {"item_1", img.img_teki1.Source("Item 1")},
+      {"tama_red2", img.img_tama.Source("tama_red2")},
+  };
+  for (const Case& c : cases) {
+    const TBitmap png = TBitmap::DecodePng(plat::EmbeddedAsset(c.asset), c.asset);
+    ASSERT_EQ(c.pic.Width(), png.Width()) << c.asset;
+    ASSERT_EQ(c.pic.Height(), png.Height()) << c.asset;
+    int differ = 0;
+    for (int y = 0; y < png.Height(); ++y)
+      for (int x = 0; x < png.Width(); ++x) differ += c.pic.Pixel(x, y) != png.Pixel(x, y);
+    EXPECT_EQ(differ, 0) << c.asset;
+  }
+  EXPECT_TRUE(img.im_back.Get().HasHalfRows());
+  EXPECT_TRUE(img.im_cloud.Get().HasSpans());
+}
+
+// A headless run that shows nothing decodes no picture, through a game and
+// back to the title; the first picture asked for decodes what it shows.
+// (The holder is the process's: run alone, as ctest runs each test, or
+// after nothing else has drawn.)
+TEST(GameAssets, ARunThatShowsNothingDecodesNothing) {
+  const stg::TFormImg& img = stg::FormImg();
+  const TCustomImageList* lists[] = {&img.img_bakufu, &img.img_tama,  &img.img_jiki,   &img.img_tamat,
+                                     &img.img_teki1,  &img.img_teki2, &img.img_teki3,  &img.img_teki4,
+                                     &img.img_teki5,  &img.img_tamat2, &img.img_tamat3, &img.Img_Pow};
+  auto decoded = [&] {
+    int n = img.img_title.Decoded() + img.im_back.Decoded() + img.im_cloud.Decoded();
+    for (const TCustomImageList* l : lists) n += l->DecodedSources();
+    return n;
+  };
+  if (decoded() > 0) GTEST_SKIP() << "an earlier test in this process decoded pictures";
+  // A game flown into the enemies' fire (enemies, bullets and explosions on
+  // the field) until the ship is lost, then the title again.
+  const umain::TShellLoop* running = nullptr;
+  int ended = 0;
+  umain::TDrivenHost host([&](long long beat) -> std::optional<plat::InputSnapshot> {
+    if (ended > 0 || beat > 20000) return std::nullopt;
+    const stg::TEngine* engine = running->Form().engine();
+    if (engine) return testsupport::IntoFire(*engine, beat);
+    plat::InputSnapshot start;
+    start.Set(plat::Action::Fire, true);
+    return start;
+  });
+  umain::Io io;
+  umain::ScoreKeeper scores(std::nullopt);
+  umain::LoopSetup setup;
+  setup.attract = false;
+  setup.onPass = [&](const umain::PassResult& r) { ended += r.gameOver; };
+  umain::TShellLoop loop(host, io, scores, std::move(setup));
+  running = &loop;
+  loop.Run();
+  ASSERT_GE(ended, 1) << "no game ended";
+  EXPECT_EQ(decoded(), 0);
+  loop.Shell().Form().Picture();  // the title
+  EXPECT_TRUE(img.img_title.Decoded());
+  EXPECT_FALSE(img.im_back.Decoded());
+}
+
+// A holder abandoned as the program ends decodes nothing more: what was
+// decoded stays, and a picture asked for after throws, saying its decoding
+// stopped.
+TEST(GameAssets, AnAbandonedHolderDecodesNoMore) {
+  const stg::TFormImg holder;
+  const TBitmap& ship = holder.img_jiki.Source("jiki2");
+  holder.Abandon();
+  EXPECT_EQ(&holder.img_jiki.Source("jiki2"), &ship);
+  try {
+    holder.im_back.Get();
+    ADD_FAILURE() << "the backdrop decoded";
+  } catch (const plat::PictureError& e) {
+    EXPECT_STREQ(e.what(), "picture \"im_back\" does not decode as PNG: stopped");
+  }
+  EXPECT_THROW(holder.DecodeAll(), plat::PictureError);
+  EXPECT_FALSE(holder.im_cloud.Decoded());
+}
+
 // The pictures carried in the program.
 TEST(GameAssets, EveryListHasItsFramesAndSizes) {
   stg::TFormImg& img = stg::FormImg();
@@ -148,9 +310,9 @@ TEST(GameAssets, EveryListHasItsFramesAndSizes) {
                               &img.img_teki4, &img.img_teki5, &img.img_tamat2, &img.img_tamat3, &img.Img_Pow}) {
     EXPECT_EQ(l->Count(), 1) << l->Name();
   }
-  EXPECT_TRUE(img.img_title.Opaque());
-  EXPECT_TRUE(img.im_back.Opaque());
-  EXPECT_FALSE(img.im_cloud.Opaque());
+  EXPECT_TRUE(img.img_title.Get().Opaque());
+  EXPECT_TRUE(img.im_back.Get().Opaque());
+  EXPECT_FALSE(img.im_cloud.Get().Opaque());
 }
 
 TEST(GameAssets, TekiListsHoldEachOthersNamesake) {

@@ -82,6 +82,7 @@ struct Played {
 // How Play records: to a stream sink, or only in memory.
 struct Recording {
   bool sink = false;
+  bool onDemand = false;  // the recorder hashes on demand, hooked to the game's end as runs hook it
 };
 
 // Runs `passes` passes of `pilot` on a new shell, as the headless runner
@@ -103,7 +104,11 @@ Played Play(long long passes, const Pilot& pilot, const std::set<long long>& foc
     recorder.CaptureFrame(form, e);
     out.lastFrame = form.GameFrame();
   };
-  form.OnGameEnd = [&](const umain::GameResult& g) { out.scores.push_back(g.score); };
+  form.OnGameEnd = [&](const umain::GameResult& g) {
+    if (how.onDemand) recorder.GameEnding(form);
+    out.scores.push_back(g.score);
+  };
+  if (how.onDemand) recorder.HashOnDemand();
   int ended = 0;
   for (long long pass = 1; pass <= passes && ended < games; ++pass) {
     InputSnapshot in = pilot(form, pass);
@@ -145,15 +150,21 @@ struct Replayed {
   std::string trace;
 };
 
+// How a verifier hashes: every frame, or on demand with the game's end
+// hooked as runs hook it, or (wrongly) not.
+enum class Hashing { EveryFrame, OnDemand, OnDemandUnhooked };
+
 // Replays a script on a new shell with its checks verified, reading it whole
 // first (as a file is) or line by line as the passes need it (as standard
 // input is).
 // A bad line (a check out of order, say) is the failure too.
-Replayed Replay(const std::string& script, bool readWhole, const std::string& name = "rec.txt") {
+Replayed Replay(const std::string& script, bool readWhole, const std::string& name = "rec.txt",
+                Hashing hashing = Hashing::EveryFrame) {
   Replayed out;
   std::istringstream in(script);
   umain::InputScript lines(in, name);
   umain::TVerifier verifier(name);
+  if (hashing != Hashing::EveryFrame) verifier.HashOnDemand();
   lines.SetCheckHandler([&](const umain::StateCheck& c) { verifier.Expect(c); });
   try {
     if (readWhole) lines.CheckAll();
@@ -171,6 +182,7 @@ Replayed Replay(const std::string& script, bool readWhole, const std::string& na
     writer.CaptureFrame(form, e);
     verifier.CaptureFrame(form, e);
   };
+  if (hashing == Hashing::OnDemand) form.OnGameEnd = [&](const umain::GameResult&) { verifier.GameEnding(); };
   try {
     for (;;) {
       // Reading the next pass hands out the checks after the last one: a
@@ -744,6 +756,78 @@ TEST_F(ReplayFiles, AQuitGameEndsWithACheckOfItsLastFrame) {
     ASSERT_EQ(status, 0) << trace;
     EXPECT_TRUE(trace == p.trace) << c.what << ": the replay went another way\n" << p.recording;
   }
+}
+
+// Hashing only what a check names writes the very recording that hashing
+// every frame writes, and verifies it the same, read whole or line by line
+// (a pipe): checks at a game over, at a quit (a pass of its own after a
+// pause, its check naming the last frame), right after a check, and after a
+// pause the shell made. A hash that differs is still caught.
+TEST(Replay, HashingOnDemandWritesAndVerifiesTheSame) {
+  auto quitAfter = [](int frames) {
+    return [frames, after = 0](const TForm1& form, long long pass) mutable {
+      if (!form.engine() || form.GameFrame() < frames) return after > 0 ? InputSnapshot{} : Flying(form, pass);
+      return Held({++after == 1 ? Action::Pause : Action::QuitToTitle});
+    };
+  };
+  struct Case {
+    const char* what;
+    long long passes;
+    std::function<Pilot()> pilot;
+    std::set<long long> shellPauses;
+  } cases[] = {
+      {"a game over", 20000, [] { return Pilot(Reckless); }, {}},
+      {"a quit", 340, [&] { return Pilot(quitAfter(320)); }, {}},
+      {"a quit right after a check", 320, [&] { return Pilot(quitAfter(300)); }, {}},
+      {"a shell pause, resumed, then a quit",
+       760,
+       [&] {
+         return Pilot([q = Pilot(quitAfter(650))](const TForm1& form, long long pass) {
+           InputSnapshot in = q(form, pass);
+           if (pass == 230) in.Set(Action::Pause, true);
+           return in;
+         });
+       },
+       {200}},
+  };
+  for (const Case& c : cases) {
+    const Played every = Play(c.passes, c.pilot(), c.shellPauses);
+    Recording onDemand;
+    onDemand.onDemand = true;
+    const Played lazy = Play(c.passes, c.pilot(), c.shellPauses, 1, onDemand);
+    ASSERT_EQ(lazy.scores.size(), 1u) << c.what << ": the game did not end";
+    EXPECT_EQ(lazy.recording, every.recording) << c.what;
+    EXPECT_EQ(lazy.game, every.game) << c.what;
+    const long long checks = static_cast<long long>(CheckFrames(lazy.recording).size());
+    ASSERT_GE(checks, 1) << c.what;
+    for (bool whole : {true, false}) {
+      const Replayed r = Replay(lazy.recording, whole, "rec.txt", Hashing::OnDemand);
+      EXPECT_EQ(r.failure, std::nullopt) << c.what << (whole ? ", read whole" : ", read by line");
+      EXPECT_EQ(r.verified, checks) << c.what;
+      EXPECT_TRUE(r.trace == lazy.trace) << c.what;
+    }
+    // The last check's hash one digit off.
+    std::string altered = lazy.recording;
+    const std::size_t at = altered.rfind("# check ");
+    const std::size_t digit = altered.find('\n', at) - 1;
+    altered[digit] = altered[digit] == '0' ? '1' : '0';
+    const Replayed bad = Replay(altered, false, "rec.txt", Hashing::OnDemand);
+    ASSERT_TRUE(bad.failure) << c.what;
+    EXPECT_NE(bad.failure->find("recorded "), std::string::npos) << *bad.failure;
+  }
+}
+
+// A verifier told to hash on demand but never told of the game's end cannot
+// hash a quit game's last frame once its engine is gone: it says so rather
+// than comparing with a hash it never took.
+TEST(Replay, OnDemandWithoutTheGameEndSaysTheStateWasGone) {
+  const Played p = QuitAfter(320);
+  const Replayed r = Replay(p.recording, true, "rec.txt", Hashing::OnDemandUnhooked);
+  ASSERT_TRUE(r.failure);
+  EXPECT_NE(r.failure->find("rec.txt:"), std::string::npos) << *r.failure;
+  EXPECT_NE(r.failure->find("state check failed at frame 320: the replay's state after it was gone"), std::string::npos)
+      << *r.failure;
+  EXPECT_EQ(r.verified, 1);  // frame 300's, read while its state stood
 }
 
 // --verify says how many frames its checks covered and by how many checks,

@@ -14,10 +14,12 @@ namespace {
 struct PngReader {
   std::span<const std::uint8_t> data;
   std::size_t pos = 0;
+  const std::atomic<bool>* stop = nullptr;
 };
 
 cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
   auto* r = static_cast<PngReader*>(closure);
+  if (r->stop && r->stop->load(std::memory_order_relaxed)) return CAIRO_STATUS_READ_ERROR;
   if (r->data.size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
   std::memcpy(out, r->data.data() + r->pos, length);
   r->pos += length;
@@ -63,7 +65,8 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
       stride_(std::exchange(other.stride_, 0)),
       opaque_(std::exchange(other.opaque_, false)),
       spans_(std::exchange(other.spans_, {})),
-      spanStart_(std::exchange(other.spanStart_, {})) {}
+      spanStart_(std::exchange(other.spanStart_, {})),
+      halfRows_(std::exchange(other.halfRows_, {})) {}
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this != &other) {
@@ -76,15 +79,17 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     opaque_ = std::exchange(other.opaque_, false);
     spans_ = std::exchange(other.spans_, {});
     spanStart_ = std::exchange(other.spanStart_, {});
+    halfRows_ = std::exchange(other.halfRows_, {});
   }
   return *this;
 }
 
-TBitmap TBitmap::DecodePng(std::span<const std::uint8_t> png, const std::string& name) {
-  PngReader reader{png};
+TBitmap TBitmap::DecodePng(std::span<const std::uint8_t> png, const std::string& name,
+                           const std::atomic<bool>* stop) {
+  PngReader reader{png, 0, stop};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    std::string why = cairo_status_to_string(cairo_surface_status(s));
+    std::string why = stop && stop->load() ? "stopped" : cairo_status_to_string(cairo_surface_status(s));
     cairo_surface_destroy(s);
     throw PictureError("picture \"" + name + "\" does not decode as PNG: " + why);
   }

@@ -3,6 +3,7 @@
 // (premultiplied, native-endian 0xAARRGGBB words), so the window, the headless
 // runs and the tests all see the very same pixels. A web build keeps red and
 // blue the other way round (see kRedBlueSwapped).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -58,7 +59,9 @@ class TBitmap {
   TBitmap& operator=(const TBitmap&) = delete;
 
   // Decodes a PNG held in memory; `name` only labels the error.
-  static TBitmap DecodePng(std::span<const std::uint8_t> png, const std::string& name);
+  // Once `stop` is set, the decoding stops at its next read and throws.
+  static TBitmap DecodePng(std::span<const std::uint8_t> png, const std::string& name,
+                           const std::atomic<bool>* stop = nullptr);
 
   bool Empty() const { return surface_ == nullptr; }
   int Width() const { return width_; }

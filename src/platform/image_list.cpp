@@ -18,11 +18,20 @@ int RoundPixels(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-void TCustomImageList::AddSource(const std::string& sourceName, TBitmap picture) {
+void TCustomImageList::AddSource(const std::string& sourceName, std::unique_ptr<TLazyPicture> picture) {
   if (sources_.count(sourceName)) {
     throw PictureError("image list " + name_ + " already has a source \"" + sourceName + "\"");
   }
-  sources_.emplace(sourceName, std::make_unique<TBitmap>(std::move(picture)));
+  sources_.emplace(sourceName, std::move(picture));
+}
+
+void TCustomImageList::AddSource(const std::string& sourceName, TBitmap picture) {
+  AddSource(sourceName, std::make_unique<TLazyPicture>(std::move(picture)));
+}
+
+void TCustomImageList::AddSource(const std::string& sourceName, int width, int height,
+                                 TLazyPicture::Decoder decode) {
+  AddSource(sourceName, std::make_unique<TLazyPicture>(width, height, std::move(decode)));
 }
 
 const TBitmap& TCustomImageList::Source(const std::string& sourceName) const {
@@ -30,11 +39,25 @@ const TBitmap& TCustomImageList::Source(const std::string& sourceName) const {
   if (it == sources_.end()) {
     throw PictureError("image list " + name_ + " has no source \"" + sourceName + "\"");
   }
-  return *it->second;
+  return it->second->Get();
+}
+
+void TCustomImageList::DecodeSources() const {
+  for (const auto& [name, picture] : sources_) picture->Get();
+}
+
+int TCustomImageList::DecodedSources() const {
+  int n = 0;
+  for (const auto& [name, picture] : sources_) n += picture->Decoded();
+  return n;
 }
 
 void TCustomImageList::AddFrame(const std::string& sourceName, const TRectF& r) {
-  const TBitmap& src = Source(sourceName);
+  auto it = sources_.find(sourceName);
+  if (it == sources_.end()) {
+    throw PictureError("image list " + name_ + " has no source \"" + sourceName + "\"");
+  }
+  const TLazyPicture& src = *it->second;
   // Written so that a NaN anywhere fails it too: rendering casts the
   // rectangle's size to pixels.
   if (!(r.Left >= 0 && r.Top >= 0 && r.Width() > 0 && r.Height() > 0 &&
@@ -59,7 +82,7 @@ TBitmap TCustomImageList::RenderUncached(int index, int width, int height) const
     // Cut the frame out first, so that filtering never reaches into the
     // neighbouring frames of a sheet.
     cairo_surface_t* cut =
-        cairo_surface_create_for_rectangle(f.source->Surface(), f.rect.Left, f.rect.Top, rw, rh);
+        cairo_surface_create_for_rectangle(f.source->Get().Surface(), f.rect.Left, f.rect.Top, rw, rh);
     cairo_t* cr = cairo_create(scaled.Surface());
     cairo_scale(cr, sw / rw, sh / rh);
     cairo_set_source_surface(cr, cut, 0, 0);

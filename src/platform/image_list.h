@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/geometry.h"
+#include "platform/lazy_picture.h"
 
 namespace plat {
 
@@ -26,11 +27,19 @@ class TCustomImageList {
   // Adds a source picture under its name; a later source of the same name
   // replaces nothing and is an error.
   void AddSource(const std::string& sourceName, TBitmap picture);
+  // The same for a picture of `width` x `height` that `decode` makes when
+  // a frame of it is first drawn or its source asked for (TLazyPicture).
+  void AddSource(const std::string& sourceName, int width, int height, TLazyPicture::Decoder decode);
   // Appends a frame cut from the named source; the rectangle must lie inside it.
   void AddFrame(const std::string& sourceName, const TRectF& sourceRect);
 
   int Count() const { return static_cast<int>(frames_.size()); }
+  // The source's picture, decoded now if it is not yet.
   const TBitmap& Source(const std::string& sourceName) const;
+  // Decodes every source not decoded yet.
+  void DecodeSources() const;
+  // Sources decoded so far.
+  int DecodedSources() const;
 
   // Draws frame `index` scaled uniformly to fit `rect`, centred in it, its
   // top-left snapped to whole pixels (halves upward), blended at `opacity`.
@@ -48,11 +57,13 @@ class TCustomImageList {
 
  private:
   struct Frame {
-    const TBitmap* source;
+    const TLazyPicture* source;
     TRectF rect;
   };
+  void AddSource(const std::string& sourceName, std::unique_ptr<TLazyPicture> picture);
+
   std::string name_;
-  std::map<std::string, std::unique_ptr<TBitmap>> sources_;
+  std::map<std::string, std::unique_ptr<TLazyPicture>> sources_;
   std::vector<Frame> frames_;
   std::map<std::tuple<int, int, int>, TBitmap> cache_;  // (index, width, height)
 };

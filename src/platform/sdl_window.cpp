@@ -294,6 +294,11 @@ void NoteOwnXWindow(SDL_Window* window) {
 void PrepareWindowProcess() {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  // Xlib's input method reads the locale's whole table of compose sequences
+  // when SDL opens it: a third of the wait for the title, for dead keys
+  // that a game steered by held keys never types with. A table the player
+  // names is read as before.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 SdlWindow::SdlWindow(const WindowSetup& setup) : impl_(std::make_unique<Impl>()) {

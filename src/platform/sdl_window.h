@@ -67,7 +67,9 @@ struct WindowRequests {
 // a helper to launch one: a fork while another thread holds a lock (the
 // allocator's, fontconfig's) can leave that helper stuck on it for good, and
 // a bus launched for one game serves nobody. Such a process is told there is
-// no bus; a bus the desktop gives is used as before.
+// no bus; a bus the desktop gives is used as before. Xlib's input method is
+// given an empty table of compose sequences, which the game never uses,
+// unless the player names one.
 void PrepareWindowProcess();
 
 class SdlWindow {

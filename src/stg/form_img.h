@@ -2,8 +2,15 @@
 // TFormImg: the holder of every picture and image list of the game. Made once,
 // at start, from the pictures carried inside the program; nothing changes it
 // afterwards. Actors only refer to its lists; they never own them.
+//
+// Each picture is decoded the first time it is drawn (TLazyPicture): a run
+// that draws nothing decodes none, which would be most of its start, and
+// the window decodes the title first.
+#include <atomic>
+
 #include "platform/bitmap.h"
 #include "platform/image_list.h"
+#include "platform/lazy_picture.h"
 #include "stg/sprite.h"
 
 namespace stg {
@@ -21,15 +28,25 @@ inline constexpr int BulletSize = 16;      // a bullet's square frame
 
 class TFormImg {
  public:
-  // Decodes every embedded picture. A picture that is missing or does not
-  // decode means a broken build: throws plat::PictureError naming it.
+  // Finds every embedded picture and reads its size from its header,
+  // decoding none. A picture that is missing or of another size means a
+  // broken build: throws plat::PictureError naming it (as drawing does for
+  // one that then does not decode).
   TFormImg();
   TFormImg(const TFormImg&) = delete;
   TFormImg& operator=(const TFormImg&) = delete;
 
-  TBitmap img_title;  // TitleSize square, opaque
-  TBitmap im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom
-  TBitmap im_cloud;   // LayerWidth x LayerHeight, mostly translucent, tiles top to bottom; spans found
+  // Decodes every picture not decoded yet (the window, once its title
+  // shows). Throws PictureError once Abandon has been called.
+  void DecodeAll() const;
+  // The program is ending: a decoding under way stops at its next read (so
+  // a window closed at once waits for none), and every picture not decoded
+  // yet throws PictureError when asked for.
+  void Abandon() const { abandoned_ = true; }
+
+  plat::TLazyPicture img_title;  // TitleSize square, opaque
+  plat::TLazyPicture im_back;    // LayerWidth x LayerHeight, opaque, tiles top to bottom
+  plat::TLazyPicture im_cloud;   // LayerWidth x LayerHeight, mostly translucent, tiles top to bottom; spans found
 
   TCustomImageList img_bakufu{"img_bakufu"};  // the explosion, ExplosionImages frames
   TCustomImageList img_tama{"img_tama"};      // player bullet
@@ -43,10 +60,13 @@ class TFormImg {
   TCustomImageList img_tamat2{"img_tamat2"};  // enemy bullet TBullett2
   TCustomImageList img_tamat3{"img_tamat3"};  // enemy bullet TBullett3
   TCustomImageList Img_Pow{"Img_Pow"};        // power-up item
+
+ private:
+  mutable std::atomic<bool> abandoned_{false};  // see Abandon; the decoders hold its address
 };
 
-// The one holder, decoded on first use. The shell calls it at start so that a
-// broken picture stops the program before a window opens.
+// The one holder, made on first use. The shell calls it at start so that a
+// missing picture stops the program before a window opens.
 TFormImg& FormImg();
 
 }  // namespace stg

@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
   const bool pixels = args->pixels;
   const long long logEvery = args->logEvery;
 
-  stg::FormImg();
+  // Every picture decoded up front: growth is measured from the first
+  // game's end, and a picture first drawn after it (the title, say) would
+  // look like a leak.
+  stg::FormImg().DecodeAll();
   long long games = 0, frames = 0, pass = 0;
   long long first = 0, baseline = 0, middle = 0, peak = 0;
   // The shell's own loop on the null platform, the autopilot at the keys.

@@ -38,17 +38,18 @@ int Run(int argc, char** argv) {
     const Options o = ParseOptions(argc, argv);
     auto io = std::make_unique<Io>();
     OpenIo(o, *io);
-    // A broken picture is a broken installation and stops the program with
-    // one message. The window decodes them on a second thread while its
-    // window and renderer are made, which is much of the wait for the title
-    // (a build without threads decodes them when the window asks).
+    // A missing picture is a broken installation and stops the program with
+    // one message. Pictures decode when first drawn; the window decodes the
+    // title's on a second thread while its window and renderer are made,
+    // and the rest once the title shows (a build without threads decodes
+    // the title when the window asks).
     if (o.headless) {
       stg::FormImg();
       return RunHeadless(o, *io);
     }
     return RunWindow(o, std::move(io), [] {
       return std::async(plat::kBesideLaunch, [] {
-        stg::FormImg();
+        stg::FormImg().img_title.Get();
         plat::TTextLayout::PreloadFonts();
       });
     });

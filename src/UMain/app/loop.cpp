@@ -31,7 +31,8 @@ TShellLoop::TShellLoop(THost& host, Io& io, ScoreKeeper& scores, LoopSetup setup
   }
   // The score goes to the main table or, for a practice, to its stage's;
   // the title shows the game either way.
-  form.OnGameEnd = [this](const GameResult& g) {
+  form.OnGameEnd = [this, hooked = form.OnGameEnd](const GameResult& g) {
+    hooked(g);
     lastGame_.game = g;
     lastGame_.place.reset();
     if (g.practice == 0) {

@@ -38,7 +38,8 @@ void OpenIo(const Options& o, Io& io);
 // gives, which is only composed when one is due; throws RunError.
 void SaveShots(const Options& o, long long pass, const std::function<const plat::TBitmap&()>& shown);
 // Hooks the trace, the recording and the state checks onto the shell's
-// frames.
+// frames and the end of its games (TForm1::AfterFrame and OnGameEnd: a
+// later hook calls these first).
 void Hook(TForm1& form, Io& io);
 
 // The settings file the run reads: the one --config names, else the

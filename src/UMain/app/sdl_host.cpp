@@ -5,7 +5,9 @@
 #include "UMain/app/run.h"
 #include "UMain/app/sound_board.h"
 #include "platform/audio.h"
+#include "platform/threads.h"
 #include "platform/warn.h"
+#include "stg/form_img.h"
 
 namespace umain {
 
@@ -16,6 +18,21 @@ plat::ScaleMode ScaleOf(ScaleMode m) {
     case ScaleMode::Smooth: break;
   }
   return plat::ScaleMode::Smooth;
+}
+
+TSdlHost::~TSdlHost() {
+  if (rest_.valid()) stg::FormImg().Abandon();
+}
+
+void TSdlHost::DecodeTheRestOnceShown() {
+  if (!shown_ || rest_.valid()) return;
+  rest_ = std::async(plat::kBesideLaunch, [] { stg::FormImg().DecodeAll(); });
+  if (plat::kBesideLaunch == std::launch::deferred) rest_.wait();
+}
+
+plat::WindowRequests TSdlHost::Messages() {
+  DecodeTheRestOnceShown();
+  return window_.ProcessMessages();
 }
 
 HostRequests TSdlHost::Poll() {

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window as the loop's host: SDL's clock, keyboard and
 // joystick, the picture on screen and the sound card.
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,8 @@ plat::ScaleMode ScaleOf(ScaleMode m);
 class TSdlHost : public THost {
  public:
   TSdlHost(const Options& o, plat::SdlWindow& window) : o_(o), window_(window) {}
+  // A window closed at once waits for no picture to decode.
+  ~TSdlHost() override;
 
   HostRequests Poll() override;
   std::int64_t NowMs() const override;
@@ -23,7 +26,10 @@ class TSdlHost : public THost {
   void InputTaken() override { window_.InputTaken(); }
 
   bool Shows() const override { return true; }
-  void Present(const plat::TBitmap& picture) override { window_.Present(picture); }
+  void Present(const plat::TBitmap& picture) override {
+    window_.Present(picture);
+    shown_ = true;
+  }
   bool NeedsRepaint() const override { return window_.NeedsRepaint(); }
   void SetPlaying(bool playing) override { window_.SetPlaying(playing); }
   void WaitUntil(std::int64_t dueMs) override { window_.WaitUntil(dueMs); }
@@ -38,11 +44,19 @@ class TSdlHost : public THost {
 
  protected:
   // What the window saw besides the player's actions.
-  plat::WindowRequests Messages() { return window_.ProcessMessages(); }
+  plat::WindowRequests Messages();
 
  private:
+  // The title decoded only its own picture before it showed; play's
+  // pictures decode now, beside the loop, long before a game can start (a
+  // game started at once waits for what it draws). Without threads they
+  // decode in the pass after the title's, which the player already sees.
+  void DecodeTheRestOnceShown();
+
   const Options& o_;
   plat::SdlWindow& window_;
+  bool shown_ = false;       // a picture was presented
+  std::future<void> rest_;  // the pictures the title does not show, decoding
 };
 
 }  // namespace umain

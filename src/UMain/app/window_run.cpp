@@ -1,6 +1,7 @@
 #include "UMain/app/window_run.h"
 
 #include <cstdio>
+#include <future>
 
 #include "UMain/app/loop.h"
 #include "UMain/app/page_host.h"

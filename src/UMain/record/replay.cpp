@@ -125,7 +125,19 @@ std::string TRecorder::Header(int practice) const {
 }
 
 void TRecorder::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
-  frame_.emplace(form.GameFrame(), StateHash(form, engine));
+  const int frame = form.GameFrame();
+  // Unhashed frames carry no check: a game's last is hashed at its end.
+  const bool named = !hashOnDemand_ || frame % kCheckEvery == 0;
+  frame_.emplace(frame, named ? StateHash(form, engine) : 0);
+}
+
+void TRecorder::GameEnding(const TForm1& form) {
+  const stg::TEngine* engine = form.engine();
+  if (!engine) return;
+  // A game over ends the game in the pass of its last frame, not yet
+  // recorded; a quit in a pass of its own, after the last frame's.
+  std::optional<std::pair<int, std::uint64_t>>& last = frame_ ? frame_ : gameLast_;
+  if (last && last->first == form.GameFrame()) last->second = StateHash(form, *engine);
 }
 
 void TRecorder::Record(const plat::InputSnapshot& input, const PassResult& r, int frame, std::uint64_t hash) {
@@ -262,12 +274,15 @@ std::string TRecorder::GameText() const {
 
 void TVerifier::Expect(const StateCheck& c) {
   if (failure_) return;
+  Settle();
   const std::string at = source_ + ":" + std::to_string(c.line) + ": state check failed at frame " +
                          std::to_string(c.frame) + ": ";
   if (!last_) {
     failure_ = at + "the replay has run no frame";
   } else if (last_->first != c.frame) {
     failure_ = at + "the replay was at frame " + std::to_string(last_->first);
+  } else if (hashLost_) {
+    failure_ = at + "the replay's state after it was gone before the check was read";
   } else if (last_->second != c.hash) {
     failure_ = at + "recorded " + HashText(c.hash) + ", replayed " + HashText(last_->second);
   } else {
@@ -277,10 +292,27 @@ void TVerifier::Expect(const StateCheck& c) {
 }
 
 void TVerifier::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
-  Frame(form.GameFrame(), StateHash(form, engine), engine.Score());
+  Frame(form.GameFrame(), hashOnDemand_ ? 0 : StateHash(form, engine), engine.Score());
+  if (hashOnDemand_) unhashed_ = &form;
+}
+
+void TVerifier::GameEnding() { Settle(); }
+
+void TVerifier::Settle() {
+  if (!unhashed_) return;
+  const TForm1& form = *unhashed_;
+  unhashed_ = nullptr;
+  // The same game, no frame since: the state is the last frame's.
+  if (form.engine() && last_ && form.GameFrame() == last_->first) {
+    last_->second = StateHash(form, *form.engine());
+  } else {
+    hashLost_ = true;
+  }
 }
 
 void TVerifier::Frame(int frame, std::uint64_t hash, int score) {
+  unhashed_ = nullptr;
+  hashLost_ = false;
   last_.emplace(frame, hash);
   ++frames_;
   score_ = score;
@@ -359,9 +391,11 @@ KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long
   TShell shell(now, setup);
   TForm1& form = shell.Form();
   form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
-  form.OnGameEnd = [&out](const GameResult& g) {
+  form.OnGameEnd = [&out, &verifier](const GameResult& g) {
+    verifier.GameEnding();
     if (!out.score) out.score = g.score;
   };
+  verifier.HashOnDemand();
   try {
     for (long long pass = 1;; ++pass) {
       // Reading the next pass hands out the checks after the last.

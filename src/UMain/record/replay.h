@@ -63,6 +63,14 @@ class TRecorder {
   // Hook onto TForm1::AfterFrame (beside the trace's): notes the frame's
   // number and state hash for the pass that ran it.
   void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
+  // Hook onto TForm1::OnGameEnd, for a recorder told HashOnDemand: hashes
+  // the game's last frame while its engine still stands, for the check after
+  // a game over or a quit.
+  void GameEnding(const TForm1& form);
+  // GameEnding is hooked: from now on CaptureFrame hashes only the frames a
+  // check names on its own (every kCheckEvery-th), which spares a run most
+  // of its hashing. Without the hook a quit's check would be wrong.
+  void HashOnDemand() { hashOnDemand_ = true; }
   // Once per pass that ran (PassResult::done), with the input the shell gave
   // that pass. A pass that ends a game flushes.
   void Record(const plat::InputSnapshot& input, const PassResult& r);
@@ -127,6 +135,7 @@ class TRecorder {
   bool headerWritten_ = false;
   std::optional<std::string> path_;  // the file sink
   std::optional<std::string> error_;
+  bool hashOnDemand_ = false;  // see HashOnDemand
 };
 
 // Checks a replay against the state checks of its script: hand it each check
@@ -145,6 +154,16 @@ class TVerifier {
   void Expect(const StateCheck& check);
   // Hook onto TForm1::AfterFrame.
   void CaptureFrame(const TForm1& form, const stg::TEngine& engine);
+  // Hook onto TForm1::OnGameEnd, for a verifier told HashOnDemand: hashes
+  // the game's last frame before its engine goes.
+  void GameEnding();
+  // GameEnding is hooked: from now on a frame is hashed only when a check
+  // asks for it. A check is read before the next pass runs, when the state
+  // after the last frame still stands (a pause changes none of what the
+  // hash covers), and the engine that a game's end releases is hashed by
+  // GameEnding first; so a run hashes only the frames its checks name (and
+  // each game's last), however many frames it runs.
+  void HashOnDemand() { hashOnDemand_ = true; }
   // The same with the frame's number, hash and score given directly.
   void Frame(int frame, std::uint64_t hash, int score = 0);
 
@@ -174,8 +193,15 @@ class TVerifier {
   const std::string& Source() const { return source_; }
 
  private:
+  // Hashes the last frame run from the state standing now, if it waits for
+  // its hash.
+  void Settle();
+
   std::string source_;
   std::optional<std::pair<int, std::uint64_t>> last_;  // the last frame run and its hash
+  bool hashOnDemand_ = false;         // see HashOnDemand
+  const TForm1* unhashed_ = nullptr;  // the shell whose last frame waits for its hash
+  bool hashLost_ = false;             // the last frame's state went unhashed
   long long frames_ = 0;                                // frames run
   long long verified_ = 0;
   long long verifiedFrames_ = 0;

@@ -46,6 +46,8 @@ TReplayView::TReplayView(const std::string& path) : verifier_(path) {
     if (watch_) watch_(shell_->Form(), e);
     verifier_.CaptureFrame(shell_->Form(), e);
   };
+  shell_->Form().OnGameEnd = [this](const GameResult&) { verifier_.GameEnding(); };
+  verifier_.HashOnDemand();
 }
 
 TReplayView::~TReplayView() = default;

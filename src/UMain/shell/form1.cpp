@@ -19,9 +19,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::TimerOnCreateTimer() {
   frameUndrawn_ = false;
-  TCanvas c(img_);
-  // The copy stops at 639: the last row and column keep their black.
-  c.DrawBitmap(stg::FormImg().img_title, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, false);
+  // Drawn when the picture is first asked for: a run that shows nothing
+  // decodes no title.
+  titleUndrawn_ = true;
 }
 
 bool TForm1::ReadJoystick(const InputSnapshot& input) {
@@ -57,6 +57,12 @@ void TForm1::Steer(stg::TJiki& ship, const InputSnapshot& in, bool joyOk) {
 }
 
 const TBitmap& TForm1::Picture() const {
+  if (titleUndrawn_) {
+    titleUndrawn_ = false;
+    TCanvas c(img_);
+    // The copy stops at 639: the last row and column keep their black.
+    c.DrawBitmap(stg::FormImg().img_title, {0, 0, 639, 639}, {0, 0, 639, 639}, 1.0f, false);
+  }
   if (frameUndrawn_ && engine_) engine_->DoDraw(img_);
   frameUndrawn_ = false;
   return img_;

@@ -146,6 +146,7 @@ class TForm1 {
   bool forgottenX_ = false, forgottenY_ = false;  // a stick deflected then, not centred since
   mutable TBitmap img_;
   mutable bool frameUndrawn_ = false;  // a frame ran since img_ was composed
+  mutable bool titleUndrawn_ = false;  // the title is due in img_
 };
 
 }  // namespace umain
