@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "UMain/app/kept_replays.h"
 #include "UMain/app/driven_host.h"
 #include "UMain/app/loop.h"
 #include "UMain/record/input_script.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "UMain/app/kept_replays.h"
 #include "UMain/files/scores.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"

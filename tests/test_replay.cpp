@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "UMain/app/kept_replays.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "UMain/record/trace.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "UMain/app/kept_replays.h"
 #include "UMain/screens/replay_screen.h"
 #include "platform/browser.h"
 #include "platform/printable.h"

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <vector>
 
+#include "UMain/app/kept_replays.h"
 #include "platform/printable.h"
 
 namespace umain {
