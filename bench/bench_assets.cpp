@@ -1,7 +1,7 @@
 // Start-up cost of the pictures, and what the image list's size cache saves.
 #include <benchmark/benchmark.h>
 
-#include "platform/canvas.h"
+#include "platform/pictures/canvas.h"
 #include "stg/form_img.h"
 
 namespace {

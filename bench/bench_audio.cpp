@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/embedded.h"
+#include "platform/sound/audio.h"
+#include "platform/system/embedded.h"
 
 // Every allocation in the process is counted, to show that a pass makes none.
 // GCC sees the library's news paired with these deletes and takes them for

@@ -13,7 +13,7 @@
 
 #include "UMain/app/driven_host.h"
 #include "UMain/app/loop.h"
-#include "platform/canvas.h"
+#include "platform/pictures/canvas.h"
 #include "stg.engine/engine.h"
 #include "stg/catalogue.h"
 #include "support/autopilot.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/sharp_scale.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/sharp_scale.h"
 #include "stg/form_img.h"
 
 namespace {

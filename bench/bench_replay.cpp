@@ -18,7 +18,7 @@
 #include "UMain/app/loop.h"
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 #include "support/autopilot.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "UMain/screens/screen.h"
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 
 extern char** environ;
 

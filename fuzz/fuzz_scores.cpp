@@ -12,7 +12,7 @@
 
 #include "UMain/files/scores.h"
 #include "fuzz_support.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace {
 

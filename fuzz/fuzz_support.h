@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "stg.engine/engine.h"
 #include "stg/form_img.h"
 #include "support/autopilot.h"

@@ -19,8 +19,8 @@
 #include "UMain/record/wav_writer.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/audio.h"
-#include "platform/embedded.h"
+#include "platform/sound/audio.h"
+#include "platform/system/embedded.h"
 #include "support/autopilot.h"
 #include "support/whole_game.h"
 

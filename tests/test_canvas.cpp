@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/image_list.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/canvas.h"
+#include "platform/pictures/image_list.h"
+#include "platform/text/text_layout.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "UMain/screens/options_screen.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/sdl_input.h"
+#include "platform/window/sdl_input.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "platform/pictures/canvas.h"
 #include "stg.engine/engine.h"
 #include "stg/bullet.h"
 #include "stg/catalogue.h"

@@ -27,8 +27,8 @@
 #include "UMain/files/screenshots.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/files.h"
-#include "platform/sdl_window.h"
+#include "platform/system/files.h"
+#include "platform/window/sdl_window.h"
 #include "support/run_program.h"
 #include "support/text_files.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "support/run_program.h"
 #include "support/text_files.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/font_source.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/font_source.h"
+#include "platform/text/text_layout.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "support/folder_test.h"
 #include "support/pixels.h"
 #include "support/run_program.h"

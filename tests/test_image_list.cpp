@@ -7,9 +7,9 @@
 
 #include "UMain/app/driven_host.h"
 #include "UMain/app/loop.h"
-#include "platform/canvas.h"
-#include "platform/embedded.h"
-#include "platform/image_list.h"
+#include "platform/pictures/canvas.h"
+#include "platform/system/embedded.h"
+#include "platform/pictures/image_list.h"
 #include "stg/form_img.h"
 #include "support/autopilot.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_taps.h"
+#include "platform/window/key_taps.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/printable.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/canvas.h"
+#include "platform/system/printable.h"
+#include "platform/text/text_layout.h"
 #include "support/charset.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/text_layout.h"
 #include "stg.engine/engine.h"
 #include "stg/bullet.h"
 #include "stg/form_img.h"

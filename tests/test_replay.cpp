@@ -27,7 +27,7 @@
 #include "UMain/record/trace.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "support/autopilot.h"
 #include "support/run_program.h"
 #include "support/text_files.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "UMain/files/scores.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "support/text_files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "UMain/app/run.h"
 #include "UMain/files/settings.h"
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 #include "support/charset.h"
 #include "support/text_files.h"
 

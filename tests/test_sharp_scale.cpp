@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/sharp_scale.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/sharp_scale.h"
 
 namespace {
 

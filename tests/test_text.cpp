@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/text_layout.h"
 
 namespace {
 

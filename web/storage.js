@@ -2,7 +2,7 @@
 // live under the home folder, which the browser keeps in its storage
 // (IndexedDB, through Emscripten's IDBFS). They are read in before the game
 // starts, and written out each time the game has written one of them
-// (platform/browser.cpp calls skylanceKeepFiles), so a reload or a closed
+// (platform/page/browser.cpp calls skylanceKeepFiles), so a reload or a closed
 // tab loses nothing the game had written.
 //
 // Linked into skylance.js with --pre-js: FS, IDBFS and the run dependencies

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/bitmap.h"
-#include "platform/sdl_window.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/window/sdl_window.h"
 
 namespace {
 

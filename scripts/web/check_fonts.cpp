@@ -1,5 +1,5 @@
 // Holds a cut-down font to the whole one it came from, drawn as the game
-// draws text in the browser build (platform/text_ft.cpp): HarfBuzz shapes
+// draws text in the browser build (platform/text/text_ft.cpp): HarfBuzz shapes
 // with unhinted advances rounded to whole pixels, Cairo's FreeType backend
 // draws with slight hinting and grey antialiasing. Every character the cut
 // font maps is drawn alone and in runs with its neighbours in code order,

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/text/text_layout.h"
 #include "stg/form_img.h"
 #include "stg/img_sprite.h"
 #include "stg/jiki.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 #include "stg.engine/engine.h"
 #include "stg/catalogue.h"
 #include "stg/script_file.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 #include "stg/script_file.h"
 
 namespace stg {

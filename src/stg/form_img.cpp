@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/canvas.h"
-#include "platform/embedded.h"
-#include "platform/threads.h"
+#include "platform/pictures/canvas.h"
+#include "platform/system/embedded.h"
+#include "platform/system/threads.h"
 
 namespace stg {
 

@@ -8,9 +8,9 @@
 // the window decodes the title first.
 #include <atomic>
 
-#include "platform/bitmap.h"
-#include "platform/image_list.h"
-#include "platform/lazy_picture.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/image_list.h"
+#include "platform/pictures/lazy_picture.h"
 #include "stg/sprite.h"
 
 namespace stg {

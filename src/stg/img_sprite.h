@@ -2,8 +2,8 @@
 // TImgSprite: an actor drawn from image lists. Adds the living area, the look
 // and explosion lists, a per-frame displacement, the hit-flash opacity and the
 // score the actor is worth.
-#include "platform/canvas.h"
-#include "platform/image_list.h"
+#include "platform/pictures/canvas.h"
+#include "platform/pictures/image_list.h"
 #include "stg/sprite.h"
 
 namespace stg {

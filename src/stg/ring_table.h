@@ -24,7 +24,7 @@
 // bits the desktop formula gave at that angle, which was not exactly periodic.
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/pictures/geometry.h"
 
 namespace stg {
 

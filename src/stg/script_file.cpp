@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace stg {
 

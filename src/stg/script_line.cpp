@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/printable.h"
-#include "platform/warn.h"
+#include "platform/system/printable.h"
+#include "platform/system/warn.h"
 
 namespace stg {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "platform/pictures/geometry.h"
 #include "stg/sound_event.h"
 
 namespace stg {

@@ -17,7 +17,7 @@ skylance_embed_assets("${WORK_DIR}/embedded.cpp" "${dir}/probe.txt")
 file(WRITE "${WORK_DIR}/main.cpp" [=[
 #include <cstdio>
 #include <string_view>
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 int main() {
   const auto bytes = plat::EmbeddedAsset("probe");
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -30,7 +30,7 @@ int main() {
 ]=])
 execute_process(
   COMMAND ${CXX} -std=c++20 -I${SOURCE_DIR}/src "${WORK_DIR}/main.cpp" "${WORK_DIR}/embedded.cpp"
-    "${SOURCE_DIR}/src/platform/embedded.cpp" -o "${WORK_DIR}/probe"
+    "${SOURCE_DIR}/src/platform/system/embedded.cpp" -o "${WORK_DIR}/probe"
   RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "the generated source did not build")

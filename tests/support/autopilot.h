@@ -2,7 +2,7 @@
 // Simple pilots for whole-game tests and benchmarks. Both fire in every
 // other frame (each release resets the ship's fire rhythm, so that fires as
 // fast as the ship allows).
-#include "platform/input.h"
+#include "platform/window/input.h"
 #include "stg.engine/engine.h"
 
 namespace testsupport {

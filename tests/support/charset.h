@@ -1,7 +1,7 @@
 #pragma once
 // Messages show outside text as a test's `charset` says while this lives,
 // whatever the environment's locale is.
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "support/text_files.h"
 
 namespace testsupport {

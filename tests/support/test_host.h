@@ -10,7 +10,7 @@
 
 #include "UMain/app/sound_board.h"
 #include "UMain/shell/host.h"
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 namespace testsupport {
 

@@ -22,7 +22,7 @@
 #include "UMain/app/loop.h"
 #include "UMain/record/replay.h"
 #include "pilot.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "stg/form_img.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // ship allows, and before every move it looks where each enemy bullet will
 // be over the next frames and takes the direction that stays clear longest.
 // It never touches the game, only the input.
-#include "platform/input.h"
+#include "platform/window/input.h"
 #include "stg.engine/engine.h"
 
 namespace demorec {

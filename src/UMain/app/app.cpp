@@ -9,9 +9,9 @@
 #include "UMain/app/headless_run.h"
 #include "UMain/app/run.h"
 #include "UMain/app/window_run.h"
-#include "platform/text_layout.h"
-#include "platform/threads.h"
-#include "platform/warn.h"
+#include "platform/text/text_layout.h"
+#include "platform/system/threads.h"
+#include "platform/system/warn.h"
 #include "stg/form_img.h"
 
 namespace umain {

@@ -4,8 +4,8 @@
 
 #include "UMain/app/loop.h"
 #include "UMain/record/wav_writer.h"
-#include "platform/audio.h"
-#include "platform/printable.h"
+#include "platform/sound/audio.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

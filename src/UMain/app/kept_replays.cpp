@@ -5,8 +5,8 @@
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "UMain/screens/screen.h"
-#include "platform/files.h"
-#include "platform/warn.h"
+#include "platform/system/files.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

@@ -5,9 +5,9 @@
 
 #include "UMain/app/kept_replays.h"
 #include "UMain/screens/replay_screen.h"
-#include "platform/browser.h"
-#include "platform/printable.h"
-#include "platform/warn.h"
+#include "platform/page/browser.h"
+#include "platform/system/printable.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

@@ -6,7 +6,7 @@
 
 #include "UMain/files/settings.h"
 #include "UMain/shell/host.h"
-#include "platform/sdl_window.h"
+#include "platform/window/sdl_window.h"
 
 namespace umain {
 

@@ -1,7 +1,7 @@
 #include "UMain/app/page_host.h"
 
 #include "UMain/shell/form1.h"
-#include "platform/browser.h"
+#include "platform/page/browser.h"
 
 namespace umain {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "UMain/app/kept_replays.h"
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

@@ -17,8 +17,8 @@
 #include "UMain/record/replay.h"
 #include "UMain/record/trace.h"
 #include "UMain/shell/form1.h"
-#include "platform/files.h"
-#include "platform/warn.h"
+#include "platform/system/files.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

@@ -4,9 +4,9 @@
 
 #include "UMain/app/run.h"
 #include "UMain/app/sound_board.h"
-#include "platform/audio.h"
-#include "platform/threads.h"
-#include "platform/warn.h"
+#include "platform/sound/audio.h"
+#include "platform/system/threads.h"
+#include "platform/system/warn.h"
 #include "stg/form_img.h"
 
 namespace umain {

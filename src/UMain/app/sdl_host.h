@@ -7,7 +7,7 @@
 
 #include "UMain/app/options.h"
 #include "UMain/shell/host.h"
-#include "platform/sdl_window.h"
+#include "platform/window/sdl_window.h"
 
 namespace umain {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 
 namespace umain {
 

@@ -12,7 +12,7 @@
 #include "UMain/files/settings.h"
 #include "UMain/screens/screen.h"
 #include "UMain/shell/form1.h"
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 #include "stg/sound_event.h"
 
 namespace umain {

@@ -6,10 +6,10 @@
 #include "UMain/app/loop.h"
 #include "UMain/app/page_host.h"
 #include "UMain/app/sdl_host.h"
-#include "platform/audio.h"
-#include "platform/browser.h"
-#include "platform/sdl_window.h"
-#include "platform/warn.h"
+#include "platform/sound/audio.h"
+#include "platform/page/browser.h"
+#include "platform/window/sdl_window.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

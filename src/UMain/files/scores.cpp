@@ -14,9 +14,9 @@
 
 #include <sys/stat.h>
 
-#include "platform/files.h"
-#include "platform/printable.h"
-#include "platform/warn.h"
+#include "platform/system/files.h"
+#include "platform/system/printable.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "platform/files.h"
-#include "platform/warn.h"
+#include "platform/system/files.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

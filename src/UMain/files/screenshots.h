@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 
 namespace umain {
 

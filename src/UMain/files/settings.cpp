@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/printable.h"
+#include "platform/system/files.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

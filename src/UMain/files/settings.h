@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/window/keys.h"
 
 namespace umain {
 

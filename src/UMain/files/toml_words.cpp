@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

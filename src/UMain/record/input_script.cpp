@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

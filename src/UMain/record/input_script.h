@@ -49,7 +49,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/window/input.h"
 
 namespace umain {
 

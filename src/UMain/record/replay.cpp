@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "UMain/record/frame_state.h"
-#include "platform/files.h"
-#include "platform/warn.h"
+#include "platform/system/files.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 namespace umain {
 

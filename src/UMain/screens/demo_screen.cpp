@@ -7,7 +7,7 @@
 #include "UMain/record/input_script.h"
 #include "UMain/screens/overlay.h"
 #include "UMain/screens/title_screen.h"
-#include "platform/embedded.h"
+#include "platform/system/embedded.h"
 
 namespace umain {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/text_layout.h"
 #include "stg.engine/engine.h"
 
 namespace umain {

@@ -9,9 +9,9 @@
 
 #include "UMain/files/scores.h"
 #include "UMain/screens/screen.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/text_layout.h"
 
 namespace umain {
 

@@ -7,8 +7,8 @@
 
 #include "UMain/files/scores.h"
 #include "UMain/screens/title_screen.h"
-#include "platform/canvas.h"
-#include "platform/text_layout.h"
+#include "platform/pictures/canvas.h"
+#include "platform/text/text_layout.h"
 
 namespace umain {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "UMain/screens/overlay.h"
-#include "platform/warn.h"
+#include "platform/system/warn.h"
 
 namespace umain {
 

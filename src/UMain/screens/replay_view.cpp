@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "UMain/shell/host.h"
-#include "platform/printable.h"
+#include "platform/system/printable.h"
 
 namespace umain {
 

@@ -12,7 +12,7 @@
 #include "UMain/record/input_script.h"
 #include "UMain/record/replay.h"
 #include "UMain/screens/screen.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 namespace umain {
 

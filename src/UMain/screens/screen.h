@@ -12,7 +12,7 @@
 
 #include "UMain/shell/form1.h"
 #include "UMain/shell/host.h"
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 
 namespace umain {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "platform/pictures/bitmap.h"
 
 namespace umain {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/canvas.h"
+#include "platform/pictures/canvas.h"
 #include "stg/form_img.h"
 
 namespace umain {

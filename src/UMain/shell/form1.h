@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/input.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/window/input.h"
 #include "stg.engine/engine.h"
 
 namespace umain {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "UMain/files/settings.h"
-#include "platform/bitmap.h"
-#include "platform/input.h"
-#include "platform/keys.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/window/input.h"
+#include "platform/window/keys.h"
 
 namespace umain {
 
