@@ -7,7 +7,8 @@
 namespace umain {
 
 bool NothingHeld(const plat::InputSnapshot& in) {
-  if (in.actions != 0) return false;
+  // The window's events are no key or button of the player's.
+  if ((in.actions & ~plat::kEventMask) != 0) return false;
   if (!in.joyOk) return true;
   const auto centred = [](std::uint32_t axis) { return axis > kJoyLow && axis < kJoyHigh; };
   return in.joy.wButtons == 0 && centred(in.joy.wXpos) && centred(in.joy.wYpos);
