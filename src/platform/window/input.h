@@ -13,15 +13,16 @@ namespace plat {
 // with a token of its own (input_script.h).
 //
 // The first kBindableCount are the player's to bind, in the order the keys
-// screen lists them and the settings file names them. Then steering's
-// second keys (keypad 8, 2, 4, 6), which steer as Up..Right do but are
-// pressed and let go on their own; the menus' moves, which follow
-// Up..Right's keys and the pad's D-pad and stick but are apart from
-// steering, so what steers the game never moves a menu and a script of the
-// game's keys alone plays as it always did, and the pad's own way out of a
-// menu; and the window's events that
-// change what happens. The shell reacts to an action when it goes down,
-// not while it is held (FastForward, held, is the exception).
+// screen lists them and the settings file names them. After them:
+//   - steering's second keys (keypad 8, 2, 4, 6), which steer as Up..Right
+//     do but are pressed and let go on their own;
+//   - the menus' moves, which follow Up..Right's keys and the pad's D-pad
+//     and stick but stand apart from steering, so what steers the game
+//     never moves a menu and a script of the game's keys alone plays as it
+//     always did; and the pad's own way out of a menu;
+//   - the window's events that change what happens.
+// The shell reacts to an action when it goes down, not while it is held
+// (FastForward, held, is the exception).
 enum class Action : std::uint8_t {
   Up, Down, Left, Right,
   Fire,         // fires during a game, and starts one from the title
@@ -45,6 +46,7 @@ enum class Action : std::uint8_t {
 };
 inline constexpr int kBindableCount = 17;
 inline constexpr int kActionCount = 28;
+static_assert(kActionCount <= 32, "a snapshot holds every action as a bit of its 32");
 
 constexpr std::uint32_t ActionBit(Action a) { return 1u << static_cast<int>(a); }
 // The actions the game itself reads: what a pause leaves unheard until let go.
