@@ -94,9 +94,10 @@ struct SdlWindow::Impl {
     return false;
   }
   // The bits of the shell's actions that `code` performs: every action bound
-  // to it but the game's own, which are read as the design reads them, held
-  // or not at the pass; and the menus' moves of the steering keys. With Alt,
-  // Return is the fullscreen key and neither starts nor confirms.
+  // to it but the game's own, which are read as the game has always read
+  // them, held or not at the pass; and the menus' moves of the steering
+  // keys. With Alt, Return is the fullscreen key and neither starts nor
+  // confirms.
   std::uint32_t ShellActions(SDL_Scancode code, bool alt) const {
     std::uint32_t bits = 0;
     for (int a = 0; a < kBindableCount; ++a) {
