@@ -100,14 +100,14 @@ std::string OutputFile(const char* option, const std::string& v) {
 
 // One option: its name, the setting it gives (two options that give one
 // setting are refused), whether it takes a value, and what it does.
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;
   std::string_view setting;  // empty: may be given again (--screenshot)
   bool takesValue;
   void (*apply)(Options& o, const std::string& value);
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--help", "--help", false, [](Options&, const std::string&) { throw RunError{0, kUsage}; }},
     {"--version", "--version", false,
      [](Options&, const std::string&) { throw RunError{0, std::string("skylance ") + SKYLANCE_VERSION + "\n"}; }},
@@ -160,9 +160,9 @@ constexpr OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* OptionNamed(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionRow* OptionNamed(std::string_view name) {
+  for (const OptionRow& option : kOptions) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -196,22 +196,22 @@ Options ParseOptions(int argc, char** argv) {
   std::map<std::string_view, std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const OptionSpec* spec = OptionNamed(a);
-    if (!spec) throw Bad("unknown option " + Quoted(a));
-    if (!spec->setting.empty()) {
-      const auto [it, fresh] = given.emplace(spec->setting, a);
+    const OptionRow* option = OptionNamed(a);
+    if (!option) throw Bad("unknown option " + Quoted(a));
+    if (!option->setting.empty()) {
+      const auto [it, fresh] = given.emplace(option->setting, a);
       if (!fresh) {
         throw Bad(it->second == a ? "option " + a + " is given twice"
                                   : "options " + it->second + " and " + a + " both name the input");
       }
     }
     std::string value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (i + 1 >= argc) throw Bad("option " + plat::Printable(a) + " needs a value");
       value = argv[++i];
       if (value.empty()) throw Bad("option " + a + " needs a value, not an empty one");
     }
-    spec->apply(o, value);
+    option->apply(o, value);
   }
   CheckTogether(o);
   return o;
