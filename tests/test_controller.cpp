@@ -264,6 +264,7 @@ TEST_F(Controller, ButtonsGiveTheShellsBitsAndKeys) {
   InputSnapshot keyboard;
   keyboard.Set(Action::Fire, true);
   keyboard.Set(Action::QuitToTitle, true);
+  keyboard.Set(Action::MenuUp, true);  // an arrow moves a menu with the stick at rest
   InputSnapshot in = Pass(keyboard);
   EXPECT_EQ(in.actions, keyboard.actions);
   pad->Button(kStart, true);

@@ -57,6 +57,18 @@ inline constexpr std::uint32_t kGameActionMask =
 // The window's events: no key or button the player holds.
 inline constexpr std::uint32_t kEventMask = ActionBit(Action::FocusLost) | ActionBit(Action::Close);
 
+// The menus' moves that the steering actions among `bits` make: what steers
+// the ship (an arrow, a pad's D-pad or stick) moves a menu too.
+constexpr std::uint32_t MenuMovesOf(std::uint32_t bits) {
+  constexpr Action kSteer[] = {Action::Up, Action::Down, Action::Left, Action::Right};
+  constexpr Action kMove[] = {Action::MenuUp, Action::MenuDown, Action::MenuLeft, Action::MenuRight};
+  std::uint32_t moves = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (bits & ActionBit(kSteer[i])) moves |= ActionBit(kMove[i]);
+  }
+  return moves;
+}
+
 // Joystick 0's button bits the game reads: buttons 1 and 4 fire and start
 // a game, button 9 only starts one. A recognised game controller sets them
 // too (A, X and Start), so the game reads every pad the same way.

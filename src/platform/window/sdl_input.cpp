@@ -196,20 +196,19 @@ void SdlJoystick::Read(InputSnapshot& in) {
     if (held(SDL_CONTROLLER_BUTTON_A)) in.joy.wButtons |= kJoyButton1;
     if (held(SDL_CONTROLLER_BUTTON_X)) in.joy.wButtons |= kJoyButton4;
     if (held(SDL_CONTROLLER_BUTTON_START)) in.joy.wButtons |= kJoyButton9;
-    // The menus' moves: the D-pad and the stick, beyond 30 % / 70 % of its
-    // range, where the game takes it as held too.
+    // The menus' moves, added to the keyboard's: the stick beyond 30 % /
+    // 70 % of its range, where the game takes it as held too, and the
+    // buttons bound to steering (the D-pad).
     constexpr double kLow = kAxisMax * 0.3, kHigh = kAxisMax * 0.7;
-    in.Set(Action::MenuLeft, x < kLow);
-    in.Set(Action::MenuRight, x > kHigh);
-    in.Set(Action::MenuUp, y < kLow);
-    in.Set(Action::MenuDown, y > kHigh);
-    static constexpr std::pair<Action, Action> kMenu[] = {
-        {Action::Up, Action::MenuUp}, {Action::Down, Action::MenuDown},
-        {Action::Left, Action::MenuLeft}, {Action::Right, Action::MenuRight},
-    };
-    for (const auto& [steer, menu] : kMenu) {
-      if (impl_->Held(steer)) in.Set(menu, true);
+    std::uint32_t steer = 0;
+    if (x < kLow) steer |= ActionBit(Action::Left);
+    if (x > kHigh) steer |= ActionBit(Action::Right);
+    if (y < kLow) steer |= ActionBit(Action::Up);
+    if (y > kHigh) steer |= ActionBit(Action::Down);
+    for (Action a : {Action::Up, Action::Down, Action::Left, Action::Right}) {
+      if (impl_->Held(a)) steer |= ActionBit(a);
     }
+    in.actions |= MenuMovesOf(steer);
     // The shell's actions the pad's buttons are bound to (the game's own
     // fire and start are the joystick record's buttons above).
     for (int a = static_cast<int>(Action::Pause); a < kBindableCount; ++a) {

@@ -103,12 +103,7 @@ struct SdlWindow::Impl {
     for (int a = 0; a < kBindableCount; ++a) {
       if (Bound(static_cast<Action>(a), code)) bits |= ActionBit(static_cast<Action>(a));
     }
-    constexpr std::pair<Action, Action> kMenu[] = {
-        {Action::Up, Action::MenuUp}, {Action::Down, Action::MenuDown},
-        {Action::Left, Action::MenuLeft}, {Action::Right, Action::MenuRight}};
-    for (const auto& [steer, menu] : kMenu) {
-      if (bits & ActionBit(steer)) bits |= ActionBit(menu);
-    }
+    bits |= MenuMovesOf(bits);
     if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
       bits = (bits & ~(ActionBit(Action::Confirm) | ActionBit(Action::Start))) | ActionBit(Action::Fullscreen);
     }
@@ -508,10 +503,7 @@ InputSnapshot SdlWindow::Input() {
     in.Set(Action::Confirm, false);
   }
   // The menus' moves, beside the game's: an arrow moves a menu as it steers.
-  in.Set(Action::MenuUp, in.Held(Action::Up));
-  in.Set(Action::MenuDown, in.Held(Action::Down));
-  in.Set(Action::MenuLeft, in.Held(Action::Left));
-  in.Set(Action::MenuRight, in.Held(Action::Right));
+  in.actions |= MenuMovesOf(in.actions);
   in.actions = impl_->taps.Seen(in.actions);
   in.pressedKey = impl_->pressedKey;
 
