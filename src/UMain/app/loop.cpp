@@ -250,7 +250,6 @@ bool TShellLoop::Step() {
   // going, nobody waits for the clock. A game under way ends in it.
   const bool closing = beat.input.Held(plat::Action::Close);
   if (closing) beat.now = std::max(beat.now, player_.Form().tick() + kFrameIntervalMs);
-  beat.fastForward = beat.input.Held(plat::Action::FastForward);
   passRan_ = false;
   const PassResult r = player_.Update(beat, *this);
   if (r.done) PlayerPass(r, beat.input);

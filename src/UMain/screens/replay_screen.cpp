@@ -24,8 +24,8 @@ class TReplayScreen : public TScreen {
     const bool back = beat.input.Held(plat::Action::Back);
     const bool backPressed = back && !backHeld_.value_or(true);
     backHeld_ = back;
-    if (backPressed ||
-        (due && !replay_->Step(beat.fastForward, [&passes](const PassResult& p) { passes.ReplayPassed(p); }))) {
+    const bool fast = beat.input.Held(plat::Action::FastForward);
+    if (backPressed || (due && !replay_->Step(fast, [&passes](const PassResult& p) { passes.ReplayPassed(p); }))) {
       shell.Form().ForgetHeld(beat.input);
       passes.InputTaken();
       shell.Pop();

@@ -46,9 +46,8 @@ inline PassResult HandedOn() {
 // One beat of the loop, as a screen sees it.
 struct Beat {
   std::int64_t now = 0;
-  InputSnapshot input;       // what the player holds
-  HostRequests requests;     // what was asked since the last beat
-  bool fastForward = false;  // the fast-forward action is held
+  InputSnapshot input;    // what the player does: every action
+  HostRequests requests;  // what else the host saw since the last beat
 };
 
 // Where screens that run passes of their own (the demo's, a replay's) hand
@@ -89,8 +88,6 @@ class TScreen {
   // When the screen next wants a beat, given that one came at `now`.
   virtual std::int64_t NextDue(const TShell& shell, std::int64_t now) const;
 
-  // What Back (Escape) does with this screen on top: true closes the run.
-  virtual bool BackCloses() const { return false; }
   // The game under way is paused while this screen is on top.
   virtual bool Pausing() const { return false; }
   // A game is being played on this screen.

@@ -16,7 +16,6 @@ class TTitleScreen : public TScreen {
   PassResult Update(TShell& shell, const Beat& beat, TPasses& passes) override;
   const plat::TBitmap& Picture(const TShell& shell) override;
   bool Stale(const TShell& shell) const override;
-  bool BackCloses() const override { return true; }
 
  private:
   // Whether this beat is the 1500th due title pass in a row with nothing held.
