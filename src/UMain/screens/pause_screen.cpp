@@ -56,11 +56,7 @@ class TPauseScreen : public TScreen {
       shell.Push(OptionsScreen(shell.Settings(), /*overPause=*/true));
     } else if (form.WasPressed(Action::QuitToTitle) || form.WasPressed(Action::Close) ||
                (taken && item == Item::QuitToTitle)) {
-      form.Forget(beat.input);
-      form.EndGame(true);
-      r.quit = true;
-      r.pictureChanged = true;
-      shell.PopToTitle();
+      shell.QuitGame(beat.input, r);
     } else if (form.WasPressed(Action::Pause) || form.WentBack() || (taken && item == Item::Resume)) {
       engaged_ = engaged_ || form.WentBack();
       r.resumed = true;

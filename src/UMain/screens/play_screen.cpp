@@ -36,10 +36,7 @@ class TPlayScreen : public TScreen {
     if (form.WasPressed(plat::Action::Close)) {
       // The window closing ends the game as the quit key would, its score
       // and replay kept.
-      form.EndGame(true);
-      r.quit = true;
-      r.pictureChanged = true;
-      shell.PopToTitle();
+      shell.QuitGame(beat.input, r);
       return r;
     }
     // A game the player cannot see or steer must not play on.

@@ -51,6 +51,14 @@ PassResult TShell::Pass(std::int64_t nowMs, const InputSnapshot& input) {
   return Update(beat, none);
 }
 
+void TShell::QuitGame(const InputSnapshot& held, PassResult& r) {
+  form_.Forget(held);
+  form_.EndGame(true);
+  r.quit = true;
+  r.pictureChanged = true;
+  PopToTitle();
+}
+
 void TShell::Push(std::unique_ptr<TScreen> screen) {
   screens_.push_back(std::move(screen));
   ++pushes_;

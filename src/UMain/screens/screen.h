@@ -130,6 +130,10 @@ class TShell {
   // The settings the options show and change: the run's, or the shell's own.
   TSettingsAccess& Settings() const { return *settings_; }
 
+  // Ends the game under way as the quit key does (its score and replay
+  // kept), with what is held unheard until let go, and leaves for the title.
+  void QuitGame(const InputSnapshot& held, PassResult& r);
+
   void Push(std::unique_ptr<TScreen> screen);
   // Leaves the top screen; it is destroyed once the beat is over.
   void Pop();
