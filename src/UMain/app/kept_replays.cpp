@@ -27,12 +27,10 @@ KeptGame ReplayKeptGame(const std::string& text, const std::string& source, long
   setup.practice = script.Practice();
   TShell shell(now, setup);
   TForm1& form = shell.Form();
-  form.AfterFrame = [&](const stg::TEngine& e) { verifier.CaptureFrame(form, e); };
-  form.OnGameEnd = [&out, &verifier](const GameResult& g) {
-    verifier.GameEnding();
+  form.OnGameEnd = [&out](const GameResult& g) {
     if (!out.score) out.score = g.score;
   };
-  verifier.HashOnDemand();
+  verifier.Follow(form);
   try {
     for (long long pass = 1;; ++pass) {
       // Reading the next pass hands out the checks after the last.

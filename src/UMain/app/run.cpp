@@ -305,16 +305,14 @@ void Hook(TForm1& form, Io& io) {
   form.AfterFrame = [&form, &io](const stg::TEngine& e) {
     if (io.trace) io.trace->CaptureFrame(form, e);
     if (io.recorder) io.recorder->CaptureFrame(form, e);
-    if (io.verifier) io.verifier->CaptureFrame(form, e);
   };
   // Hashing every frame would be most of a run that draws nothing: with
   // the game's end hooked, only the frames the checks name are hashed.
   form.OnGameEnd = [&form, &io](const GameResult&) {
     if (io.recorder) io.recorder->GameEnding(form);
-    if (io.verifier) io.verifier->GameEnding();
   };
   if (io.recorder) io.recorder->HashOnDemand();
-  if (io.verifier) io.verifier->HashOnDemand();
+  if (io.verifier) io.verifier->Follow(form);
 }
 
 SettingsFile ReadSettings(const Options& o, const std::string& configDir) {

@@ -297,6 +297,18 @@ void TVerifier::CaptureFrame(const TForm1& form, const stg::TEngine& engine) {
 
 void TVerifier::GameEnding() { Settle(); }
 
+void TVerifier::Follow(TForm1& form) {
+  form.AfterFrame = [this, &form, before = std::move(form.AfterFrame)](const stg::TEngine& e) {
+    if (before) before(e);
+    CaptureFrame(form, e);
+  };
+  form.OnGameEnd = [this, before = std::move(form.OnGameEnd)](const GameResult& g) {
+    if (before) before(g);
+    GameEnding();
+  };
+  HashOnDemand();
+}
+
 void TVerifier::Settle() {
   if (!unhashed_) return;
   const TForm1& form = *unhashed_;

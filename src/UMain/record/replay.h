@@ -164,6 +164,9 @@ class TVerifier {
   // GameEnding first; so a run hashes only the frames its checks name (and
   // each game's last), however many frames it runs.
   void HashOnDemand() { hashOnDemand_ = true; }
+  // Watches `form`'s frames and game ends (after any hooks it already has)
+  // and hashes on demand: the one way a shell is held to its checks.
+  void Follow(TForm1& form);
   // The same with the frame's number, hash and score given directly.
   void Frame(int frame, std::uint64_t hash, int score = 0);
 

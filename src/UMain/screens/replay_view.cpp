@@ -44,10 +44,8 @@ TReplayView::TReplayView(const std::string& path) : verifier_(path) {
   shell_->Start();
   shell_->Form().AfterFrame = [this](const stg::TEngine& e) {
     if (watch_) watch_(shell_->Form(), e);
-    verifier_.CaptureFrame(shell_->Form(), e);
   };
-  shell_->Form().OnGameEnd = [this](const GameResult&) { verifier_.GameEnding(); };
-  verifier_.HashOnDemand();
+  verifier_.Follow(shell_->Form());
 }
 
 TReplayView::~TReplayView() = default;
