@@ -5,14 +5,9 @@
 
 namespace umain {
 
-HostRequests TPageHost::Poll() {
-  const plat::WindowRequests w = Messages();
-  HostRequests req;
-  req.anyPress = w.anyPress;
-  req.note = w.note;
+void TPageHost::Heard(const plat::WindowRequests& w, HostRequests& req) {
   req.watch = plat::TakeReplayToWatch();
   if (w.focusLost && onFocusLost) onFocusLost();
-  return req;
 }
 
 std::int64_t TPageHost::NowMs() const {

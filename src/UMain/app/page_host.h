@@ -17,10 +17,13 @@ class TPageHost : public TSdlHost {
   // with no end of the run to write the player's files at.
   std::function<void()> onFocusLost;
 
-  HostRequests Poll() override;
   std::int64_t NowMs() const override;
   bool ToggleFullscreen() override;
   bool SoundReady() const override;
+
+ protected:
+  // Replays handed over to watch; the player's files kept as focus goes.
+  void Heard(const plat::WindowRequests& w, HostRequests& req) override;
 };
 
 }  // namespace umain

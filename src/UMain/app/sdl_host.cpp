@@ -30,16 +30,13 @@ void TSdlHost::DecodeTheRestOnceShown() {
   if (plat::kBesideLaunch == std::launch::deferred) rest_.wait();
 }
 
-plat::WindowRequests TSdlHost::Messages() {
-  DecodeTheRestOnceShown();
-  return window_.ProcessMessages();
-}
-
 HostRequests TSdlHost::Poll() {
-  const plat::WindowRequests w = Messages();
+  DecodeTheRestOnceShown();
+  const plat::WindowRequests w = window_.ProcessMessages();
   HostRequests req;
   req.anyPress = w.anyPress;
   req.note = w.note;
+  Heard(w, req);
   return req;
 }
 

@@ -43,8 +43,9 @@ class TSdlHost : public THost {
   std::unique_ptr<TSoundBoard> OpenSound(const AudioSettings& audio) override;
 
  protected:
-  // What the window saw besides the player's actions.
-  plat::WindowRequests Messages();
+  // What else a host makes of what the window saw besides the player's
+  // actions, once Poll has taken it in.
+  virtual void Heard(const plat::WindowRequests&, HostRequests&) {}
 
  private:
   // The title decoded only its own picture before it showed; play's
