@@ -561,24 +561,30 @@ TEST(ShellHit, AHitShakesTheViewAndFlashesTheShipInThePictureOnly) {
 
 namespace {
 
-// The options compose their picture only when a row moves or a value
-// changes, from the menu or from outside it (F11 in the window), and the
-// picture they keep is the one a fresh composition gives.
-// The keys screen too draws only when a row moves, a key is awaited or
-// bound, and not in the passes between.
-TEST(ShellOptions, TheKeysScreenDrawsOnlyWhatChanged) {
-  ShakeSetting setting(true);
+// A shell on the title with settings of the test's own, a pass at a time.
+struct MenuShell {
+  ShakeSetting setting{true};
   std::int64_t now = 1000;
-  umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
-  shell.Start();
-  auto pass = [&](const InputSnapshot& in) {
+  umain::TShell shell{now, {nullptr, nullptr, nullptr, false, &setting}};
+  MenuShell() { shell.Start(); }
+  PassResult pass(const InputSnapshot& in) {
     now += 20;
     return shell.Pass(now, in);
-  };
-  auto shown = [&] {
+  }
+  // The picture is taken as the loop takes it to show it.
+  void shown() {
     shell.Picture();
     shell.NoteShown();
-  };
+  }
+};
+
+// The keys screen draws only when a row moves, a key is awaited or bound,
+// and not in the passes between.
+TEST(ShellOptions, TheKeysScreenDrawsOnlyWhatChanged) {
+  MenuShell m;
+  umain::TShell& shell = m.shell;
+  auto pass = [&m](const InputSnapshot& in) { return m.pass(in); };
+  auto shown = [&m] { m.shown(); };
   pass({});
   pass(Keys({Action::Options}));
   pass({});
@@ -604,15 +610,14 @@ TEST(ShellOptions, TheKeysScreenDrawsOnlyWhatChanged) {
   EXPECT_FALSE(shell.PictureChanged());
 }
 
+// The options compose their picture only when a row moves or a value
+// changes, from the menu or from outside it (F11 in the window), and the
+// picture they keep is the one a fresh composition gives.
 TEST(ShellOptions, TheOptionsDrawOnlyWhatChanged) {
-  ShakeSetting setting(true);
-  std::int64_t now = 1000;
-  umain::TShell shell(now, {nullptr, nullptr, nullptr, false, &setting});
-  shell.Start();
-  auto pass = [&](const InputSnapshot& in) {
-    now += 20;
-    return shell.Pass(now, in);
-  };
+  MenuShell m;
+  umain::TShell& shell = m.shell;
+  ShakeSetting& setting = m.setting;
+  auto pass = [&m](const InputSnapshot& in) { return m.pass(in); };
   pass({});
   pass(Keys({Action::Options}));
   ASSERT_EQ(pass({}).screen, "options");
@@ -643,16 +648,12 @@ TEST(ShellOptions, TheOptionsDrawOnlyWhatChanged) {
   EXPECT_TRUE(shell.PictureChanged()) << "F11 changed a value the options show";
 
   // The same settings and row, composed by options that never drew before.
-  ShakeSetting same(true);
-  same.Change(setting.Current());
-  std::int64_t then = 1000;
-  umain::TShell fresh(then, {nullptr, nullptr, nullptr, false, &same});
-  fresh.Start();
+  MenuShell fresh;
+  fresh.setting.Change(setting.Current());
   for (const InputSnapshot& in : {InputSnapshot{}, Keys({Action::Options}), InputSnapshot{}, Keys({Action::MenuDown})}) {
-    then += 20;
-    fresh.Pass(then, in);
+    fresh.pass(in);
   }
-  EXPECT_TRUE(Same(shell.Picture(), fresh.Picture()));
+  EXPECT_TRUE(Same(shell.Picture(), fresh.shell.Picture()));
 }
 
 // A game's hit and "GAME OVER" are drawn into pictures the shell keeps: the
