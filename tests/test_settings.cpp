@@ -44,6 +44,13 @@ class SettingsTest : public ::testing::Test {
     Put(text);
     return LoadSettings(path);
   }
+  // The file holding `text`, as a run given --config opens it.
+  umain::SettingsFile Open(const std::string& text) {
+    Put(text);
+    umain::Options o;
+    o.config = path;
+    return umain::ReadSettings(o, "");
+  }
 };
 
 using testsupport::ShownCharsetFor;
@@ -618,10 +625,7 @@ TEST_F(SettingsTest, WriteBackKeepsThePlayersTextAndTheirEditsMeanwhile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Put(mine);
-    umain::Options o;
-    o.config = path;
-    umain::SettingsFile file = umain::ReadSettings(o, "");
+    umain::SettingsFile file = Open(mine);
     ASSERT_EQ(Joined(file.loaded.warnings), "");
     c.meanwhile();
     testing::internal::CaptureStderr();
@@ -637,10 +641,7 @@ TEST_F(SettingsTest, WriteBackKeepsThePlayersTextAndTheirEditsMeanwhile) {
 // visit wrote it.
 TEST_F(SettingsTest, WriteBackAfterAnEarlierWriteStartsFromThatWrite) {
   const std::string mine = "[audio]\nmusic_volume = 40   # mine\n";
-  Put(mine);
-  umain::Options o;
-  o.config = path;
-  umain::SettingsFile file = umain::ReadSettings(o, "");
+  umain::SettingsFile file = Open(mine);
   Settings louder = file.loaded.settings;
   louder.audio.musicVolume = 90;
   umain::WriteBackSettings(file, louder);
@@ -721,10 +722,7 @@ TEST_F(SettingsTest, AKeyListWithoutNamesIsRefusedOnceAndWritesGoOn) {
 // writes, however many, unless the player then changes that same setting
 // in the game.
 TEST_F(SettingsTest, AHandEditMadeWhileTheGameRunsOutlivesLaterWrites) {
-  Put("[display]\nscale = \"smooth\"\n[audio]\nmusic_volume = 40\n");
-  umain::Options o;
-  o.config = path;
-  umain::SettingsFile file = umain::ReadSettings(o, "");
+  umain::SettingsFile file = Open("[display]\nscale = \"smooth\"\n[audio]\nmusic_volume = 40\n");
   Settings run = file.loaded.settings;
   run.audio.musicVolume = 60;
   umain::WriteBackSettings(file, run);
@@ -745,10 +743,7 @@ TEST_F(SettingsTest, AHandEditMadeWhileTheGameRunsOutlivesLaterWrites) {
 // attempt (the options write each time they close).
 TEST_F(SettingsTest, AWriteThatCannotBeMadeIsSaidOncePerCause) {
   const std::string commented = "[keys]\nfire = [\n  \"Space\", # the big one\n]\n";
-  Put(commented);
-  umain::Options o;
-  o.config = path;
-  umain::SettingsFile file = umain::ReadSettings(o, "");
+  umain::SettingsFile file = Open(commented);
   Settings now = file.loaded.settings;
   KeysOf(now, Action::Fire) = {Code("Z")};
   testing::internal::CaptureStderr();
