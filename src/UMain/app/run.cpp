@@ -171,7 +171,7 @@ void AddWindowFiles(const Options& o, std::vector<Named>& named) {
   if (!o.scores) {
     const std::string table = data + "/scores.toml";
     named.push_back({"the score table", table, Named::Kind::Kept});
-    for (int stage = 1; stage <= 3; ++stage) {
+    for (int stage = 1; stage <= kPracticeStages; ++stage) {
       named.push_back({"the stage " + std::to_string(stage) + " practice table", PracticeScoresPath(table, stage),
                        Named::Kind::Kept});
     }
@@ -179,7 +179,7 @@ void AddWindowFiles(const Options& o, std::vector<Named>& named) {
   for (const std::string name : {"last.txt", "best.txt"}) {
     named.push_back({"the kept replay", data + "/replays/" + name, Named::Kind::Kept});
   }
-  for (int stage = 1; stage <= 3; ++stage) {
+  for (int stage = 1; stage <= kPracticeStages; ++stage) {
     named.push_back({"the kept replay", data + "/replays/" + PracticeReplayName(stage), Named::Kind::Kept});
   }
 }
@@ -199,7 +199,7 @@ std::vector<Named> NamedFiles(const Options& o) {
   add("--audio", o.audio, Named::Kind::Output);
   for (const auto& [pass, path] : o.screenshots) named.push_back({"--screenshot", path, Named::Kind::Output});
   if (o.scores) {
-    for (int stage = 1; stage <= 3; ++stage) {
+    for (int stage = 1; stage <= kPracticeStages; ++stage) {
       named.push_back({"the stage " + std::to_string(stage) + " practice table of --scores",
                        PracticeScoresPath(*o.scores, stage), Named::Kind::Output});
     }
@@ -246,7 +246,7 @@ void OpenIo(const Options& o, Io& io) {
   if (o.scores) {
     outputs.push_back({*o.scores, true, true, true});
     // A practice that ends must find its table as writable as the main one.
-    for (int stage = 1; stage <= 3; ++stage) outputs.push_back({PracticeScoresPath(*o.scores, stage), true, true, true});
+    for (int stage = 1; stage <= kPracticeStages; ++stage) outputs.push_back({PracticeScoresPath(*o.scores, stage), true, true, true});
   }
   for (const auto& [pass, path] : o.screenshots) outputs.push_back({path, true, false, false});
   for (const Output& out : outputs) CheckOutput(out);

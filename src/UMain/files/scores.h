@@ -125,6 +125,9 @@ class ScoreKeeper {
   int version_ = 0;
 };
 
+// The stages a practice can start at, from 1: each has a table of its own.
+inline constexpr int kPracticeStages = 3;
+
 // Where the practice table of `stage` lies beside the main table at
 // `mainPath`: "scores.toml" gives "scores-practice-2.toml"; a name without
 // an extension gets "-practice-2" added.

@@ -38,8 +38,6 @@ std::unique_ptr<TScreen> PauseScreen();
 std::unique_ptr<TScreen> PracticeScreen();
 std::unique_ptr<TScreen> PracticeStartScreen(int stage);
 
-// The stages a practice can start at, from 1.
-inline constexpr int kPracticeStages = 3;
 // The highest stage reached in the full games of `table` (whose every entry
 // is one); 0 for none. Stage 4 and on, through the loops, open all three.
 int StageReachedInFullGames(const ScoreTable* table);
